@@ -1,0 +1,119 @@
+#pragma once
+
+// Small POSIX helpers shared by the test executables: private folders, free loopback
+// ports and real child processes (the relay, the reference server, proxies, FTP clients)
+// that are always stopped when their owner goes out of scope.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh private folder under $TMPDIR, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0, then released).
+int FreeLoopbackPort();
+
+// The folder of the built programs (QUORIX_BIN_DIR, set by CTest) and of the sources.
+std::filesystem::path BinDir();
+std::filesystem::path SourceDir();
+std::string ProgramPath(const std::string &name); // built program, or one found on PATH
+
+// Whether a program is found on PATH (or /usr/sbin, where daemons live).
+std::optional<std::string> FindProgram(const std::string &name);
+
+void WriteFile(const std::filesystem::path &path, const std::string &content);
+std::string ReadFile(const std::filesystem::path &path);
+std::string Sha256OfFile(const std::filesystem::path &path);
+std::string RandomBytes(std::size_t count, unsigned seed);
+
+// One child process with its standard output and error captured to files in a folder of
+// its own. The destructor terminates it (SIGTERM, then SIGKILL) and reaps it.
+class ChildProcess {
+public:
+    ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extraEnv = {},
+                 std::optional<std::filesystem::path> workDir = std::nullopt);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    int pid() const { return pid_; }
+    bool running();
+    // Waits for the exit; the exit status (or 128 + signal), nothing on time-out.
+    std::optional<int> Wait(std::chrono::milliseconds limit);
+    void Terminate();
+
+    std::string Stdout() const;
+    std::string Stderr() const;
+    // Waits until standard output or error contains `text`; false on time-out or exit.
+    bool WaitForOutput(const std::string &text, std::chrono::milliseconds limit);
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+    TempDir logs_;
+};
+
+// Runs a program to its end with a time limit; exit status and captured output.
+struct RunResult {
+    int status = -1; // -1 when it had to be killed at the limit
+    std::string out;
+    std::string err;
+};
+RunResult Run(std::vector<std::string> argv, std::chrono::milliseconds limit = std::chrono::seconds(60),
+              std::map<std::string, std::string> extraEnv = {});
+
+// Plain blocking loopback TCP client for tests that speak a protocol by hand.
+class TcpClient {
+public:
+    explicit TcpClient(int port, const std::string &host = "127.0.0.1");
+    ~TcpClient();
+    TcpClient(const TcpClient &) = delete;
+    TcpClient &operator=(const TcpClient &) = delete;
+    bool connected() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    bool Send(const std::string &bytes);
+    // Reads what arrives within the limit, at most `max` bytes; empty on time-out or close.
+    std::string ReadSome(std::chrono::milliseconds limit, std::size_t max = 65536);
+    // Reads until `text` appears in what was read, the peer closes, or the limit passes.
+    std::string ReadUntil(const std::string &text, std::chrono::milliseconds limit);
+    // Reads until the peer closes or the limit passes.
+    std::string ReadToEnd(std::chrono::milliseconds limit);
+    // True when the peer closed the connection within the limit.
+    bool WaitClosed(std::chrono::milliseconds limit);
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+// Polls `condition` every 20 ms until it holds or the limit passes.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        struct timespec ts{0, 20'000'000};
+        nanosleep(&ts, nullptr);
+    }
+    return condition();
+}
+
+} // namespace testsupport
