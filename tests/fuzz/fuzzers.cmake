@@ -1,0 +1,1 @@
+# One line per fuzzer: its entry file and the project sources it needs.
