@@ -1,0 +1,131 @@
+// Real FTP clients that nobody here wrote sign in to the reference server through the
+// relay, list, download and upload; every file must arrive byte-identical.
+
+#include "running_stack.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Client { Curl, Lftp };
+
+struct TransferCase {
+    Client client;
+    std::size_t size;
+};
+
+std::string Name(const testing::TestParamInfo<TransferCase> &info) {
+    return std::string(info.param.client == Client::Curl ? "curl_" : "lftp_") + std::to_string(info.param.size);
+}
+
+class FtpClientsThroughRelay : public testing::TestWithParam<TransferCase> {
+protected:
+    static void SetUpTestSuite() { stack = new RunningStack(); }
+    static void TearDownTestSuite() {
+        delete stack;
+        stack = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(stack->ok()) << stack->error; }
+
+    std::string Url(const std::string &path) const {
+        return "ftp://127.0.0.1:" + std::to_string(stack->relayPort) + "/" + path;
+    }
+    RunResult Curl(std::vector<std::string> args) const {
+        std::vector<std::string> argv{"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60",
+                                      "-u", std::string(RunningStack::kUser) + ":" + RunningStack::kPassword};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Run(argv, 90s);
+    }
+    RunResult Lftp(const std::string &commands) const {
+        const std::string settings = "set ftp:passive-mode on; set ftp:prefer-epsv no; set ftp:use-feat no; "
+                                     "set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; "
+                                     "set xfer:clobber on; ";
+        return Run({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
+                    std::to_string(stack->relayPort), "-e", settings + commands + "; quit", "127.0.0.1"},
+                   90s);
+    }
+
+    static RunningStack *stack;
+};
+
+RunningStack *FtpClientsThroughRelay::stack = nullptr;
+
+TEST_P(FtpClientsThroughRelay, DownloadArrivesByteIdentical) {
+    const auto [client, size] = GetParam();
+    const std::string name = "down-" + std::to_string(size) + (client == Client::Curl ? ".c" : ".l");
+    WriteFile(stack->Home() / name, RandomBytes(size, static_cast<unsigned>(size) + 7));
+    TempDir local;
+    const auto target = local / name;
+
+    RunResult r = client == Client::Curl ? Curl({"-o", target.string(), Url(name)})
+                                         : Lftp("get " + name + " -o " + target.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    ASSERT_TRUE(std::filesystem::exists(target)) << r.err;
+    EXPECT_EQ(Sha256OfFile(target), Sha256OfFile(stack->Home() / name));
+}
+
+TEST_P(FtpClientsThroughRelay, UploadArrivesByteIdentical) {
+    const auto [client, size] = GetParam();
+    const std::string name = "up-" + std::to_string(size) + (client == Client::Curl ? ".c" : ".l");
+    TempDir local;
+    const auto source = local / name;
+    WriteFile(source, RandomBytes(size, static_cast<unsigned>(size) + 11));
+
+    RunResult r = client == Client::Curl ? Curl({"-T", source.string(), Url(name)})
+                                         : Lftp("put " + source.string() + " -o " + name);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(stack->Home() / name) &&
+                                       std::filesystem::file_size(stack->Home() / name) == size; },
+                          10s));
+    EXPECT_EQ(Sha256OfFile(stack->Home() / name), Sha256OfFile(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FtpClientsThroughRelay,
+                         testing::Values(TransferCase{Client::Curl, 0}, TransferCase{Client::Curl, 1},
+                                         TransferCase{Client::Curl, 4096},
+                                         TransferCase{Client::Curl, 10u << 20}, TransferCase{Client::Lftp, 0},
+                                         TransferCase{Client::Lftp, 1}, TransferCase{Client::Lftp, 4096},
+                                         TransferCase{Client::Lftp, 10u << 20}),
+                         Name);
+
+class FtpListingThroughRelay : public testing::Test {};
+
+TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
+    RunningStack stack;
+    ASSERT_TRUE(stack.ok()) << stack.error;
+    WriteFile(stack.Home() / "alpha.txt", "alpha");
+    std::filesystem::create_directories(stack.Home() / "Beta folder");
+
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(stack.relayPort) + "/";
+    RunResult curl = Run({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60", "-u",
+                          std::string(RunningStack::kUser) + ":" + RunningStack::kPassword, url},
+                         90s);
+    ASSERT_EQ(curl.status, 0) << curl.err;
+    EXPECT_NE(curl.out.find("alpha.txt"), std::string::npos) << curl.out;
+    EXPECT_NE(curl.out.find("Beta folder"), std::string::npos) << curl.out;
+
+    RunResult lftp = Run({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
+                          std::to_string(stack.relayPort), "-e",
+                          "set ftp:passive-mode on; set ftp:prefer-epsv no; set ftp:use-feat no; "
+                          "set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; cls -1; quit",
+                          "127.0.0.1"},
+                         90s);
+    ASSERT_EQ(lftp.status, 0) << lftp.err;
+    EXPECT_NE(lftp.out.find("alpha.txt"), std::string::npos) << lftp.out;
+    EXPECT_NE(lftp.out.find("Beta folder"), std::string::npos) << lftp.out;
+}
+
+TEST(FtpListingThroughRelay, WrongPasswordIsRefused) {
+    RunningStack stack;
+    ASSERT_TRUE(stack.ok()) << stack.error;
+    RunResult curl = Run({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "30", "-u",
+                          std::string(RunningStack::kUser) + ":wrong",
+                          "ftp://127.0.0.1:" + std::to_string(stack.relayPort) + "/"},
+                         60s);
+    EXPECT_EQ(curl.status, 67) << curl.err; // curl: login denied
+}
+
+} // namespace
