@@ -1,0 +1,40 @@
+#pragma once
+
+#include "key_pair.h"
+#include "relay_config.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+// One accepted connection, handed by the listener to its ClientThread.
+struct ClientSession {
+    int clientFd = -1;
+    std::shared_ptr<const KeyPair> keyPair;        // made before the connection was accepted
+    std::shared_ptr<const RelayConfig> config;     // the command-line server and the timing
+};
+
+// What a control session shares with its data relays. Everything but the flags is fixed
+// when the record is made; it lives as long as the longest of them (shared ownership).
+struct DataLink {
+    std::shared_ptr<const KeyPair> keyPair;
+    std::shared_ptr<const RelayConfig> config;
+    std::string serverHost;
+    int serverPort = 443;
+    std::string accountName;
+
+    std::atomic<bool> listing{false};        // the current transfer is a directory listing
+    std::atomic<int> runningDataRelays{0};   // data relays of the session not yet ended
+};
+
+// One passive reply: the fields of that transfer, owned by its data relay and the session
+// that started it. A second passive reply gets a record of its own, so a data relay that
+// still runs keeps its port, listener and flags.
+struct PassiveTransfer {
+    std::shared_ptr<DataLink> link;
+    int serverPassivePort = 0;
+    int listenerFd = -1;
+    int localPort = 0;
+    std::atomic<bool> ready{false};   // server connection made and listening, or failed
+    std::atomic<bool> failed{false};  // no server connection
+};

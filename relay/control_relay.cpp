@@ -1,0 +1,267 @@
+// The control channel of one accepted connection: greeting, account lookup, the link to
+// the server and the relay loop with its passive-reply rewrite and listing hold.
+
+#include "account_lookup.h"
+#include "client_session.h"
+#include "data_relay.h"
+#include "passive_reply.h"
+#include "relay_debug.h"
+#include "server_connection.h"
+#include "server_link.h"
+#include "socket_io.h"
+#include "stream_request.h"
+#include "thread.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kMaxName = 255;
+constexpr std::string_view kGreeting = "220 Welcome to ZEPHARIN\r\n";
+constexpr std::string_view kKeepAlive = "STAYUP\n";
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The account of a "USER name" command: up to the line end, no control characters, so
+// that the name cannot carry a second line into the lookup request.
+std::string AccountOfUserCommand(std::string_view chunk) {
+    std::string_view name = chunk.substr(5);
+    std::size_t end = 0;
+    while (end < name.size() && static_cast<unsigned char>(name[end]) >= 32 && name[end] != 127)
+        ++end;
+    return std::string(name.substr(0, std::min(end, kMaxName)));
+}
+
+class ControlSession {
+public:
+    explicit ControlSession(std::shared_ptr<ClientSession> session)
+        : session_(std::move(session)), config_(*session_->config), timing_(config_.timing),
+          client_(session_->clientFd), serverHost_(config_.serverHost), serverPort_(config_.serverPort) {}
+
+    void Run() {
+        ReadOpening();
+        server_ = ConnectToServer(serverHost_, serverPort_);
+        if (server_ < 0) {
+            RelayDebug("session: no connection to %s:%d", serverHost_.c_str(), serverPort_);
+            ShutdownSending(client_);
+            CloseSocket(client_);
+            return;
+        }
+        const std::string opening = PaddedBlock(streamMode_ ? "STREAM" : "4.4", 128);
+        cipher_ = SetUpLink(server_, opening, *session_->keyPair, timing_.setUpByteWaitMs);
+        if (!cipher_) {
+            RelayDebug("session: link set-up with %s:%d failed", serverHost_.c_str(), serverPort_);
+            ShutdownAndClose(server_);
+            ShutdownSending(client_);
+            CloseSocket(client_);
+            return;
+        }
+        ForwardFirstChunk();
+        MakeDataLink();
+        RelayLoop();
+        End();
+    }
+
+private:
+    // Tells an FTP client (which waits for a greeting) from the player (which asks at once),
+    // reads the first chunk and picks the server that holds the account.
+    void ReadOpening() {
+        if (!WaitReadable(client_, timing_.greetingWaitMs)) {
+            SendAll(client_, kGreeting.data(), kGreeting.size());
+            if (!WaitReadable(client_, timing_.loginWaitMs))
+                return;
+            if (!ReadFirstChunk())
+                return;
+            if (StartsWith(FirstChunk(), "USER ")) {
+                account_ = AccountOfUserCommand(FirstChunk());
+                UseLookedUpServer(account_);
+            }
+            return;
+        }
+        if (!ReadFirstChunk())
+            return;
+        if (StartsWith(FirstChunk(), "GET ")) {
+            streamMode_ = true;
+            UseLookedUpServer(StreamTokenOf(FirstChunk(), kMaxName));
+        }
+    }
+
+    bool ReadFirstChunk() {
+        const long got = ReadSome(client_, firstChunk_, kChunk);
+        firstLength_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return firstLength_ > 0;
+    }
+
+    std::string_view FirstChunk() const { return {firstChunk_, firstLength_}; }
+
+    void UseLookedUpServer(const std::string &name) {
+        if (const auto found = LookupServer(name, config_)) {
+            serverHost_ = found->host.substr(0, kMaxName);
+            serverPort_ = found->port;
+        }
+    }
+
+    // The first chunk reaches the server only after the server's own greeting has been
+    // read and dropped: the client already has the relay's.
+    void ForwardFirstChunk() {
+        if (firstLength_ == 0)
+            return;
+        if (!streamMode_ && WaitReadable(server_, timing_.serverGreetingWaitMs)) {
+            const int waiting = BytesWaiting(server_);
+            if (waiting <= 0) {
+                closing_ = true;
+            } else {
+                const long got = ReadSome(server_, buffer_, kChunk);
+                if (got > 0)
+                    cipher_->Decrypt({reinterpret_cast<std::uint8_t *>(buffer_), static_cast<std::size_t>(got)});
+            }
+        }
+        SendEncrypted(firstChunk_, firstLength_);
+    }
+
+    void MakeDataLink() {
+        dataLink_ = std::make_shared<DataLink>();
+        dataLink_->keyPair = session_->keyPair;
+        dataLink_->config = session_->config;
+        dataLink_->serverHost = serverHost_;
+        dataLink_->serverPort = serverPort_;
+        dataLink_->accountName = account_;
+    }
+
+    bool SendEncrypted(const char *data, std::size_t length) {
+        std::memcpy(cipherBuffer_, data, length);
+        cipher_->Encrypt({reinterpret_cast<std::uint8_t *>(cipherBuffer_), length});
+        if (!SendAll(server_, cipherBuffer_, length)) {
+            closing_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void RelayLoop() {
+        long idle = 0;
+        while (!closing_) {
+            ++idle;
+            if (idle % timing_.keepAliveCheckPasses == 0) {
+                if (idle % timing_.keepAlivePasses == 0)
+                    SendEncrypted(kKeepAlive.data(), kKeepAlive.size());
+                if (idle > timing_.sessionIdlePasses)
+                    closing_ = true;
+            }
+            if (WaitReadable(client_, timing_.pollWaitMs) && !closing_) {
+                if (RelayClientChunk())
+                    idle = 0;
+            }
+            if (!WaitReadable(server_, timing_.pollWaitMs))
+                continue;
+            if (closing_)
+                break;
+            if (RelayServerChunk())
+                idle = 0;
+        }
+    }
+
+    bool RelayClientChunk() {
+        const long got = BytesWaiting(client_) > 0 ? ReadSome(client_, buffer_, kChunk) : -1;
+        if (got <= 0) {
+            closing_ = true;
+            return false;
+        }
+        const std::size_t length = static_cast<std::size_t>(got);
+        dataLink_->listing = StartsWith({buffer_, length}, "LIST");
+        SendEncrypted(buffer_, length);
+        HoldForListing();
+        return true;
+    }
+
+    // The server's replies wait while a data relay delivers the listing. Only a running
+    // data relay can clear the flag, so the hold ends as well when none runs any more.
+    void HoldForListing() {
+        while (dataLink_->listing && dataLink_->runningDataRelays > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(timing_.listingHoldStepMs));
+    }
+
+    bool RelayServerChunk() {
+        const long got = BytesWaiting(server_) > 0 ? ReadSome(server_, buffer_, kChunk) : -1;
+        if (got <= 0) {
+            closing_ = true;
+            return false;
+        }
+        const std::size_t length = static_cast<std::size_t>(got);
+        cipher_->Decrypt({reinterpret_cast<std::uint8_t *>(buffer_), length});
+        const std::string_view chunk(buffer_, length);
+        bool sent;
+        if (streamMode_ || !StartsWith(chunk, "227")) {
+            sent = SendAll(client_, buffer_, length);
+        } else {
+            const std::string reply = StandInForPassivePort(chunk);
+            sent = SendAll(client_, reply);
+        }
+        if (!sent)
+            closing_ = true;
+        return true;
+    }
+
+    // Opens a local listener for the server's passive port, starts the data relay for it
+    // and answers with the listener's address once the data relay is ready.
+    std::string StandInForPassivePort(std::string_view reply) {
+        const auto parsed = ParsePassiveReply(reply);
+        if (!parsed) {
+            RelayDebug("session: passive reply without an address");
+            return std::string(kPassiveFailedReply);
+        }
+        int listener = -1;
+        const int localPort = OpenPassiveListener(listener);
+        if (localPort < 0)
+            return std::string(kPassiveFailedReply);
+        EnableKeepAlive(listener);
+        auto transfer = std::make_shared<PassiveTransfer>();
+        transfer->link = dataLink_;
+        transfer->serverPassivePort = parsed->serverPort;
+        transfer->listenerFd = listener;
+        transfer->localPort = localPort;
+        ++dataLink_->runningDataRelays;
+        Thread<PassiveTransfer>::Start(std::make_unique<ClientDataThread>(), transfer);
+        std::string rewritten = RewritePassiveReply(reply, *parsed, localPort);
+        while (!transfer->ready)
+            std::this_thread::sleep_for(std::chrono::microseconds(290));
+        if (transfer->failed)
+            return std::string(kPassiveFailedReply);
+        return rewritten;
+    }
+
+    void End() {
+        ShutdownSending(server_);
+        ShutdownSending(client_);
+        ShutdownAndClose(server_);
+        ShutdownAndClose(client_);
+    }
+
+    std::shared_ptr<ClientSession> session_;
+    const RelayConfig &config_;
+    const RelayTiming &timing_;
+    int client_;
+    int server_ = -1;
+    std::string serverHost_;
+    int serverPort_;
+    std::string account_;
+    bool streamMode_ = false;
+    bool closing_ = false;
+    char firstChunk_[kChunk];
+    std::size_t firstLength_ = 0;
+    char buffer_[kChunk];
+    char cipherBuffer_[kChunk];
+    std::unique_ptr<LinkCipher> cipher_;
+    std::shared_ptr<DataLink> dataLink_;
+};
+
+} // namespace
+
+void ClientThread::Run(std::shared_ptr<ClientSession> session) {
+    auto control = std::make_unique<ControlSession>(std::move(session));
+    control->Run();
+}

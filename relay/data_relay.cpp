@@ -1,0 +1,209 @@
+// One passive data connection: the data relay's own link to the server, the client's
+// data connection, and the transfer between them.
+
+#include "data_relay.h"
+
+#include "client_session.h"
+#include "relay_debug.h"
+#include "server_connection.h"
+#include "server_link.h"
+#include "socket_io.h"
+#include "thread.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+
+} // namespace
+
+int OpenPassiveListener(int &listenerFd) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    SwitchLingerOff(fd);
+    // A generator of its own per thread, seeded from the system: two passive replies in the
+    // same second must not draw the same ports.
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> ports(1024, 65533);
+    for (int series = 0; series < 4; ++series) {
+        if (series > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        for (int attempt = 0; attempt < 65535; ++attempt) {
+            const int port = ports(generator);
+            const sockaddr_in address = LoopbackAddress(static_cast<std::uint16_t>(port));
+            if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+                listenerFd = fd;
+                return port;
+            }
+        }
+    }
+    close(fd);
+    return -1;
+}
+
+std::vector<std::string_view> ListingSegments(std::string_view listing) {
+    std::vector<std::string_view> segments;
+    std::size_t at = 0;
+    while (at < listing.size()) {
+        std::size_t end = at;
+        while (end < listing.size() && !IsControl(listing[end]))
+            ++end;
+        while (end < listing.size() && IsControl(listing[end]))
+            ++end;
+        segments.push_back(listing.substr(at, end - at));
+        at = end;
+    }
+    return segments;
+}
+
+namespace {
+
+class DataRelay {
+public:
+    explicit DataRelay(std::shared_ptr<PassiveTransfer> transfer)
+        : transfer_(std::move(transfer)), link_(*transfer_->link), timing_(link_.config->timing) {}
+
+    ~DataRelay() { --link_.runningDataRelays; }
+
+    void Run() {
+        server_ = ConnectToServer(link_.serverHost, link_.serverPort);
+        if (server_ < 0) {
+            RelayDebug("data relay: no connection to %s:%d", link_.serverHost.c_str(), link_.serverPort);
+            Report(false);
+            CloseSocket(transfer_->listenerFd);
+            return;
+        }
+        if (listen(transfer_->listenerFd, 1) != 0) {
+            Report(false);
+            CloseSocket(transfer_->listenerFd);
+            ShutdownAndClose(server_);
+            return;
+        }
+        Report(true);
+        if (!AcceptClient())
+            return;
+        const std::string opening = PaddedBlock("DC USER " + link_.accountName, 128) +
+                                    PaddedBlock(std::to_string(transfer_->serverPassivePort), 10);
+        cipher_ = SetUpLink(server_, opening, *link_.keyPair, -1);
+        if (!cipher_) {
+            RelayDebug("data relay: link set-up failed");
+            ShutdownAndClose(client_);
+            ShutdownAndClose(server_);
+            return;
+        }
+        TransferLoop();
+        ShutdownSending(client_);
+        ShutdownSending(server_);
+        ShutdownAndClose(client_);
+        ShutdownAndClose(server_);
+    }
+
+private:
+    void Report(bool listening) {
+        transfer_->failed = !listening;
+        transfer_->ready = true;
+    }
+
+    bool AcceptClient() {
+        const int listener = transfer_->listenerFd;
+        if (WaitReadable(listener, timing_.dataClientWaitMs))
+            client_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        CloseSocket(listener);
+        if (client_ < 0) {
+            RelayDebug("data relay: no client on port %d", transfer_->localPort);
+            ShutdownAndClose(server_);
+            return false;
+        }
+        return true;
+    }
+
+    void TransferLoop() {
+        long idle = 0;
+        while (!closing_) {
+            if (++idle > timing_.dataIdlePasses)
+                break;
+            if (WaitReadable(server_, timing_.pollWaitMs)) {
+                idle = 0;
+                if (link_.listing)
+                    DeliverListing();
+                else
+                    Copy(server_, client_);
+            }
+            if (WaitReadable(client_, timing_.pollWaitMs)) {
+                if (closing_)
+                    break;
+                idle = 0;
+                Copy(client_, server_);
+            }
+        }
+    }
+
+    // One direction of a file transfer, until its sender closes or a send fails. The
+    // sender may be silent as long as it keeps its connection open.
+    void Copy(int from, int to) {
+        while (!closing_) {
+            if (!WaitReadable(from, timing_.transferWaitMs))
+                continue;
+            const long got = BytesWaiting(from) > 0 ? ReadSome(from, buffer_, kChunk) : -1;
+            if (got <= 0) {
+                closing_ = true;
+                return;
+            }
+            cipher_->ApplyInPlace({buffer_, static_cast<std::size_t>(got)});
+            if (!SendAll(to, buffer_, static_cast<std::size_t>(got)))
+                closing_ = true;
+        }
+    }
+
+    // A listing is collected whole, decrypted, and handed to the client line by line; then
+    // the session may pass the server's completion reply on.
+    void DeliverListing() {
+        std::vector<std::uint8_t> listing;
+        listing.reserve(kChunk);
+        for (;;) {
+            if (!WaitReadable(server_, timing_.transferWaitMs))
+                continue;
+            const long got = BytesWaiting(server_) > 0 ? ReadSome(server_, buffer_, kChunk) : -1;
+            if (got <= 0)
+                break;
+            listing.insert(listing.end(), buffer_, buffer_ + got);
+        }
+        if (!listing.empty())
+            cipher_->ApplyInPlace(listing);
+        const std::string_view text(reinterpret_cast<const char *>(listing.data()), listing.size());
+        for (std::string_view segment : ListingSegments(text)) {
+            if (!SendAll(client_, segment.data(), segment.size()))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(timing_.segmentPauseMs));
+        }
+        link_.listing = false;
+        closing_ = true;
+    }
+
+    std::shared_ptr<PassiveTransfer> transfer_;
+    DataLink &link_;
+    const RelayTiming &timing_;
+    int server_ = -1;
+    int client_ = -1;
+    bool closing_ = false;
+    std::uint8_t buffer_[kChunk];
+    std::unique_ptr<LinkCipher> cipher_;
+};
+
+} // namespace
+
+void ClientDataThread::Run(std::shared_ptr<PassiveTransfer> transfer) {
+    auto relay = std::make_unique<DataRelay>(std::move(transfer));
+    relay->Run();
+}

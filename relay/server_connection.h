@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Opens a connection to the storage server (a dotted IPv4 address or a name) directly,
+// through an HTTP CONNECT tunnel or through a SOCKS 4/4a/5 proxy, as the process-wide
+// connection mode says; the first success settles the mode for the process. Returns a
+// connected socket with keep-alive on, or -1. Safe to call from many threads at once.
+int ConnectToServer(const std::string &host, int port);
+
+// Forgets the proxy address remembered when the mode settled on a proxy. For tests that
+// reset the process-wide mode between cases.
+void ForgetRememberedProxy();

@@ -1,0 +1,148 @@
+#include "socket_io.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd entry{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int wait = milliseconds;
+        if (milliseconds >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        const int ready = poll(&entry, 1, wait);
+        if (ready > 0)
+            return true;
+        if (ready == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+int BytesWaiting(int fd) {
+    int count = 0;
+    if (ioctl(fd, FIONREAD, &count) != 0)
+        return -1;
+    return count;
+}
+
+long ReadSome(int fd, void *buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, capacity, 0);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+bool SendAll(int fd, const void *data, std::size_t length) {
+    const auto *bytes = static_cast<const char *>(data);
+    while (length > 0) {
+        const ssize_t sent = send(fd, bytes, length, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const std::string &text) { return SendAll(fd, text.data(), text.size()); }
+
+bool ReadExactly(int fd, void *buffer, std::size_t length, int milliseconds) {
+    auto *bytes = static_cast<char *>(buffer);
+    while (length > 0) {
+        if (milliseconds >= 0 && !WaitReadable(fd, milliseconds))
+            return false;
+        const long got = ReadSome(fd, bytes, length);
+        if (got <= 0)
+            return false;
+        bytes += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void SwitchLingerOff(int fd) {
+    linger off{0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+}
+
+void EnableKeepAlive(int fd) {
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+}
+
+void ShutdownSending(int fd) {
+    if (fd >= 0)
+        shutdown(fd, SHUT_WR);
+}
+
+void ShutdownAndClose(int fd) {
+    if (fd < 0)
+        return;
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+}
+
+void CloseSocket(int fd) {
+    if (fd >= 0)
+        close(fd);
+}
+
+std::optional<in_addr> ResolveIPv4(const std::string &host) {
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return address;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return std::nullopt;
+    address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return address;
+}
+
+int ConnectIPv4(in_addr address, std::uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    SwitchLingerOff(fd);
+    // Each attempt builds its own address record: threads connect at the same time.
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr = address;
+    target.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+sockaddr_in LoopbackAddress(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Thin helpers over POSIX sockets. Failures are result values (-1, false, nothing).
+
+// True when the socket has data, end of stream or an error to report within the time.
+// A negative time waits without limit.
+bool WaitReadable(int fd, int milliseconds);
+
+// How many bytes can be read at once; 0 after the peer closed; -1 when the question fails.
+int BytesWaiting(int fd);
+
+// Reads at most `capacity` bytes; the count, 0 at end of stream, -1 on failure.
+long ReadSome(int fd, void *buffer, std::size_t capacity);
+
+// Sends every byte (several sends when the kernel takes less); false on failure.
+bool SendAll(int fd, const void *data, std::size_t length);
+bool SendAll(int fd, const std::string &text);
+
+// Reads exactly `length` bytes, waiting up to `milliseconds` for each piece (negative:
+// no limit); false on time-out, end of stream or failure.
+bool ReadExactly(int fd, void *buffer, std::size_t length, int milliseconds);
+
+void SwitchLingerOff(int fd);
+void EnableKeepAlive(int fd);
+
+void ShutdownSending(int fd);
+// Shuts both directions down and closes; ignores -1.
+void ShutdownAndClose(int fd);
+void CloseSocket(int fd);
+
+// A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address.
+std::optional<in_addr> ResolveIPv4(const std::string &host);
+
+// A new TCP socket, lingering off, connected to the address; -1 on failure.
+int ConnectIPv4(in_addr address, std::uint16_t port);
+
+// The socket address for 127.0.0.1 and a port.
+sockaddr_in LoopbackAddress(std::uint16_t port);
