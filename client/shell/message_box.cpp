@@ -1,0 +1,65 @@
+#include "message_box.h"
+
+#include "log.h"
+#include "tables.h"
+#include "text_format.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace {
+
+bool mainWindowExists = false;
+std::function<void()> fatalHandler;
+
+} // namespace
+
+QString FormatMessage(const QString &text, const QString &first, const QString &second) {
+    return second.isEmpty() ? FormatText(text, {first}) : FormatText(text, {first, second});
+}
+
+MessageResult ShowMessageByKey(const QString &key, MessageKind kind, MessageButtons buttons,
+                               const QString &first, const QString &second) {
+    MessageRequest request;
+    request.key = key;
+    request.kind = kind;
+    request.buttons = buttons;
+    request.text = FormatMessage(GetMessageText(key), first, second);
+    return CurrentPrompts().ShowMessage(request);
+}
+
+void ShowPlainMessage(const QString &text) {
+    MessageRequest request;
+    request.kind = MessageKind::Information;
+    request.buttons = MessageButtons::Ok;
+    request.text = text;
+    CurrentPrompts().ShowMessage(request);
+}
+
+void ReportMissingFile(const QString &path, bool fatal) {
+    Log(QStringLiteral("Missing file ") + path);
+    const bool tableReadable = !path.endsWith(QLatin1String(kTextTableName));
+    const QString keyed = tableReadable ? GetMessageText(QStringLiteral("missingfile")) : QString();
+    if (!mainWindowExists && !keyed.isEmpty())
+        ShowMessageByKey(QStringLiteral("missingfile"), MessageKind::Error, MessageButtons::Ok, path);
+    else
+        ShowPlainMessage(QStringLiteral("The file \"") + path +
+                         QStringLiteral("\" is missing! Try reinstalling the program."));
+    if (!fatal)
+        return;
+    if (fatalHandler) {
+        fatalHandler();
+    } else if (QCoreApplication::instance()) {
+        QCoreApplication::exit(1);
+    } else {
+        std::exit(1);
+    }
+}
+
+void SetMainWindowExists(bool exists) {
+    mainWindowExists = exists;
+}
+
+void SetFatalHandler(std::function<void()> handler) {
+    fatalHandler = std::move(handler);
+}

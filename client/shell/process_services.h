@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The program's place on the machine: its folder, the relay it starts and stops, the
+// other running copies of itself and its version.
+
+// The folder of the running program file, ending in "/".
+QString ProgramFolder();
+// Points ProgramFolder elsewhere (tests run against a folder of their own); empty resets.
+void SetProgramFolderOverride(const QString &folder);
+
+// File name of the relay program in the program folder.
+inline constexpr const char *kRelayProgramName = "Quorix_net";
+// The loopback port the relay listens on in production.
+inline constexpr int kDefaultRelayPort = 1501;
+
+// Starts the program folder's relay detached, with the configuration's "xpn" value as its
+// arguments (split like a command line, no shell); a listening port other than the
+// default is passed as "-p PORT". Failures are only logged: the sign-in then fails.
+void LaunchRelay(int listenPort = kDefaultRelayPort);
+
+// Processes of the current user whose executable's file name or whole path, upper-cased,
+// equals `fileName` upper-cased.
+QList<qint64> FindProcesses(const QString &fileName);
+int CountProcesses(const QString &fileName);
+// Sends SIGTERM to every match (never to this process); the result of the last signal,
+// false when nothing matched.
+bool StopProcesses(const QString &fileName);
+// True when fewer than two processes run this program file.
+bool IsLastInstance();
+
+// Major, minor and release of the program's version, joined by ".".
+QString GetVersionString();
+
+// Starts this program again, detached, with the same arguments (the new-window action).
+bool StartProgramAgain();

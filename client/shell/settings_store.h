@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+// The per-user settings store: an INI file under $XDG_CONFIG_HOME/Quorix (the key
+// "Software\Quorix" of the original platform is its group "Quorix").
+
+QString SettingsFolder(); // $XDG_CONFIG_HOME/Quorix, or ~/.config/Quorix
+
+// "LastX"/"LastY", written by the new-window action for the next window's position.
+void WriteLastPosition(int x, int y);
+// Both values when both exist; they are deleted in any case.
+std::optional<std::pair<int, int>> TakeLastPosition();
+void DeleteProxyWarned();
+// Removes the whole group (a main window's destruction).
+void DeleteSettingsKey();
+
+// The system's proxy for the sign-in fallback, from the same store the relay reads
+// (internet.ini: ProxyEnable, ProxyServer). Empty when none is enabled. A per-protocol
+// list ("http=...;ftp=host:port") gives the "ftp=" entry.
+QString SystemProxyText();
