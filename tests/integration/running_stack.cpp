@@ -6,7 +6,7 @@ namespace testsupport {
 
 RunningStack::RunningStack(bool withRelay, std::vector<std::string> relayExtraArgs) {
     const std::string devserver = ProgramPath("devserver");
-    auto added = Run({devserver, "--root", root.path().string(), "--add-account", kUser, kPassword}, 30s);
+    auto added = RunProgram({devserver, "--root", root.path().string(), "--add-account", kUser, kPassword}, 30s);
     if (added.status != 0) {
         error = "devserver --add-account failed: " + added.err;
         return;

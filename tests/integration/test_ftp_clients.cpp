@@ -37,13 +37,13 @@ protected:
         std::vector<std::string> argv{"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60",
                                       "-u", std::string(RunningStack::kUser) + ":" + RunningStack::kPassword};
         argv.insert(argv.end(), args.begin(), args.end());
-        return Run(argv, 90s);
+        return RunProgram(argv, 90s);
     }
     RunResult Lftp(const std::string &commands) const {
         const std::string settings = "set ftp:passive-mode on; set ftp:prefer-epsv no; set ftp:use-feat no; "
                                      "set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; "
                                      "set xfer:clobber on; ";
-        return Run({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
+        return RunProgram({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
                     std::to_string(stack->relayPort), "-e", settings + commands + "; quit", "127.0.0.1"},
                    90s);
     }
@@ -100,14 +100,14 @@ TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
     std::filesystem::create_directories(stack.Home() / "Beta folder");
 
     const std::string url = "ftp://127.0.0.1:" + std::to_string(stack.relayPort) + "/";
-    RunResult curl = Run({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60", "-u",
+    RunResult curl = RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60", "-u",
                           std::string(RunningStack::kUser) + ":" + RunningStack::kPassword, url},
                          90s);
     ASSERT_EQ(curl.status, 0) << curl.err;
     EXPECT_NE(curl.out.find("alpha.txt"), std::string::npos) << curl.out;
     EXPECT_NE(curl.out.find("Beta folder"), std::string::npos) << curl.out;
 
-    RunResult lftp = Run({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
+    RunResult lftp = RunProgram({"lftp", "-u", std::string(RunningStack::kUser) + "," + RunningStack::kPassword, "-p",
                           std::to_string(stack.relayPort), "-e",
                           "set ftp:passive-mode on; set ftp:prefer-epsv no; set ftp:use-feat no; "
                           "set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; cls -1; quit",
@@ -121,7 +121,7 @@ TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
 TEST(FtpListingThroughRelay, WrongPasswordIsRefused) {
     RunningStack stack;
     ASSERT_TRUE(stack.ok()) << stack.error;
-    RunResult curl = Run({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "30", "-u",
+    RunResult curl = RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "30", "-u",
                           std::string(RunningStack::kUser) + ":wrong",
                           "ftp://127.0.0.1:" + std::to_string(stack.relayPort) + "/"},
                          60s);

@@ -211,7 +211,7 @@ bool ChildProcess::WaitForOutput(const std::string &text, milliseconds limit) {
            (Stdout().find(text) != std::string::npos || Stderr().find(text) != std::string::npos);
 }
 
-RunResult Run(std::vector<std::string> argv, milliseconds limit, std::map<std::string, std::string> extraEnv) {
+RunResult RunProgram(std::vector<std::string> argv, milliseconds limit, std::map<std::string, std::string> extraEnv) {
     ChildProcess child(std::move(argv), std::move(extraEnv));
     RunResult result;
     auto status = child.Wait(limit);

@@ -76,7 +76,7 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-RunResult Run(std::vector<std::string> argv, std::chrono::milliseconds limit = std::chrono::seconds(60),
+RunResult RunProgram(std::vector<std::string> argv, std::chrono::milliseconds limit = std::chrono::seconds(60),
               std::map<std::string, std::string> extraEnv = {});
 
 // Plain blocking loopback TCP client for tests that speak a protocol by hand.
