@@ -1,0 +1,81 @@
+#pragma once
+
+#include "date_time.h"
+#include "file_found_data.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+// The entries of the current remote folder as the LIST lines arrive, with the names the
+// storage gives a special meaning, and the collection mode that only gathers names for a
+// recursive operation.
+class TFolderListing : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kParentName = QStringLiteral("..");
+    static inline const QString kSharedFolderName = QStringLiteral("_XyAQ23__9ui");
+    static inline const QString kInboxName = QStringLiteral("Inbox");
+
+    explicit TFolderListing(QObject *parent = nullptr);
+
+    // Empties the entry list for a new listing of `remoteFolder`. The pending line stays:
+    // the first line of the new listing that parses on its own clears it.
+    void BeginListing(const QString &remoteFolder, const QString &homeFolder);
+    // The LIST output, one line per call, without its line end.
+    void OnListingLine(const QString &line);
+    void AddFoundEntry(TFileFoundData record, TDateTime modified);
+    // After the LIST: a parent entry below the home folder, unless the server sent one.
+    void AddParentEntryIfNeeded();
+
+    const QList<TFileFoundData> &Entries() const { return entries_; }
+    // The first entry named exactly `name`; nullptr when none.
+    const TFileFoundData *FindEntry(const QString &name) const;
+    static const TFileFoundData *FindEntry(const QList<TFileFoundData> &entries, const QString &name);
+
+    // The text shown for a name or path (see the special names).
+    QString DisplayName(const QString &name, bool special) const;
+
+    int EntryCount() const { return entryCount_; }
+    QString PendingLine() const { return pending_; }
+    bool AtHome() const { return atHome_; }
+    QString RemoteFolder() const { return remoteFolder_; }
+
+    void SetCollectionMode(bool on) { collecting_ = on; }
+    bool CollectionMode() const { return collecting_; }
+    const QStringList &CollectedNames() const { return collected_; }
+    void ClearCollectedNames() { collected_.clear(); }
+
+    void SetSharedNames(const QStringList &names) { sharedNames_ = names; }
+    void SetCompanyNames(const QStringList &names) { companyNames_ = names; }
+    const QStringList &SharedNames() const { return sharedNames_; }
+    const QStringList &CompanyNames() const { return companyNames_; }
+    bool IsShared(const QString &name) const;
+    bool IsCompanyFolder(const QString &name) const { return companyNames_.contains(name, Qt::CaseSensitive); }
+
+    void SetTimeDifference(TDateTime difference) { timeDifference_ = difference; }
+    TDateTime TimeDifference() const { return timeDifference_; }
+
+signals:
+    // Around every change of the entry list, so a model can announce it properly.
+    void aboutToClear();
+    void cleared();
+    void aboutToAddEntry(int index);
+    void entryAdded(int index);
+    // The status line's text while the listing runs.
+    void statusText(const QString &text);
+
+private:
+    QList<TFileFoundData> entries_;
+    QString pending_;
+    int entryCount_ = 0;
+    bool collecting_ = false;
+    QStringList collected_;
+    QStringList sharedNames_;
+    QStringList companyNames_;
+    QString remoteFolder_;
+    QString homeFolder_;
+    bool atHome_ = false;
+    bool parentArrived_ = false;
+    TDateTime timeDifference_ = 0;
+};
