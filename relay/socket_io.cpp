@@ -18,8 +18,8 @@ bool WaitReadable(int fd, int milliseconds) {
     for (;;) {
         int wait = milliseconds;
         if (milliseconds >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            // Rounded up: a short wait must not turn into no wait at all.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
         const int ready = poll(&entry, 1, wait);
