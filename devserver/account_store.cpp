@@ -1,0 +1,108 @@
+#include "account_store.h"
+
+#include "password_hash.h"
+
+#include <openssl/crypto.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kSharedFolder = "_XyAQ23__9ui";
+
+bool SameSecret(const std::string &a, const std::string &b) {
+    return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The folder a buddy password opens, or nothing.
+std::optional<std::string> BuddyFolder(const AccountMetadata &metadata, const std::string &password) {
+    if (SameSecret(metadata.sharePassword, password))
+        return std::string(kSharedFolder);
+    for (const auto &[path, marks] : metadata.folders)
+        if (SameSecret(marks.password, password))
+            return path;
+    return std::nullopt;
+}
+
+} // namespace
+
+AccountStore::AccountStore(fs::path root, const std::vector<AccountConfig> &accounts) : root_(std::move(root)) {
+    for (const auto &config : accounts) {
+        auto account = std::make_shared<Account>();
+        account->config = config;
+        account->home = root_ / config.name;
+        account->metadataFile = MetadataPath(root_, config.name);
+        account->metadata = LoadMetadata(account->metadataFile);
+        accounts_[config.name] = account;
+    }
+}
+
+std::shared_ptr<Account> AccountStore::Find(const std::string &name) const {
+    const auto it = accounts_.find(name);
+    return it == accounts_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Account>> AccountStore::All() const {
+    std::vector<std::shared_ptr<Account>> all;
+    for (const auto &[name, account] : accounts_)
+        all.push_back(account);
+    return all;
+}
+
+SignInResult AccountStore::SignIn(const std::string &name, const std::string &password) {
+    SignInResult result;
+    const auto account = Find(name);
+    if (!account) {
+        VerifyPassword(password, HashPassword("")); // same cost as a real check
+        return result;
+    }
+    std::string hash;
+    {
+        std::lock_guard lock(account->mutex);
+        if (account->config.locked) {
+            result.status = SignInStatus::AdministratorLock;
+            return result;
+        }
+        if (std::chrono::steady_clock::now() < account->blockedUntil) {
+            result.status = SignInStatus::RepeatedFailures;
+            return result;
+        }
+        hash = account->config.passwordHash;
+    }
+    // The expensive hash runs outside the lock so that other sessions are not held up.
+    const bool ownerPassword = VerifyPassword(password, hash);
+
+    std::lock_guard lock(account->mutex);
+    std::optional<std::string> buddyFolder;
+    if (!ownerPassword) {
+        buddyFolder = BuddyFolder(account->metadata, password);
+        if (buddyFolder && !fs::is_directory(account->home / *buddyFolder))
+            buddyFolder.reset();
+    }
+    if (!ownerPassword && !buddyFolder) {
+        if (++account->failuresInRow >= kFailuresBeforeBlock) {
+            account->failuresInRow = 0;
+            account->blockedUntil = std::chrono::steady_clock::now() + kBlockTime;
+            result.status = SignInStatus::RepeatedFailures;
+        }
+        return result;
+    }
+    account->failuresInRow = 0;
+    if (account->sessions >= account->config.maxSessions) {
+        result.status = SignInStatus::TooManySessions;
+        return result;
+    }
+    ++account->sessions;
+    result.status = ownerPassword ? SignInStatus::Owner : SignInStatus::Buddy;
+    result.account = account;
+    result.homeFolder = ownerPassword ? std::string() : *buddyFolder;
+    return result;
+}
+
+void AccountStore::EndSession(Account &account, std::uint64_t sessionId) {
+    std::lock_guard lock(account.mutex);
+    if (account.sessions > 0)
+        --account.sessions;
+    for (auto it = account.fileLocks.begin(); it != account.fileLocks.end();)
+        it = it->second == sessionId ? account.fileLocks.erase(it) : std::next(it);
+}

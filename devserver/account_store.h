@@ -1,0 +1,57 @@
+#pragma once
+
+#include "account_metadata.h"
+#include "accounts_file.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The live state of one account, shared by all its sessions. `mutex` guards every field
+// below it; the metadata is written back after each change.
+struct Account {
+    AccountConfig config;
+    std::filesystem::path home;         // DIR/<name>
+    std::filesystem::path metadataFile; // DIR/<name>.meta
+
+    std::mutex mutex;
+    AccountMetadata metadata;
+    int sessions = 0;
+    int failuresInRow = 0;
+    std::chrono::steady_clock::time_point blockedUntil{};
+    std::map<std::string, std::uint64_t> fileLocks; // path relative to home -> session id
+
+    bool SaveMetadataLocked() { return SaveMetadata(metadataFile, metadata); }
+};
+
+enum class SignInStatus { Owner, Buddy, WrongPassword, RepeatedFailures, AdministratorLock, TooManySessions };
+
+struct SignInResult {
+    SignInStatus status = SignInStatus::WrongPassword;
+    std::shared_ptr<Account> account;
+    std::string homeFolder; // relative to the account's home; empty for the owner
+};
+
+class AccountStore {
+public:
+    static constexpr int kFailuresBeforeBlock = 3;
+    static constexpr std::chrono::seconds kBlockTime{60};
+
+    AccountStore(std::filesystem::path root, const std::vector<AccountConfig> &accounts);
+
+    std::shared_ptr<Account> Find(const std::string &name) const;
+    std::vector<std::shared_ptr<Account>> All() const;
+
+    // On Owner or Buddy the session is counted; EndSession releases it and its locks.
+    SignInResult SignIn(const std::string &name, const std::string &password);
+    void EndSession(Account &account, std::uint64_t sessionId);
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::shared_ptr<Account>> accounts_;
+};

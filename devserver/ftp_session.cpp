@@ -1,0 +1,254 @@
+#include "ftp_session.h"
+
+#include "folder_usage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kIdleLimit = 15min;
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+} // namespace
+
+const FtpSession::Command FtpSession::kCommands[] = {
+    {"USER", &FtpSession::OnUser, false},  {"PASS", &FtpSession::OnPass, false},
+    {"QUIT", &FtpSession::OnQuit, false},  {"NOOP", &FtpSession::OnNoop, false},
+    {"SYST", &FtpSession::OnSyst, false},  {"FEAT", &FtpSession::OnFeat, false},
+    {"OPTS", &FtpSession::OnOpts, false},  {"TYPE", &FtpSession::OnType, true},
+    {"STRU", &FtpSession::OnStru, true},   {"MODE", &FtpSession::OnMode, true},
+    {"ALLO", &FtpSession::OnAllo, true},   {"PWD", &FtpSession::OnPwd, true},
+    {"XPWD", &FtpSession::OnPwd, true},    {"CWD", &FtpSession::OnCwd, true},
+    {"CDUP", &FtpSession::OnCdup, true},   {"XCUP", &FtpSession::OnCdup, true},
+    {"SIZE", &FtpSession::OnSize, true},   {"MDTM", &FtpSession::OnMdtm, true},
+    {"DELE", &FtpSession::OnDele, true},   {"MKD", &FtpSession::OnMkd, true},
+    {"XMKD", &FtpSession::OnMkd, true},    {"RMD", &FtpSession::OnRmd, true},
+    {"XRMD", &FtpSession::OnRmd, true},    {"RNFR", &FtpSession::OnRnfr, true},
+    {"RNTO", &FtpSession::OnRnto, true},   {"PASV", &FtpSession::OnPasv, true},
+    {"REST", &FtpSession::OnRest, true},   {"LIST", &FtpSession::OnList, true},
+    {"NLST", &FtpSession::OnNlst, true},   {"RETR", &FtpSession::OnRetr, true},
+    {"STOR", &FtpSession::OnStor, true},   {"ABOR", &FtpSession::OnAbor, true},
+    {"SITE", &FtpSession::OnSite, true},   {"EPSV", &FtpSession::OnNotImplemented, true},
+    {"PORT", &FtpSession::OnNotImplemented, true}, {"EPRT", &FtpSession::OnNotImplemented, true},
+};
+
+FtpSession::FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control)
+    : context_(context), control_(std::move(control)), id_(context.nextSessionId++) {}
+
+FtpSession::~FtpSession() {
+    context_.passive.RemoveSession(id_);
+    context_.streams.RemoveSession(id_);
+    if (account_)
+        context_.accounts.EndSession(*account_, id_);
+}
+
+void FtpSession::Run() {
+    if (!Reply(220, "Quorix storage server ready."))
+        return;
+    while (!quit_ && !controlLost_) {
+        std::string line;
+        if (!deferred_.empty()) {
+            line = std::move(deferred_.front());
+            deferred_.pop_front();
+        } else {
+            const auto status = control_->ReadLine(line, kIdleLimit);
+            if (status == LinkChannel::LineStatus::TimedOut) {
+                Reply(421, "Idle too long; closing the connection.");
+                return;
+            }
+            if (status == LinkChannel::LineStatus::TooLong) {
+                Reply(500, "Line too long.");
+                return;
+            }
+            if (status != LinkChannel::LineStatus::Ok)
+                return;
+        }
+        Dispatch(line);
+    }
+}
+
+void FtpSession::Dispatch(const std::string &line) {
+    if (line.empty() || line == "STAYUP")
+        return; // the relay's keep-alive travels in the command stream and gets no answer
+    const auto blank = line.find(' ');
+    const std::string verb = Upper(line.substr(0, blank));
+    const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (verb == "MAILALINK") {
+        if (!SignedIn())
+            Reply(530, "Please sign in with USER and PASS.");
+        else
+            Reply(502, "MAILALINK is not available.");
+        return;
+    }
+    for (const Command &command : kCommands) {
+        if (verb != command.name)
+            continue;
+        if (command.needsSignIn && !SignedIn()) {
+            Reply(530, "Please sign in with USER and PASS.");
+            return;
+        }
+        if (verb != "RNTO")
+            renameFrom_.reset(); // RNTO must follow RNFR directly
+        (this->*command.handler)(argument);
+        return;
+    }
+    Reply(500, "Unknown command.");
+}
+
+bool FtpSession::Reply(int code, const std::string &text) {
+    if (controlLost_)
+        return false;
+    if (!control_->Send(std::to_string(code) + " " + text + "\r\n")) {
+        controlLost_ = true;
+        return false;
+    }
+    return true;
+}
+
+void FtpSession::OnUser(const std::string &argument) {
+    if (SignedIn()) {
+        Reply(530, "Already signed in.");
+        return;
+    }
+    userName_ = argument;
+    Reply(331, "Password required for " + (IsValidAccountName(argument) ? argument : std::string("user")) + ".");
+}
+
+void FtpSession::OnPass(const std::string &argument) {
+    if (SignedIn()) {
+        Reply(503, "Already signed in.");
+        return;
+    }
+    if (userName_.empty()) {
+        Reply(503, "Send USER first.");
+        return;
+    }
+    const SignInResult result = context_.accounts.SignIn(userName_, argument);
+    switch (result.status) {
+    case SignInStatus::WrongPassword:
+        Reply(530, "Sign-in incorrect.");
+        return;
+    case SignInStatus::RepeatedFailures:
+        Reply(531, "Too many failed sign-ins; try again later.");
+        return;
+    case SignInStatus::AdministratorLock:
+        Reply(532, "This account is locked.");
+        return;
+    case SignInStatus::TooManySessions:
+        Reply(533, "Too many sessions for this account.");
+        return;
+    case SignInStatus::Owner:
+    case SignInStatus::Buddy:
+        break;
+    }
+    account_ = result.account;
+    buddy_ = result.status == SignInStatus::Buddy;
+    std::error_code ec;
+    fs::create_directories(account_->home, ec);
+    jail_.emplace(account_->config.name, result.homeFolder, account_->home);
+    currentFolder_ = jail_->root();
+    if (buddy_)
+        Reply(230, "User " + account_->config.name + " signed in as kompis (shared folder " + result.homeFolder + ").");
+    else
+        Reply(230, "User " + account_->config.name + " signed in.");
+}
+
+void FtpSession::OnQuit(const std::string &) {
+    Reply(221, "Goodbye.");
+    quit_ = true;
+}
+
+void FtpSession::OnNoop(const std::string &) { Reply(200, "NOOP ok."); }
+
+void FtpSession::OnSyst(const std::string &) { Reply(215, "UNIX Type: L8"); }
+
+void FtpSession::OnFeat(const std::string &) {
+    if (!controlLost_ && !control_->Send("211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End\r\n"))
+        controlLost_ = true;
+}
+
+void FtpSession::OnOpts(const std::string &argument) {
+    if (Upper(argument).rfind("UTF8", 0) == 0)
+        Reply(200, "Always in UTF8 mode.");
+    else
+        Reply(501, "Option not understood.");
+}
+
+void FtpSession::OnType(const std::string &argument) {
+    const std::string type = Upper(argument);
+    if (type == "I" || type == "L 8")
+        Reply(200, "Switching to Binary mode.");
+    else if (type == "A" || type == "A N")
+        Reply(200, "Switching to ASCII mode.");
+    else
+        Reply(504, "Unsupported type.");
+}
+
+void FtpSession::OnStru(const std::string &argument) {
+    Upper(argument) == "F" ? Reply(200, "Structure set to F.") : Reply(504, "Unsupported structure.");
+}
+
+void FtpSession::OnMode(const std::string &argument) {
+    Upper(argument) == "S" ? Reply(200, "Mode set to S.") : Reply(504, "Unsupported mode.");
+}
+
+void FtpSession::OnAllo(const std::string &) { Reply(202, "No storage allocation necessary."); }
+
+void FtpSession::OnNotImplemented(const std::string &) { Reply(502, "Command not implemented; use PASV."); }
+
+std::optional<std::string> FtpSession::VirtualPath(const std::string &argument) const {
+    return NormalizeVirtualPath(currentFolder_, argument.empty() ? std::string(".") : argument);
+}
+
+std::optional<fs::path> FtpSession::ReadableTarget(const std::string &argument) {
+    const auto path = VirtualPath(argument);
+    if (!path)
+        return std::nullopt;
+    return jail_->Target(*path);
+}
+
+const FolderMarks *FtpSession::MarksOf(const std::string &accountRelative) const {
+    const auto it = account_->metadata.folders.find(accountRelative);
+    return it == account_->metadata.folders.end() ? nullptr : &it->second;
+}
+
+// Protection and stream-only marks hold for the marked folder and everything below it.
+bool FtpSession::MayWrite(const std::string &virtualPath) const {
+    if (!buddy_)
+        return true;
+    const auto relative = jail_->AccountRelative(virtualPath);
+    if (!relative)
+        return false;
+    std::lock_guard lock(account_->mutex);
+    for (std::size_t end = 0; end != std::string::npos;) {
+        end = relative->find('/', end + 1);
+        if (const FolderMarks *marks = MarksOf(relative->substr(0, end)); marks && marks->isProtected)
+            return false;
+    }
+    return true;
+}
+
+bool FtpSession::MayDownload(const std::string &virtualPath) const {
+    if (!buddy_)
+        return true;
+    const auto relative = jail_->AccountRelative(virtualPath);
+    if (!relative)
+        return false;
+    std::lock_guard lock(account_->mutex);
+    for (std::size_t end = 0; end != std::string::npos;) {
+        end = relative->find('/', end + 1);
+        if (const FolderMarks *marks = MarksOf(relative->substr(0, end)); marks && marks->streamOnly)
+            return false;
+    }
+    return true;
+}
+
+std::uint64_t FtpSession::UsedBytes() const { return FolderUsageBytes(account_->home); }

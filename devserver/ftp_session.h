@@ -1,0 +1,113 @@
+#pragma once
+
+#include "home_jail.h"
+#include "link_channel.h"
+#include "server_context.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+// One FTP control link over the encrypted link: sign-in, folders, transfers over data
+// links, and the server's SITE extensions. Runs on the connection's own thread.
+class FtpSession {
+public:
+    FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control);
+    ~FtpSession();
+    FtpSession(const FtpSession &) = delete;
+    FtpSession &operator=(const FtpSession &) = delete;
+
+    void Run();
+
+private:
+    using Handler = void (FtpSession::*)(const std::string &argument);
+    struct Command {
+        const char *name;
+        Handler handler;
+        bool needsSignIn;
+    };
+    static const Command kCommands[];
+    static const Command kSiteCommands[];
+
+    void Dispatch(const std::string &line);
+    bool Reply(int code, const std::string &text);
+    bool SignedIn() const { return jail_.has_value(); }
+
+    // Sign-in and session (ftp_session.cpp)
+    void OnUser(const std::string &argument);
+    void OnPass(const std::string &argument);
+    void OnQuit(const std::string &argument);
+    void OnNoop(const std::string &argument);
+    void OnSyst(const std::string &argument);
+    void OnFeat(const std::string &argument);
+    void OnOpts(const std::string &argument);
+    void OnType(const std::string &argument);
+    void OnStru(const std::string &argument);
+    void OnMode(const std::string &argument);
+    void OnAllo(const std::string &argument);
+    void OnNotImplemented(const std::string &argument);
+
+    // Folders and names (ftp_file_commands.cpp)
+    void OnPwd(const std::string &argument);
+    void OnCwd(const std::string &argument);
+    void OnCdup(const std::string &argument);
+    void OnSize(const std::string &argument);
+    void OnMdtm(const std::string &argument);
+    void OnDele(const std::string &argument);
+    void OnMkd(const std::string &argument);
+    void OnRmd(const std::string &argument);
+    void OnRnfr(const std::string &argument);
+    void OnRnto(const std::string &argument);
+
+    // Data links (ftp_transfer_commands.cpp)
+    void OnPasv(const std::string &argument);
+    void OnRest(const std::string &argument);
+    void OnList(const std::string &argument);
+    void OnNlst(const std::string &argument);
+    void OnRetr(const std::string &argument);
+    void OnStor(const std::string &argument);
+    void OnAbor(const std::string &argument);
+    void SendListing(const std::string &argument, bool namesOnly);
+
+    // Extensions (ftp_site_commands.cpp)
+    void OnSite(const std::string &argument);
+    void OnSiteGetsp(const std::string &argument);
+    void OnSiteSystim(const std::string &argument);
+    void OnSiteStream(const std::string &argument);
+    void OnSitePlkill(const std::string &argument);
+
+    // Path helpers
+    std::optional<std::string> VirtualPath(const std::string &argument) const;
+    std::optional<std::filesystem::path> ReadableTarget(const std::string &argument);
+    bool MayWrite(const std::string &virtualPath) const;
+    bool MayDownload(const std::string &virtualPath) const;
+    const FolderMarks *MarksOf(const std::string &accountRelative) const; // caller holds the account mutex
+    std::uint64_t UsedBytes() const;
+
+    // Transfers
+    std::unique_ptr<LinkChannel> AwaitDataLink();
+    // Looks at the control link between chunks: true when ABOR came. Other lines wait
+    // until the transfer is over; a lost control link counts as an abort.
+    bool ControlAborted();
+    void FinishTransfer(bool aborted, bool linkLost);
+
+    ServerContext &context_;
+    std::unique_ptr<LinkChannel> control_;
+    const std::uint64_t id_;
+    bool quit_ = false;
+    bool controlLost_ = false;
+    std::deque<std::string> deferred_;
+
+    std::string userName_;
+    std::shared_ptr<Account> account_;
+    bool buddy_ = false;
+    std::optional<HomeJail> jail_;
+    std::string currentFolder_;
+
+    std::shared_ptr<PassiveSlot> slot_;
+    std::uint64_t restartAt_ = 0;
+    std::optional<std::string> renameFrom_;
+};

@@ -1,0 +1,70 @@
+// "SITE name argument": the server's extension commands. Names are matched without
+// regard to case (the client sends "getsp" and "chklock" in lower case).
+#include "ftp_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+namespace fs = std::filesystem;
+
+const FtpSession::Command FtpSession::kSiteCommands[] = {
+    {"GETSP", &FtpSession::OnSiteGetsp, true},
+    {"SYSTIM", &FtpSession::OnSiteSystim, true},
+    {"STREAM", &FtpSession::OnSiteStream, true},
+    {"PLKILL", &FtpSession::OnSitePlkill, true},
+};
+
+void FtpSession::OnSite(const std::string &argument) {
+    const auto blank = argument.find(' ');
+    std::string name = argument.substr(0, blank);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string rest = blank == std::string::npos ? std::string() : argument.substr(blank + 1);
+    for (const Command &command : kSiteCommands)
+        if (name == command.name) {
+            (this->*command.handler)(rest);
+            return;
+        }
+    Reply(500, "Unknown SITE command.");
+}
+
+void FtpSession::OnSiteGetsp(const std::string &) {
+    const std::uint64_t quotaKb = account_->config.quotaKb;
+    if (quotaKb == 0) {
+        if (!controlLost_ && !control_->Send("200\r\n"))
+            controlLost_ = true;
+        return;
+    }
+    const std::uint64_t usedKb = (UsedBytes() + 1023) / 1024;
+    const std::uint64_t freeKb = quotaKb > usedKb ? quotaKb - usedKb : 0;
+    Reply(200, std::to_string(freeKb) + " " + std::to_string(quotaKb));
+}
+
+void FtpSession::OnSiteSystim(const std::string &) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    Reply(200, std::to_string(tm.tm_year) + " " + std::to_string(tm.tm_mon) + " " + std::to_string(tm.tm_mday) + " " +
+                   std::to_string(tm.tm_hour) + " " + std::to_string(tm.tm_min));
+}
+
+void FtpSession::OnSiteStream(const std::string &argument) {
+    const auto path = VirtualPath(argument);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    std::error_code ec;
+    if (argument.empty() || !real || !fs::is_regular_file(*real, ec)) {
+        Reply(550, "No such file.");
+        return;
+    }
+    const std::string token = context_.streams.Issue(account_->config.name, *real, id_);
+    if (token.empty()) {
+        Reply(550, "No stream token available.");
+        return;
+    }
+    Reply(200, token);
+}
+
+void FtpSession::OnSitePlkill(const std::string &argument) {
+    context_.streams.Kill(argument, id_);
+    Reply(200, "Stream stopped.");
+}

@@ -1,0 +1,321 @@
+// Data links: PASV hands out a virtual port; the data link that names it (before or
+// after the command) carries LIST, NLST, RETR or STOR. The data link is closed before
+// the final reply, so the relay has delivered everything when the reply arrives.
+#include "ftp_session.h"
+
+#include "listing_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr auto kDataSilenceLimit = 5min;
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void FtpSession::OnPasv(const std::string &) {
+    context_.passive.Remove(slot_);
+    slot_ = context_.passive.Open(account_->config.name, id_);
+    if (!slot_) {
+        Reply(425, "Can't open passive connection.");
+        return;
+    }
+    Reply(227, "Entering Passive Mode (" + context_.passiveHost + "," + std::to_string(slot_->port() / 256) + "," +
+                   std::to_string(slot_->port() % 256) + ").");
+}
+
+void FtpSession::OnRest(const std::string &argument) {
+    std::uint64_t offset = 0;
+    const auto [end, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), offset);
+    if (ec != std::errc() || end != argument.data() + argument.size()) {
+        Reply(501, "REST needs a byte offset.");
+        return;
+    }
+    restartAt_ = offset;
+    Reply(350, "Restart position accepted (" + argument + ").");
+}
+
+std::unique_ptr<LinkChannel> FtpSession::AwaitDataLink() {
+    if (!slot_)
+        return nullptr;
+    auto link = slot_->Take();
+    context_.passive.Remove(slot_);
+    slot_.reset();
+    return link;
+}
+
+bool FtpSession::ControlAborted() {
+    while (control_->HasBufferedLine() || control_->socket().WaitReadable(0ms)) {
+        std::string line;
+        const auto status = control_->ReadLine(line, 1s);
+        if (status == LinkChannel::LineStatus::TimedOut)
+            return false;
+        if (status != LinkChannel::LineStatus::Ok) {
+            controlLost_ = true;
+            return true;
+        }
+        std::string verb = line.substr(0, line.find(' '));
+        std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (verb == "ABOR")
+            return true;
+        if (!line.empty() && line != "STAYUP")
+            deferred_.push_back(line);
+    }
+    return false;
+}
+
+void FtpSession::FinishTransfer(bool aborted, bool linkLost) {
+    if (aborted) {
+        Reply(426, "Transfer aborted.");
+        Reply(226, "ABOR command successful.");
+    } else if (linkLost) {
+        Reply(426, "Connection closed; transfer aborted.");
+    } else {
+        Reply(226, "Transfer complete.");
+    }
+}
+
+void FtpSession::OnAbor(const std::string &) {
+    context_.passive.Remove(slot_);
+    slot_.reset();
+    Reply(225, "No transfer to abort.");
+}
+
+void FtpSession::OnList(const std::string &argument) { SendListing(argument, false); }
+
+void FtpSession::OnNlst(const std::string &argument) { SendListing(argument, true); }
+
+void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
+    // Clients put "ls" options before the path ("LIST -la"); they do not change our format.
+    std::string target = argument;
+    while (target.size() > 1 && target[0] == '-') {
+        const auto blank = target.find(' ');
+        target = blank == std::string::npos ? std::string() : target.substr(blank + 1);
+    }
+    const auto path = VirtualPath(target);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    std::error_code ec;
+    if (!real || !fs::exists(*real, ec)) {
+        context_.passive.Remove(slot_);
+        slot_.reset();
+        Reply(550, "No such file or directory.");
+        return;
+    }
+
+    struct Row {
+        std::string name;
+        bool folder;
+        std::uint64_t size;
+        std::time_t modified;
+    };
+    std::vector<Row> rows;
+    auto addRow = [&rows](const std::string &name, const fs::path &file) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0)
+            rows.push_back({name, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size), info.st_mtime});
+    };
+    if (fs::is_directory(*real, ec)) {
+        for (const auto &entry : fs::directory_iterator(*real, ec)) {
+            std::error_code entryError;
+            if (entry.is_symlink(entryError)) {
+                const auto resolved = fs::canonical(entry.path(), entryError);
+                if (entryError || !jail_->RealInside(resolved))
+                    continue; // links that lead out of the home folder are not shown
+            }
+            addRow(entry.path().filename().string(), entry.path());
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.name < b.name; });
+    } else {
+        addRow(real->filename().string(), *real);
+    }
+
+    std::string text;
+    const std::time_t now = std::time(nullptr);
+    for (const Row &row : rows)
+        text += namesOnly ? row.name + "\r\n"
+                          : FormatListingLine(row.folder, row.size, row.modified, now, account_->config.name,
+                                              account_->config.name, row.name);
+
+    auto link = AwaitDataLink();
+    if (!link) {
+        Reply(425, "Can't open data connection.");
+        return;
+    }
+    Reply(150, "Here comes the directory listing.");
+    bool lost = false;
+    for (std::size_t offset = 0; offset < text.size() && !lost; offset += kChunk) {
+        std::string chunk = text.substr(offset, kChunk);
+        lost = !link->SendInPlace(reinterpret_cast<std::uint8_t *>(chunk.data()), chunk.size());
+    }
+    link->socket().ShutdownWrite();
+    link.reset();
+
+    // Listing the Inbox means the new mail has been seen.
+    if (!buddy_ && jail_->AccountRelative(*path) == std::optional<std::string>("Inbox")) {
+        std::lock_guard lock(account_->mutex);
+        if (account_->metadata.newMail) {
+            account_->metadata.newMail = false;
+            account_->SaveMetadataLocked();
+        }
+    }
+    FinishTransfer(false, lost);
+}
+
+void FtpSession::OnRetr(const std::string &argument) {
+    const std::uint64_t offset = std::exchange(restartAt_, 0);
+    const auto path = VirtualPath(argument);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    FileDescriptor file;
+    struct stat info {};
+    if (real)
+        file.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || !MayDownload(*path)) {
+        context_.passive.Remove(slot_);
+        slot_.reset();
+        Reply(550, "Failed to open file.");
+        return;
+    }
+    if (offset > 0 && ::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        Reply(550, "Could not seek to the restart position.");
+        return;
+    }
+    auto link = AwaitDataLink();
+    if (!link) {
+        Reply(425, "Can't open data connection.");
+        return;
+    }
+    Reply(150, "Opening BINARY mode data connection for " + real->filename().string() + " (" +
+                   std::to_string(static_cast<long long>(info.st_size)) + " bytes).");
+    std::vector<std::uint8_t> buffer(kChunk);
+    bool aborted = false;
+    bool lost = false;
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            lost = got < 0;
+            break;
+        }
+        if (ControlAborted()) {
+            aborted = true;
+            break;
+        }
+        if (!link->SendInPlace(buffer.data(), static_cast<std::size_t>(got))) {
+            lost = true;
+            break;
+        }
+    }
+    link->socket().ShutdownWrite();
+    link.reset();
+    FinishTransfer(aborted, lost);
+}
+
+void FtpSession::OnStor(const std::string &argument) {
+    const std::uint64_t offset = std::exchange(restartAt_, 0);
+    const auto path = VirtualPath(argument);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    std::error_code ec;
+    if (!real || fs::is_directory(*real, ec) || !MayWrite(*path)) {
+        context_.passive.Remove(slot_);
+        slot_.reset();
+        Reply(553, "Could not create file.");
+        return;
+    }
+    // Room left for this file: the quota less everything else the account stores.
+    std::optional<std::uint64_t> room;
+    if (const std::uint64_t quota = account_->config.quotaKb * 1024; quota > 0) {
+        const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
+        const std::uint64_t others = UsedBytes() - std::min(existing, UsedBytes());
+        room = quota > others ? quota - others : 0;
+        if (*room <= offset) {
+            context_.passive.Remove(slot_);
+            slot_.reset();
+            Reply(552, "Quota exceeded.");
+            return;
+        }
+    }
+    FileDescriptor file;
+    file.fd = ::open(real->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? 0 : O_TRUNC), 0644);
+    if (file.fd < 0 || (offset > 0 && ::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0)) {
+        context_.passive.Remove(slot_);
+        slot_.reset();
+        Reply(553, "Could not create file.");
+        return;
+    }
+    auto link = AwaitDataLink();
+    if (!link) {
+        Reply(425, "Can't open data connection.");
+        return;
+    }
+    Reply(150, "Ok to send data.");
+    std::vector<std::uint8_t> buffer(kChunk);
+    std::uint64_t end = offset;
+    bool aborted = false;
+    bool lost = false;
+    bool overQuota = false;
+    auto silentSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const ssize_t got = link->Receive(buffer.data(), buffer.size(), 1s);
+        if (ControlAborted()) {
+            aborted = true;
+            break;
+        }
+        if (got == NetSocket::kTimedOut) {
+            if (std::chrono::steady_clock::now() - silentSince > kDataSilenceLimit) {
+                lost = true;
+                break;
+            }
+            continue;
+        }
+        if (got <= 0) {
+            lost = got < 0;
+            break;
+        }
+        silentSince = std::chrono::steady_clock::now();
+        end += static_cast<std::uint64_t>(got);
+        if (room && end > *room) {
+            overQuota = true;
+            break;
+        }
+        const std::uint8_t *p = buffer.data();
+        std::size_t left = static_cast<std::size_t>(got);
+        while (left > 0) {
+            const ssize_t written = ::write(file.fd, p, left);
+            if (written <= 0) {
+                lost = true;
+                break;
+            }
+            p += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        if (lost)
+            break;
+    }
+    link.reset();
+    ::close(std::exchange(file.fd, -1));
+    if (overQuota) {
+        fs::remove(*real, ec); // an upload that does not fit is not kept
+        Reply(552, "Quota exceeded; upload discarded.");
+        return;
+    }
+    // A cut-off upload keeps what arrived, so the client can see and resume it.
+    FinishTransfer(aborted, lost);
+}

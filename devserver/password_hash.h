@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Account passwords are stored only as salted PBKDF2-SHA256 hashes in the form
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+std::string HashPassword(const std::string &password);
+
+// Constant-time comparison against a stored hash; false for malformed hashes.
+bool VerifyPassword(const std::string &password, const std::string &stored);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// devserver --root DIR [--listen HOST:PORT] [--advertise HOST:PORT] [--demo]
+// devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]
+struct ServerOptions {
+    std::string root;
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 4443;
+    std::string advertise; // empty: the listen address
+    bool demo = false;
+
+    struct NewAccount {
+        std::string name;
+        std::string password;
+        std::optional<std::uint64_t> quotaKb;
+        std::optional<std::string> mail;
+    };
+    std::optional<NewAccount> addAccount;
+};
+
+// Nothing and a message in `error` for anything it does not understand.
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments, std::string &error);
+
+const char *ServerUsage();

@@ -1,0 +1,59 @@
+#include "running_devserver.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace devtest {
+
+RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts, std::vector<std::string> extraArgs)
+    : extraArgs_(std::move(extraArgs)) {
+    const std::string program = testsupport::ProgramPath("devserver");
+    for (const auto &account : accounts) {
+        std::vector<std::string> argv{program, "--root", root().string(), "--add-account", account.name,
+                                      account.password};
+        if (account.quotaKb) {
+            argv.push_back("--quota-kb");
+            argv.push_back(std::to_string(*account.quotaKb));
+        }
+        if (!account.mail.empty()) {
+            argv.push_back("--mail");
+            argv.push_back(account.mail);
+        }
+        const auto result = testsupport::RunProgram(argv, 30s);
+        if (result.status != 0) {
+            error = "--add-account failed: " + result.err;
+            return;
+        }
+    }
+    Start();
+}
+
+void RunningDevServer::Start() {
+    port_ = testsupport::FreeLoopbackPort();
+    std::vector<std::string> argv{testsupport::ProgramPath("devserver"), "--root", root().string(), "--listen",
+                                  "127.0.0.1:" + std::to_string(port_)};
+    argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
+    process_ = std::make_unique<testsupport::ChildProcess>(argv);
+    if (!process_->WaitForOutput("listening on", 60s))
+        error = "devserver did not start: " + process_->Stderr() + process_->Stdout();
+}
+
+void RunningDevServer::SetAccountKey(const std::string &account, const std::string &key, const std::string &value) {
+    const auto file = root() / "accounts.ini";
+    std::string text = testsupport::ReadFile(file);
+    const std::string header = "[" + account + "]\n";
+    const auto at = text.find(header);
+    if (at != std::string::npos)
+        text.insert(at + header.size(), key + " = " + value + "\n");
+    testsupport::WriteFile(file, text);
+}
+
+void RunningDevServer::Restart() {
+    process_.reset();
+    error.clear();
+    Start();
+}
+
+} // namespace devtest
