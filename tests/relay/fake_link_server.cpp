@@ -30,11 +30,16 @@ LoopbackServer::LoopbackServer(std::function<void(int fd)> handler) : handler_(s
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
-LoopbackServer::~LoopbackServer() {
-    stopping_ = true;
+void LoopbackServer::StopAccepting() {
+    if (stopping_.exchange(true))
+        return;
     shutdown(listenFd_, SHUT_RDWR);
     acceptThread_.join();
     close(listenFd_);
+}
+
+LoopbackServer::~LoopbackServer() {
+    StopAccepting();
     std::vector<std::thread> handlers;
     {
         std::lock_guard lock(mutex_);

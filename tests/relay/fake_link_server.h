@@ -33,6 +33,8 @@ public:
     LoopbackServer &operator=(const LoopbackServer &) = delete;
     int port() const { return port_; }
     int connections() const { return connections_; }
+    // Closes the listener; connections already accepted go on.
+    void StopAccepting();
 
 private:
     void AcceptLoop();
@@ -112,6 +114,7 @@ public:
     std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
     std::vector<std::string> LookupRequests() const;
     std::vector<LinkOpening> Openings() const;
+    void StopAccepting() { server_->StopAccepting(); }
 
 private:
     void Serve(int fd);

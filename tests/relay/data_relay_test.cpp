@@ -1,0 +1,314 @@
+// Passive data connections: listings line by line, downloads, uploads, a client that
+// never comes, and two passive replies of one session.
+
+#include "fake_link_server.h"
+#include "proxy_settings.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+
+using namespace relaytest;
+using namespace std::chrono;
+using testsupport::TcpClient;
+
+namespace {
+
+constexpr char kGreeting[] = "220 Welcome to ZEPHARIN\r\n";
+
+// A storage server whose control link answers PASV with a fresh passive port each time
+// and whose data links serve `content` of the transfer that names their port. LIST,
+// RETR and STOR get "150" at once and "226" when the data link has finished; the relay
+// holds both while it delivers a listing.
+class ScriptedServer {
+public:
+    // What a data link does once keyed: send this (then close), or receive an upload.
+    std::map<int, std::string> contentOfPort;
+    std::atomic<int> nextPort{5001};
+    std::mutex mutex;
+    std::map<int, std::string> uploads;
+    std::vector<std::string> commands;
+    std::atomic<bool> listRequested{false};
+
+    FakeStorageServer server{[this](ServerLink &link, const LinkOpening &) { Control(link); },
+                             [this](ServerLink &link, const LinkOpening &opening) { Data(link, opening); }};
+
+private:
+    void Control(ServerLink &link) {
+        ServeCommands(link, "220 srv\r\n", [this](const std::string &chunk) -> std::string {
+            {
+                std::lock_guard lock(mutex);
+                commands.push_back(chunk);
+            }
+            if (chunk == "PASV\r\n") {
+                const int port = nextPort++;
+                return "227 Entering Passive Mode (10,0,0,5," + std::to_string(port / 256) + "," +
+                       std::to_string(port % 256) + ").\r\n";
+            }
+            if (chunk.rfind("LIST", 0) == 0) {
+                listRequested = true;
+                return "150 Here comes the listing\r\n226 Transfer complete\r\n";
+            }
+            if (chunk.rfind("RETR", 0) == 0 || chunk.rfind("STOR", 0) == 0)
+                return "150 Opening\r\n";
+            return "200 " + chunk;
+        });
+    }
+
+    void Data(ServerLink &link, const LinkOpening &opening) {
+        const int port = std::stoi(opening.portBlock);
+        std::string content;
+        {
+            std::lock_guard lock(mutex);
+            const auto found = contentOfPort.find(port);
+            if (found == contentOfPort.end()) {
+                std::string upload;
+                for (std::string chunk; !(chunk = link.Receive(10s)).empty();)
+                    upload += chunk;
+                uploads[port] = upload;
+                return;
+            }
+            content = found->second;
+        }
+        testsupport::WaitUntil([&] { return listRequested.load(); }, 5s);
+        for (std::size_t at = 0; at < content.size(); at += 4096)
+            link.Send(content.substr(at, 4096));
+    }
+};
+
+class DataRelayTest : public testing::Test {
+protected:
+    void SetUp() override { GlobalConnectMode() = ConnectMode::Direct; }
+
+    // Signs in and asks for a passive port; the relay's local port.
+    int Passive(TcpClient &client) {
+        client.Send("PASV\r\n");
+        const std::string reply = client.ReadUntil("\n", 10s);
+        int high = 0, low = 0;
+        const std::size_t paren = reply.find("(127,0,0,1,");
+        if (paren == std::string::npos || std::sscanf(reply.c_str() + paren + 11, "%d,%d", &high, &low) != 2)
+            return -1;
+        return high * 256 + low;
+    }
+
+    void SignIn(TcpClient &client) {
+        ASSERT_EQ(client.ReadSome(5s), kGreeting);
+        client.Send("USER user1\r\n");
+        ASSERT_EQ(client.ReadUntil("USER user1\r\n", 10s), "200 USER user1\r\n");
+    }
+};
+
+// What reaches the client, in order of arrival: each read of the data connection, and
+// the control connection's text.
+struct Arrival {
+    bool data;
+    std::string bytes;
+};
+
+std::vector<Arrival> WatchListing(TcpClient &control, TcpClient &data) {
+    std::vector<Arrival> arrivals;
+    bool dataOpen = true;
+    std::string controlText;
+    const auto end = steady_clock::now() + 20s;
+    while (steady_clock::now() < end && (dataOpen || controlText.find("226") == std::string::npos)) {
+        pollfd fds[2] = {{control.fd(), POLLIN, 0}, {dataOpen ? data.fd() : -1, POLLIN, 0}};
+        if (poll(fds, 2, 100) <= 0)
+            continue;
+        char buffer[4096];
+        if (fds[1].revents != 0) {
+            const ssize_t got = recv(data.fd(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                dataOpen = false;
+            else
+                arrivals.push_back({true, std::string(buffer, static_cast<std::size_t>(got))});
+        }
+        if (fds[0].revents != 0) {
+            const ssize_t got = recv(control.fd(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            controlText.append(buffer, static_cast<std::size_t>(got));
+            arrivals.push_back({false, std::string(buffer, static_cast<std::size_t>(got))});
+        }
+    }
+    return arrivals;
+}
+
+struct ListingCase {
+    const char *name;
+    std::string listing;
+    std::vector<std::string> sends;
+};
+
+class ListingTest : public DataRelayTest, public testing::WithParamInterface<ListingCase> {};
+
+TEST_P(ListingTest, LinesArriveOneSendEachBeforeTheCompletionReply) {
+    ScriptedServer server;
+    server.contentOfPort[5001] = GetParam().listing;
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    const int port = Passive(control);
+    ASSERT_GT(port, 0);
+    TcpClient data(port);
+    ASSERT_TRUE(data.connected());
+    control.Send("LIST\r\n");
+    const auto arrivals = WatchListing(control, data);
+
+    std::vector<std::string> sends;
+    std::string controlText;
+    bool controlBeforeLastData = false;
+    for (const Arrival &arrival : arrivals) {
+        if (arrival.data) {
+            sends.push_back(arrival.bytes);
+            controlBeforeLastData = controlBeforeLastData || !controlText.empty();
+        } else {
+            controlText += arrival.bytes;
+        }
+    }
+    EXPECT_EQ(sends, GetParam().sends);
+    EXPECT_FALSE(controlBeforeLastData);
+    EXPECT_EQ(controlText, "150 Here comes the listing\r\n226 Transfer complete\r\n");
+
+    // The hold is over: the session answers at once.
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+}
+
+const std::string kLine1 = "drwxr-xr-x 1 demo demo 4096 Dec 13 18:56 Documents\r\n";
+const std::string kLine2 = "-rw-r--r-- 1 demo demo 65542 Dec 13 18:56 Evening chord.mp3\r\n";
+const std::string kLine3 = "-rw-r--r-- 1 demo demo 12 Jan 01  2020 notes.txt\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ListingTest,
+    testing::Values(ListingCase{"ThreeLines", kLine1 + kLine2 + kLine3, {kLine1, kLine2, kLine3}},
+                    ListingCase{"LastLineWithoutLineEnd", kLine1 + "last", {kLine1, "last"}},
+                    ListingCase{"Empty", "", {}}),
+    [](const testing::TestParamInfo<ListingCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DataRelayTest, LongListingIsCollectedWholeAndDeliveredLineByLine) {
+    ScriptedServer server;
+    std::string listing;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back("-rw-r--r-- 1 demo demo " + std::to_string(i) + " Dec 13 18:56 file" + std::to_string(i) +
+                        ".txt\r\n");
+        listing += lines.back();
+    }
+    server.contentOfPort[5001] = listing;
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    control.Send("LIST\r\n");
+    EXPECT_EQ(data.ReadToEnd(20s), listing);
+    EXPECT_EQ(control.ReadUntil("226 Transfer complete\r\n", 5s),
+              "150 Here comes the listing\r\n226 Transfer complete\r\n");
+}
+
+TEST_F(DataRelayTest, DownloadArrivesByteIdentical) {
+    ScriptedServer server;
+    const std::string file = testsupport::RandomBytes(1 << 20, 7);
+    server.contentOfPort[5001] = file;
+    server.listRequested = true; // the data link may send at once
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    control.Send("RETR file.bin\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
+    const std::string received = data.ReadToEnd(20s);
+    EXPECT_EQ(received.size(), file.size());
+    EXPECT_TRUE(received == file);
+}
+
+TEST_F(DataRelayTest, UploadReachesTheServerByteIdentical) {
+    ScriptedServer server;
+    const std::string file = testsupport::RandomBytes(300000, 11);
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    {
+        TcpClient data(Passive(control));
+        control.Send("STOR file.bin\r\n");
+        EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
+        ASSERT_TRUE(data.Send(file));
+    }
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::lock_guard lock(server.mutex);
+            return server.uploads.count(5001) == 1;
+        },
+        10s));
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.uploads[5001].size(), file.size());
+    EXPECT_TRUE(server.uploads[5001] == file);
+}
+
+TEST_F(DataRelayTest, ClientThatNeverConnectsEndsTheDataRelayWhileTheSessionGoesOn) {
+    ScriptedServer server;
+    RelayTiming timing = FastTiming();
+    timing.dataClientWaitMs = 800;
+    InProcessRelay relay(server.server.port(), timing);
+    TcpClient control(relay.port());
+    SignIn(control);
+    const int port = Passive(control);
+    ASSERT_GT(port, 0);
+    std::this_thread::sleep_for(1500ms);
+    TcpClient late(port);
+    EXPECT_FALSE(late.connected()); // the listener is gone
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+    // Only the control link was keyed: the data relay closed its server connection unused.
+    EXPECT_EQ(server.server.Openings().size(), 1u);
+}
+
+TEST_F(DataRelayTest, TwoPassiveRepliesGetFreshPortsAndKeepTheirOwnTransfers) {
+    ScriptedServer server;
+    server.contentOfPort[5001] = "first transfer";
+    server.contentOfPort[5002] = "second transfer";
+    server.listRequested = true;
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    // The second reply comes while the first data relay still waits for its client.
+    const int first = Passive(control);
+    const int second = Passive(control);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+
+    TcpClient secondData(second);
+    TcpClient firstData(first);
+    EXPECT_EQ(secondData.ReadToEnd(10s), "second transfer");
+    EXPECT_EQ(firstData.ReadToEnd(10s), "first transfer");
+
+    // Both data links announce the session's key text; each is keyed by its own exchange
+    // (the fake server picks a fresh random key per link).
+    const auto openings = server.server.Openings();
+    ASSERT_EQ(openings.size(), 3u);
+    EXPECT_EQ(openings[1].keyText, openings[0].keyText);
+    EXPECT_EQ(openings[2].keyText, openings[0].keyText);
+    EXPECT_EQ(openings[1].kind, "DC USER user1");
+    EXPECT_EQ(openings[2].kind, "DC USER user1");
+    std::set<std::string> ports{openings[1].portBlock, openings[2].portBlock};
+    EXPECT_EQ(ports, (std::set<std::string>{"5001", "5002"}));
+}
+
+TEST_F(DataRelayTest, NoServerConnectionForTheDataLinkAnswers425) {
+    ScriptedServer server;
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    server.server.StopAccepting(); // the control link stays, new connections are refused
+    control.Send("PASV\r\n");
+    EXPECT_EQ(control.ReadUntil("\n", 10s), "425 Can't open passive connection\n");
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+}
+
+} // namespace
