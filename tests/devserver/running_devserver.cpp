@@ -1,7 +1,6 @@
 #include "running_devserver.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -45,8 +44,13 @@ void RunningDevServer::SetAccountKey(const std::string &account, const std::stri
     std::string text = testsupport::ReadFile(file);
     const std::string header = "[" + account + "]\n";
     const auto at = text.find(header);
-    if (at != std::string::npos)
-        text.insert(at + header.size(), key + " = " + value + "\n");
+    if (at == std::string::npos)
+        return;
+    const auto sectionEnd = std::min(text.find("\n[", at + 1), text.size());
+    const auto existing = text.find("\n" + key + "=", at);
+    if (existing != std::string::npos && existing < sectionEnd)
+        text.erase(existing + 1, text.find('\n', existing + 1) - existing);
+    text.insert(at + header.size(), key + " = " + value + "\n");
     testsupport::WriteFile(file, text);
 }
 

@@ -1,0 +1,141 @@
+// Transfers over data links: byte-identical RETR and STOR with the data link arriving
+// before or after the command, interrupted uploads, the quota, and PASV ports.
+
+#include "link_test_client.h"
+#include "running_devserver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/socket.h>
+
+using namespace devtest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DevServerTransfers : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"}, {"quinn", "quinn-pass", 100}});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << server->error;
+        control = std::make_unique<FtpControl>(server->port());
+        ASSERT_EQ(control->SignIn("alice", "alice-pass").code, 230);
+    }
+    static RunningDevServer *server;
+    std::unique_ptr<FtpControl> control;
+};
+
+RunningDevServer *DevServerTransfers::server = nullptr;
+
+struct TransferCase {
+    std::size_t size;
+    bool linkFirst;
+};
+
+class DevServerSizes : public DevServerTransfers, public testing::WithParamInterface<TransferCase> {};
+
+TEST_P(DevServerSizes, RetrAndStorAreByteIdentical) {
+    const auto [size, linkFirst] = GetParam();
+    const std::string name = "file-" + std::to_string(size) + (linkFirst ? "-a" : "-b");
+    const std::string content = testsupport::RandomBytes(size, static_cast<unsigned>(size + linkFirst));
+    testsupport::WriteFile(server->Home("alice") / name, content);
+    const auto downloaded = control->Download("RETR " + name, linkFirst);
+    ASSERT_TRUE(downloaded);
+    EXPECT_TRUE(*downloaded == content) << "download of " << size << " bytes differs";
+
+    const FtpReply stored = control->Upload("STOR up-" + name, content, linkFirst);
+    EXPECT_EQ(stored.code, 226) << stored.text;
+    EXPECT_TRUE(testsupport::ReadFile(server->Home("alice") / ("up-" + name)) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DevServerSizes,
+                         testing::Values(TransferCase{0, true}, TransferCase{1, true}, TransferCase{4096, true},
+                                         TransferCase{1u << 20, true}, TransferCase{0, false}, TransferCase{1, false},
+                                         TransferCase{4096, false}, TransferCase{1u << 20, false}),
+                         [](const testing::TestParamInfo<TransferCase> &info) {
+                             return std::to_string(info.param.size) + (info.param.linkFirst ? "_LinkFirst" : "_LinkAfter");
+                         });
+
+TEST_F(DevServerTransfers, InterruptedUploadKeepsWhatArrived) {
+    const int port = control->Passive();
+    ASSERT_NE(port, 0);
+    auto data = LinkClient::Open(server->port(), "DC USER alice", port);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(control->link().Send("STOR partial.bin\r\n"));
+    ASSERT_EQ(control->ReadReply().code, 150);
+    const std::string part = testsupport::RandomBytes(70000, 5);
+    ASSERT_TRUE(data->Send(part));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return fs::file_size(server->Home("alice") / "partial.bin") == part.size(); }, 10s));
+    // The link drops without an orderly end: a reset, as when the relay dies.
+    linger hard{1, 0};
+    setsockopt(data->fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    data->Close();
+    const FtpReply reply = control->ReadReply(20s);
+    EXPECT_TRUE(reply.code == 426 || reply.code == 226) << reply.text;
+    EXPECT_TRUE(testsupport::ReadFile(server->Home("alice") / "partial.bin") == part);
+}
+
+TEST_F(DevServerTransfers, UploadBeyondTheQuotaIsRefusedWith552) {
+    FtpControl quinn(server->port());
+    ASSERT_EQ(quinn.SignIn("quinn", "quinn-pass").code, 230);
+    EXPECT_EQ(quinn.Upload("STOR fits.bin", std::string(60 * 1024, 'a')).code, 226);
+    EXPECT_EQ(quinn.Upload("STOR too-big.bin", std::string(60 * 1024, 'b')).code, 552);
+    EXPECT_FALSE(fs::exists(server->Home("quinn") / "too-big.bin"));
+    // Replacing a file counts only the new size.
+    EXPECT_EQ(quinn.Upload("STOR fits.bin", std::string(90 * 1024, 'c')).code, 226);
+    testsupport::WriteFile(server->Home("quinn") / "filler.bin", std::string(20 * 1024, 'd'));
+    EXPECT_EQ(quinn.Upload("STOR more.bin", "x").code, 552) << "full before the first byte";
+}
+
+TEST_F(DevServerTransfers, EveryPasvGetsAFreshPortAndOnlyTheLastCounts) {
+    std::set<int> ports;
+    for (int i = 0; i < 5; ++i)
+        ports.insert(control->Passive());
+    EXPECT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports.count(0), 0u);
+    // A data link for a replaced PASV is turned away.
+    const int old = control->Passive();
+    const int current = control->Passive();
+    ASSERT_NE(old, current);
+    auto stale = LinkClient::Raw(server->port());
+    std::string block(128, '\0');
+    block.replace(0, 13, "DC USER alice");
+    std::string portBlock(10, '\0');
+    portBlock.replace(0, std::to_string(old).size(), std::to_string(old));
+    stale->SendPlain(block + portBlock);
+    EXPECT_TRUE(stale->WaitClosed(5s));
+    // Another account's data link may not take this session's port.
+    auto foreign = LinkClient::Open(server->port(), "DC USER quinn", current);
+    EXPECT_FALSE(foreign);
+}
+
+TEST_F(DevServerTransfers, RestartOffsetResumesADownload) {
+    testsupport::WriteFile(server->Home("alice") / "resume.bin", "0123456789");
+    ASSERT_EQ(control->Command("REST 4").code, 350);
+    EXPECT_EQ(control->Download("RETR resume.bin"), "456789");
+}
+
+TEST_F(DevServerTransfers, AborDuringADownloadEndsIt) {
+    testsupport::WriteFile(server->Home("alice") / "large.bin", std::string(64u << 20, 'z'));
+    const int port = control->Passive();
+    auto data = LinkClient::Open(server->port(), "DC USER alice", port);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(control->link().Send("RETR large.bin\r\n"));
+    ASSERT_EQ(control->ReadReply().code, 150);
+    ASSERT_FALSE(data->ReadSome(5s).empty());
+    ASSERT_TRUE(control->link().Send("ABOR\r\n"));
+    EXPECT_EQ(control->ReadReply(20s).code, 426);
+    EXPECT_EQ(control->ReadReply(20s).code, 226);
+    EXPECT_EQ(control->Command("NOOP").code, 200);
+}
+
+} // namespace
