@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -107,10 +108,10 @@ void CloseSocket(int fd) {
         close(fd);
 }
 
-std::optional<in_addr> ResolveIPv4(const std::string &host) {
+namespace {
+
+std::optional<in_addr> SystemNameLookup(const std::string &host) {
     in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
-        return address;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -120,6 +121,19 @@ std::optional<in_addr> ResolveIPv4(const std::string &host) {
     address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
     return address;
+}
+
+std::atomic<NameLookup> installedLookup{SystemNameLookup};
+
+} // namespace
+
+void SetNameLookup(NameLookup lookup) { installedLookup = lookup ? lookup : SystemNameLookup; }
+
+std::optional<in_addr> ResolveIPv4(const std::string &host) {
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return address;
+    return installedLookup.load()(host);
 }
 
 int ConnectIPv4(in_addr address, std::uint16_t port) {

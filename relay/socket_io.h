@@ -35,8 +35,14 @@ void ShutdownSending(int fd);
 void ShutdownAndClose(int fd);
 void CloseSocket(int fd);
 
-// A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address.
+// A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address, from
+// the installed name lookup.
 std::optional<in_addr> ResolveIPv4(const std::string &host);
+
+// The lookup of names (not dotted addresses): the system resolver unless replaced. Tests
+// replace it so that no name query leaves the machine.
+using NameLookup = std::optional<in_addr> (*)(const std::string &name);
+void SetNameLookup(NameLookup lookup);
 
 // A new TCP socket, lingering off, connected to the address; -1 on failure.
 int ConnectIPv4(in_addr address, std::uint16_t port);
