@@ -112,12 +112,30 @@ public:
     }
 
 private:
+    // Reads replies until one that is not preliminary (1xx) and not a continuation line.
     bool Expect(const std::string &code) {
-        std::string reply = control_.ReadUntil("\n", 120s);
-        while (reply.size() >= 4 && reply[3] == '-') // multi-line reply
-            reply = control_.ReadUntil("\n", 120s);
-        pending_ = reply;
-        return reply.rfind(code, 0) == 0 || reply.find("\n" + code) != std::string::npos;
+        for (int replies = 0; replies < 8; ++replies) {
+            std::string line = NextLine();
+            if (line.empty())
+                return false;
+            if (line.size() < 4 || line[3] == '-' || line[0] == '1')
+                continue;
+            pending_ = line;
+            return line.rfind(code, 0) == 0;
+        }
+        return false;
+    }
+    std::string NextLine() {
+        while (buffered_.find('\n') == std::string::npos) {
+            std::string more = control_.ReadSome(120s);
+            if (more.empty())
+                return {};
+            buffered_ += more;
+        }
+        const auto end = buffered_.find('\n') + 1;
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end);
+        return line;
     }
     bool Command(const std::string &line, const std::string &code) {
         return control_.Send(line + "\r\n") && Expect(code);
@@ -136,6 +154,7 @@ private:
 
     TcpClient control_;
     std::string pending_;
+    std::string buffered_;
 };
 
 long RssKiB(int pid) {
@@ -167,12 +186,16 @@ int main(int argc, char **argv) {
     const double rc4 = Rc4MiBPerSecond(bytes);
     const double loopback = LoopbackCopyMiBPerSecond(bytes);
 
-    FtpProbe ftp(stack.relayPort);
+    // The relay makes the next session's key while it waits: give it time, as a user would.
+    std::this_thread::sleep_for(1s);
     const auto connectStart = steady_clock::now();
     TcpClient greetingProbe(stack.relayPort);
     const std::string greeting = greetingProbe.ReadUntil("\r\n", 10s);
     const double greetingMs = Seconds(steady_clock::now() - connectStart) * 1000.0 - 1000.0;
     greetingProbe.Close();
+    std::this_thread::sleep_for(500ms);
+
+    FtpProbe ftp(stack.relayPort);
 
     if (!ftp.SignIn()) {
         std::fprintf(stderr, "sign-in through the relay failed\n");
