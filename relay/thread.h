@@ -8,21 +8,19 @@ struct PassiveTransfer;
 
 // Base of the relay's threads. Start hands the object and its argument to a new detached
 // thread, which calls OnStart, then Run with the argument, and deletes the object when Run
-// returns: a thread owns its object, nobody waits for it.
+// returns: a thread owns its object, nobody waits for it. (The object keeps no thread
+// handle: it may be gone before the starting thread could touch one.)
 template <typename Argument>
 class Thread {
 public:
     virtual ~Thread() = default;
 
     static void Start(std::unique_ptr<Thread> self, std::shared_ptr<Argument> argument) {
-        Thread *raw = self.release();
-        raw->argument_ = std::move(argument);
-        raw->handle_ = std::thread([raw] {
-            std::unique_ptr<Thread> owned(raw);
+        self->argument_ = std::move(argument);
+        std::thread([owned = std::move(self)] {
             owned->OnStart();
             owned->Run(owned->argument_);
-        });
-        raw->handle_.detach();
+        }).detach();
     }
 
 protected:
@@ -30,7 +28,6 @@ protected:
     virtual void Run(std::shared_ptr<Argument> argument) = 0;
 
 private:
-    std::thread handle_;
     std::shared_ptr<Argument> argument_;
 };
 

@@ -50,7 +50,8 @@ SetUpRun RunSetUp(const std::function<std::string(const std::string &keyText)> &
         auto opening = ReadLinkOpening(pair.server());
         if (!opening)
             return LinkOpening{};
-        SendByteWise(pair.server(), answerFor(opening->keyText));
+        // One send: the relay may stop reading early, and a socket pair holds few one-byte sends.
+        SendBytes(pair.server(), answerFor(opening->keyText));
         if (closeAfter)
             shutdown(pair.server(), SHUT_WR);
         return *opening;
