@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The decimal number at the start of `text` (leading white space and a sign skipped,
 // as atoi does); 0 when there is none or it is larger than any port.
@@ -40,7 +42,8 @@ std::vector<PacProxyEntry> CollectEntries(std::string_view answer, std::string_v
         while (pos < answer.size() && answer[pos] != ':' && answer[pos] != ';' && !IsSpace(answer[pos]))
             ++pos;
         const std::string_view host = answer.substr(hostStart, pos - hostStart);
-        if (pos < answer.size() && answer[pos] == ':' && !host.empty() && host.size() <= kPacMaxEntryHostLength) {
+        if (pos < answer.size() && answer[pos] == ':' && !host.empty() &&
+            host.size() <= kPacMaxEntryHostLength) {
             const int port = LeadingPort(answer.substr(pos + 1));
             if (port > 0)
                 entries.push_back({std::string(host), port});

@@ -39,7 +39,8 @@ constexpr std::chrono::milliseconds kStopRepeat{200};
 enum class EngineState { NotStarted, Running, ShutDown };
 std::atomic<EngineState> gEngineState{EngineState::NotStarted};
 
-const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr,
+                              nullptr};
 
 struct EngineRun {
     EngineRun(const PacProgram &program, const std::string &serverHost, const PacServices &services,
@@ -63,7 +64,9 @@ struct EngineRun {
 // request stops the script.
 thread_local const std::atomic<bool> *tStopRequested = nullptr;
 
-bool ContinueAfterInterrupt(JSContext *) { return !(tStopRequested && tStopRequested->load()); }
+bool ContinueAfterInterrupt(JSContext *) {
+    return !(tStopRequested && tStopRequested->load());
+}
 
 void ReportFailure(JSContext *cx, const EngineRun &run, const char *what) {
     if (JS_IsExceptionPending(cx)) {
@@ -238,7 +241,9 @@ PacEngineGuard::~PacEngineGuard() {
     JS_ShutDown();
 }
 
-bool PacEngineGuard::started() const { return gEngineState == EngineState::Running; }
+bool PacEngineGuard::started() const {
+    return gEngineState == EngineState::Running;
+}
 
 std::optional<std::string> RunPacProgram(const PacProgram &program, const std::string &serverHost,
                                          const PacServices &services, const PacRunLimits &limits) {

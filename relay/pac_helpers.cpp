@@ -10,15 +10,21 @@ bool EndsAtEnd(std::string_view str, std::size_t found, std::size_t length) {
 
 } // namespace
 
-bool IsPlainHostName(std::string_view host) { return host.find('.') == std::string_view::npos; }
+bool IsPlainHostName(std::string_view host) {
+    return host.find('.') == std::string_view::npos;
+}
 
 bool DnsDomainIs(std::string_view host, std::string_view domain) {
     return EndsAtEnd(host, host.find(domain), domain.size());
 }
 
-bool LocalHostOrDomainIs(std::string_view host, std::string_view hostdom) { return hostdom.starts_with(host); }
+bool LocalHostOrDomainIs(std::string_view host, std::string_view hostdom) {
+    return hostdom.starts_with(host);
+}
 
-int DnsDomainLevels(std::string_view host) { return static_cast<int>(std::count(host.begin(), host.end(), '.')); }
+int DnsDomainLevels(std::string_view host) {
+    return static_cast<int>(std::count(host.begin(), host.end(), '.'));
+}
 
 bool ShExpMatch(std::string_view str, std::string_view pattern) {
     const std::size_t star = pattern.find('*');
@@ -35,9 +41,12 @@ bool ShExpMatch(std::string_view str, std::string_view pattern) {
     return EndsAtEnd(str, str.find(suffix, prefix.size()), suffix.size());
 }
 
-bool IsResolvable(HostResolver &resolver, const std::string &host) { return ResolveIPv4(resolver, host).has_value(); }
+bool IsResolvable(HostResolver &resolver, const std::string &host) {
+    return ResolveIPv4(resolver, host).has_value();
+}
 
-bool IsInNet(HostResolver &resolver, const std::string &host, std::string_view pattern, std::string_view mask) {
+bool IsInNet(HostResolver &resolver, const std::string &host, std::string_view pattern,
+             std::string_view mask) {
     const auto patternAddress = ParseDottedIPv4(pattern);
     const auto maskAddress = ParseDottedIPv4(mask);
     if (!patternAddress || !maskAddress)

@@ -19,7 +19,8 @@ bool ShExpMatch(std::string_view str, std::string_view pattern);
 
 bool IsResolvable(HostResolver &resolver, const std::string &host);
 // `pattern` and `mask` are dotted addresses; false when either is not, or host does not resolve.
-bool IsInNet(HostResolver &resolver, const std::string &host, std::string_view pattern, std::string_view mask);
+bool IsInNet(HostResolver &resolver, const std::string &host, std::string_view pattern,
+             std::string_view mask);
 // The dotted address of host; "0.0.0.0" when it does not resolve.
 std::string DnsResolve(HostResolver &resolver, const std::string &host);
 // The dotted address of this machine's host name; "127.0.0.1" when it cannot be found.

@@ -100,7 +100,8 @@ bool SplitHostPort(const std::string &host, std::string &name, int &port) {
     port = 80;
     if (colon != std::string::npos) {
         const std::string digits = host.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
         port = std::stoi(digits);
     }

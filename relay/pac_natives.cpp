@@ -14,7 +14,9 @@
 
 namespace {
 
-const PacServices &Services(JSContext *cx) { return *static_cast<const PacServices *>(JS_GetContextPrivate(cx)); }
+const PacServices &Services(JSContext *cx) {
+    return *static_cast<const PacServices *>(JS_GetContextPrivate(cx));
+}
 
 // Argument `i` converted to a string; false with an exception pending when the
 // conversion throws.
@@ -170,4 +172,6 @@ const JSFunctionSpec kPacHelpers[] = {
 
 } // namespace
 
-bool DefinePacHelpers(JSContext *cx, JS::HandleObject global) { return JS_DefineFunctions(cx, global, kPacHelpers); }
+bool DefinePacHelpers(JSContext *cx, JS::HandleObject global) {
+    return JS_DefineFunctions(cx, global, kPacHelpers);
+}

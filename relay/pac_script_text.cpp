@@ -4,7 +4,9 @@ namespace {
 
 constexpr std::string_view kFunction = "function";
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::size_t SkipSpaces(std::string_view text, std::size_t pos) {
     while (pos < text.size() && IsSpace(text[pos]))

@@ -15,7 +15,9 @@ int PositionIn(std::string_view names, std::string_view name) {
     return found == std::string_view::npos ? -1 : static_cast<int>(found / 3);
 }
 
-bool HasGmt(const PacArg &arg) { return FoldToUpper(arg.text).find("GMT") != std::string::npos; }
+bool HasGmt(const PacArg &arg) {
+    return FoldToUpper(arg.text).find("GMT") != std::string::npos;
+}
 
 // The arguments that count and the time they are about: a trailing "GMT" argument is
 // dropped and selects UTC. `gmtOnlyFromStrings` limits that to string arguments.
@@ -27,7 +29,8 @@ struct CountedCall {
 CountedCall Prepare(const PacClock &clock, const std::vector<PacArg> &args, bool gmtOnlyFromStrings) {
     CountedCall call{args, std::nullopt};
     bool utc = false;
-    if (!call.args.empty() && (!gmtOnlyFromStrings || call.args.back().isString) && HasGmt(call.args.back())) {
+    if (!call.args.empty() && (!gmtOnlyFromStrings || call.args.back().isString) &&
+        HasGmt(call.args.back())) {
         call.args.pop_back();
         utc = true;
     }
@@ -57,7 +60,7 @@ std::optional<PacTime> SystemClock::Now(bool utc) const {
     if ((utc ? gmtime_r(&now, &parts) : localtime_r(&now, &parts)) == nullptr)
         return std::nullopt;
     return PacTime{parts.tm_year + 1900, parts.tm_mon, parts.tm_mday, parts.tm_wday,
-                   parts.tm_hour, parts.tm_min, parts.tm_sec};
+                   parts.tm_hour,        parts.tm_min, parts.tm_sec};
 }
 
 std::string FoldToUpper(std::string_view text) {
@@ -71,8 +74,12 @@ std::string FoldToUpper(std::string_view text) {
     return folded;
 }
 
-int PacDayNumber(std::string_view name) { return PositionIn(kDayNames, name); }
-int PacMonthNumber(std::string_view name) { return PositionIn(kMonthNames, name); }
+int PacDayNumber(std::string_view name) {
+    return PositionIn(kDayNames, name);
+}
+int PacMonthNumber(std::string_view name) {
+    return PositionIn(kMonthNames, name);
+}
 
 bool WeekdayRange(const PacClock &clock, const std::vector<PacArg> &args) {
     const CountedCall call = Prepare(clock, args, false);
@@ -117,11 +124,13 @@ bool DateRange(const PacClock &clock, const std::vector<PacArg> &args) {
         if (months.size() < 2 || numbers.size() < 2)
             return false;
         if (firstIsMonth)
-            return InRange(std::tuple(numbers[0], months[0]), std::tuple(Y, M), std::tuple(numbers[1], months[1]));
+            return InRange(std::tuple(numbers[0], months[0]), std::tuple(Y, M),
+                           std::tuple(numbers[1], months[1]));
         if (months[0] > months[1])
             return std::tuple(M, D) >= std::tuple(months[0], numbers[0]) ||
                    std::tuple(M, D) <= std::tuple(months[1], numbers[1]);
-        return InRange(std::tuple(months[0], numbers[0]), std::tuple(M, D), std::tuple(months[1], numbers[1]));
+        return InRange(std::tuple(months[0], numbers[0]), std::tuple(M, D),
+                       std::tuple(months[1], numbers[1]));
     case 6:
         if (months.size() < 2 || numbers.size() < 4)
             return false;

@@ -11,8 +11,8 @@
 
 struct PacTime {
     int year = 1970;
-    int month = 0; // 0 = January
-    int day = 1;   // day of the month, from 1
+    int month = 0;   // 0 = January
+    int day = 1;     // day of the month, from 1
     int weekday = 0; // 0 = Sunday
     int hour = 0;
     int minute = 0;

@@ -53,7 +53,8 @@ bool DiscoverFromStore(const InternetSettings &store, bool machineStore, const s
 } // namespace
 
 DiscoveryResult DiscoverFromStores(const std::optional<InternetSettings> &user,
-                                   const std::optional<InternetSettings> &machine, const std::string &serverHost) {
+                                   const std::optional<InternetSettings> &machine,
+                                   const std::string &serverHost) {
     DiscoveryResult result;
     if (user && DiscoverFromStore(*user, false, serverHost, result))
         return result;

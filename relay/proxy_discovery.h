@@ -19,4 +19,5 @@ struct DiscoveryResult {
 
 // The discovery itself over the two stores, the user's first (nothing = store missing).
 DiscoveryResult DiscoverFromStores(const std::optional<InternetSettings> &user,
-                                   const std::optional<InternetSettings> &machine, const std::string &serverHost);
+                                   const std::optional<InternetSettings> &machine,
+                                   const std::string &serverHost);

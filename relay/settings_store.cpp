@@ -101,7 +101,8 @@ std::optional<std::string> ProxyFromUrl(std::string_view url, std::initializer_l
 
 std::optional<std::string> FirstProxyVariable(const EnvironmentLookup &env,
                                               std::initializer_list<const char *> names,
-                                              std::initializer_list<std::string_view> schemes, int defaultPort) {
+                                              std::initializer_list<std::string_view> schemes,
+                                              int defaultPort) {
     for (const char *name : names) {
         const auto value = env(name);
         if (!value || value->empty())

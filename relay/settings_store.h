@@ -18,9 +18,9 @@
 // (default /etc/xdg).
 
 struct InternetSettings {
-    std::string autoConfigUrl;      // empty: none
-    std::uint32_t proxyEnable = 0;  // missing counts as 0
-    std::string proxyServer;        // "host:port" or "http=host:port;socks=host:port"
+    std::string autoConfigUrl;     // empty: none
+    std::uint32_t proxyEnable = 0; // missing counts as 0
+    std::string proxyServer;       // "host:port" or "http=host:port;socks=host:port"
 };
 
 inline constexpr std::size_t kMaxSettingsText = 1024;
@@ -45,7 +45,8 @@ std::optional<std::filesystem::path> MachineInternetSettingsPath(const Environme
 
 // Nothing when the store is missing.
 std::optional<InternetSettings> ReadUserInternetSettings(const EnvironmentLookup &env = ProcessEnvironment);
-std::optional<InternetSettings> ReadMachineInternetSettings(const EnvironmentLookup &env = ProcessEnvironment);
+std::optional<InternetSettings>
+ReadMachineInternetSettings(const EnvironmentLookup &env = ProcessEnvironment);
 
 // Reads a "ProxyServer" value into the proxies: with "=" a list per protocol whose
 // "http=" and "socks=" entries are used; otherwise "host:port" for both proxies. An

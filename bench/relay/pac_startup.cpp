@@ -93,8 +93,12 @@ int main() {
     const auto env = [&](const TempDir &config) {
         return std::map<std::string, std::string>{{"XDG_CONFIG_HOME", config.path().string()},
                                                   {"XDG_CONFIG_DIRS", noMachine.path().string()},
-                                                  {"https_proxy", ""}, {"HTTPS_PROXY", ""}, {"http_proxy", ""},
-                                                  {"HTTP_PROXY", ""}, {"all_proxy", ""}, {"ALL_PROXY", ""}};
+                                                  {"https_proxy", ""},
+                                                  {"HTTPS_PROXY", ""},
+                                                  {"http_proxy", ""},
+                                                  {"HTTP_PROXY", ""},
+                                                  {"all_proxy", ""},
+                                                  {"ALL_PROXY", ""}};
     };
 
     std::vector<double> startWith, startWithout, discoverWith, discoverWithout;
@@ -110,11 +114,12 @@ int main() {
         std::fprintf(stderr, "the relay did not start\n");
         return 1;
     }
-    std::printf("Proxy discovery with a local script (%zu bytes), medians of %d rounds:\n", CompanyScript().size(),
-                kRounds);
+    std::printf("Proxy discovery with a local script (%zu bytes), medians of %d rounds:\n",
+                CompanyScript().size(), kRounds);
     Print("relay start until listening", Median(startWith), Median(startWithout));
     Print("discovery in-process", Median(discoverWith), Median(discoverWithout));
     const double added = Median(startWith) - Median(startWithout);
-    std::printf("target: a local script adds less than 50 ms to start-up: %s\n", added < 50 ? "met" : "NOT met");
+    std::printf("target: a local script adds less than 50 ms to start-up: %s\n",
+                added < 50 ? "met" : "NOT met");
     return 0;
 }

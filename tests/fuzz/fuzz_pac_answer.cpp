@@ -13,8 +13,8 @@ void Check(const std::vector<PacProxyEntry> &entries) {
     if (entries.size() > kPacMaxEntries)
         std::abort();
     for (const PacProxyEntry &entry : entries) {
-        if (entry.host.empty() || entry.host.size() > kPacMaxEntryHostLength || entry.port < 1 || entry.port > 65535 ||
-            entry.host.find_first_of(": \t\r\n;") != std::string::npos)
+        if (entry.host.empty() || entry.host.size() > kPacMaxEntryHostLength || entry.port < 1 ||
+            entry.port > 65535 || entry.host.find_first_of(": \t\r\n;") != std::string::npos)
             std::abort();
     }
 }

@@ -43,7 +43,9 @@ bool WaitReadable(int fd, int milliseconds) {
 
 } // namespace
 
-void UseScriptEngine() { ::testing::AddGlobalTestEnvironment(new ScriptEngineEnvironment); }
+void UseScriptEngine() {
+    ::testing::AddGlobalTestEnvironment(new ScriptEngineEnvironment);
+}
 
 ScriptServer::ScriptServer(std::string reply, bool silent) : reply_(std::move(reply)), silent_(silent) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,7 +53,8 @@ ScriptServer::ScriptServer(std::string reply, bool silent) : reply_(std::move(re
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 8) != 0 ||
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener_, 8) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         throw std::runtime_error("cannot listen on loopback");
     port_ = ntohs(address.sin_port);
@@ -78,7 +81,8 @@ void ScriptServer::Serve() {
             continue;
         std::string request;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (request.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < end && !stop_) {
+        while (request.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < end &&
+               !stop_) {
             if (!WaitReadable(connection, 50))
                 continue;
             char buffer[1024];

@@ -23,7 +23,8 @@ protected:
         WriteFile(userConfig / "Quorix" / "internet.ini", settings);
         relayPort = FreeLoopbackPort();
         relay = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ProgramPath("Quorix_net"), stack.ServerAddress(), "-p", std::to_string(relayPort)},
+            std::vector<std::string>{ProgramPath("Quorix_net"), stack.ServerAddress(), "-p",
+                                     std::to_string(relayPort)},
             std::map<std::string, std::string>{{"XDG_CONFIG_HOME", userConfig.path().string()},
                                                {"XDG_CONFIG_DIRS", machineConfig.path().string()},
                                                {"QUORIX_RELAY_DEBUG", "1"}});
@@ -52,7 +53,9 @@ std::string ScriptNaming(int proxyPort) {
            "function proxyFor(port) { return \"PROXY 127.0.0.1:\" + port + \"; DIRECT\"; }\n"
            "function FindProxyForURL(url, host) {\n"
            "  if (isPlainHostName(host) || shExpMatch(host, \"*.intranet\")) return \"DIRECT\";\n"
-           "  return proxyFor(" + std::to_string(proxyPort) + ");\n"
+           "  return proxyFor(" +
+           std::to_string(proxyPort) +
+           ");\n"
            "}\n";
 }
 
@@ -72,8 +75,9 @@ TEST_F(DiscoveryEndToEnd, ScriptFileLeadsThroughTinyproxy) {
 TEST_F(DiscoveryEndToEnd, ScriptFromAWebServerLeadsThroughTinyproxy) {
     Tinyproxy proxy;
     ASSERT_TRUE(proxy.ok()) << proxy.error();
-    pactest::ScriptServer scripts("HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n" +
-                                  ScriptNaming(proxy.port()));
+    pactest::ScriptServer scripts(
+        "HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n" +
+        ScriptNaming(proxy.port()));
     StartRelay("AutoConfigURL=http://" + scripts.address() + "/proxy.pac\n");
 
     const RunResult listing = ListHome();

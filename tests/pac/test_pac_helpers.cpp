@@ -33,7 +33,9 @@ bool Call(const TextCase &c) {
 
 class TextHelpers : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TextHelpers, Answer) { EXPECT_EQ(Call(GetParam()), GetParam().expected); }
+TEST_P(TextHelpers, Answer) {
+    EXPECT_EQ(Call(GetParam()), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextHelpers,
@@ -110,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsInNetCases,
                                            NetCase{"10.1.2.3", "10.1.2", "255.255.255.0", false},
                                            NetCase{"10.1.2.3", "10.1.2.0", "mask", false}));
 
-TEST_F(ResolvingHelpers, MyIpAddressResolvesTheOwnName) { EXPECT_EQ(MyIpAddress(resolver), "192.168.7.9"); }
+TEST_F(ResolvingHelpers, MyIpAddressResolvesTheOwnName) {
+    EXPECT_EQ(MyIpAddress(resolver), "192.168.7.9");
+}
 
 TEST(MyIpAddress, FallsBackToLoopback) {
     pactest::TableResolver noName;
@@ -122,7 +126,8 @@ TEST(MyIpAddress, FallsBackToLoopback) {
 TEST(DottedAddress, ParsesOnlyFourDecimalParts) {
     EXPECT_EQ(ParseDottedIPv4("1.2.3.4"), 0x01020304u);
     EXPECT_EQ(ParseDottedIPv4("255.255.255.255"), 0xffffffffu);
-    for (const char *bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "1234.1.1.1"})
+    for (const char *bad :
+         {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "1..2.3", "1234.1.1.1"})
         EXPECT_FALSE(ParseDottedIPv4(bad)) << bad;
     EXPECT_EQ(FormatDottedIPv4(0x0a000001u), "10.0.0.1");
 }

@@ -19,23 +19,29 @@ struct UrlCase {
 
 class AutoConfigUrl : public ::testing::TestWithParam<UrlCase> {};
 
-TEST_P(AutoConfigUrl, NamesFileOrServer) { EXPECT_EQ(ParseAutoConfigUrl(GetParam().value), GetParam().location); }
+TEST_P(AutoConfigUrl, NamesFileOrServer) {
+    EXPECT_EQ(ParseAutoConfigUrl(GetParam().value), GetParam().location);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AutoConfigUrl,
     ::testing::Values(
         UrlCase{"file_url", "file:///etc/proxy.pac", PacScriptLocation{"", "/etc/proxy.pac"}},
-        UrlCase{"file_url_with_drive", "file://C:\\proxy\\proxy.pac", PacScriptLocation{"", "C:\\proxy\\proxy.pac"}},
+        UrlCase{"file_url_with_drive", "file://C:\\proxy\\proxy.pac",
+                PacScriptLocation{"", "C:\\proxy\\proxy.pac"}},
         UrlCase{"drive_letter_path", "C:\\proxy\\proxy.pac", PacScriptLocation{"", "C:\\proxy\\proxy.pac"}},
         UrlCase{"drive_letter_after_spaces", "  D:/x.pac", PacScriptLocation{"", "D:/x.pac"}},
-        UrlCase{"backslash_path", "\\\\server\\share\\p.pac", PacScriptLocation{"", "\\\\server\\share\\p.pac"}},
+        UrlCase{"backslash_path", "\\\\server\\share\\p.pac",
+                PacScriptLocation{"", "\\\\server\\share\\p.pac"}},
         UrlCase{"absolute_path", "/etc/xdg/proxy.pac", PacScriptLocation{"", "/etc/xdg/proxy.pac"}},
-        UrlCase{"web_address", "http://wpad.example/proxy.pac", PacScriptLocation{"wpad.example", "/proxy.pac"}},
-        UrlCase{"web_address_with_port", "http://127.0.0.1:8081/a/b.pac", PacScriptLocation{"127.0.0.1:8081", "/a/b.pac"}},
-        UrlCase{"web_address_without_scheme", "wpad.example/wpad.dat", PacScriptLocation{"wpad.example", "/wpad.dat"}},
+        UrlCase{"web_address", "http://wpad.example/proxy.pac",
+                PacScriptLocation{"wpad.example", "/proxy.pac"}},
+        UrlCase{"web_address_with_port", "http://127.0.0.1:8081/a/b.pac",
+                PacScriptLocation{"127.0.0.1:8081", "/a/b.pac"}},
+        UrlCase{"web_address_without_scheme", "wpad.example/wpad.dat",
+                PacScriptLocation{"wpad.example", "/wpad.dat"}},
         UrlCase{"web_address_without_path", "http://wpad.example", PacScriptLocation{"wpad.example", "/"}},
-        UrlCase{"empty", "", std::nullopt},
-        UrlCase{"spaces_only", "   ", std::nullopt},
+        UrlCase{"empty", "", std::nullopt}, UrlCase{"spaces_only", "   ", std::nullopt},
         UrlCase{"file_url_without_path", "file://", std::nullopt},
         UrlCase{"no_host", "http:///x.pac", std::nullopt}),
     [](const auto &info) { return info.param.label; });
@@ -48,7 +54,9 @@ struct ReplyCase {
 
 class ServerReply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(ServerReply, GivesTheScript) { EXPECT_EQ(PacScriptFromReply(GetParam().reply), GetParam().script); }
+TEST_P(ServerReply, GivesTheScript) {
+    EXPECT_EQ(PacScriptFromReply(GetParam().reply), GetParam().script);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ServerReply,
@@ -98,13 +106,14 @@ TEST_P(LoadPacScriptFromWeb, SendsThePlainRequestAndReadsTheScript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, LoadPacScriptFromWeb,
-    ::testing::Values(WebCase{"without_header", kScript, kScript},
-                      WebCase{"with_header",
-                              std::string("HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n") +
-                                  kScript,
-                              kScript},
-                      WebCase{"error_status", "HTTP/1.0 404 Not Found\r\n\r\nnot here", ""},
-                      WebCase{"stops_at_31744_bytes", std::string(40000, 'x'), std::string(kPacMaxWebScript, 'x')}),
+    ::testing::Values(
+        WebCase{"without_header", kScript, kScript},
+        WebCase{"with_header",
+                std::string("HTTP/1.0 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n\r\n") +
+                    kScript,
+                kScript},
+        WebCase{"error_status", "HTTP/1.0 404 Not Found\r\n\r\nnot here", ""},
+        WebCase{"stops_at_31744_bytes", std::string(40000, 'x'), std::string(kPacMaxWebScript, 'x')}),
     [](const auto &info) { return info.param.label; });
 
 TEST(LoadPacScriptFromWebByName, ResolvesTheServerName) {
@@ -117,7 +126,9 @@ TEST(LoadPacScriptFromWebByName, ResolvesTheServerName) {
 TEST(LoadPacScriptFromWebFailures, GiveAnEmptyScript) {
     pactest::TableResolver resolver;
     EXPECT_EQ(LoadPacScript("unknown.test", "/p.pac", resolver), "");
-    EXPECT_EQ(LoadPacScript("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()), "/p.pac", resolver), "");
+    EXPECT_EQ(
+        LoadPacScript("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()), "/p.pac", resolver),
+        "");
     EXPECT_EQ(LoadPacScript("127.0.0.1:99999", "/p.pac", resolver), "");
     EXPECT_EQ(LoadPacScript("127.0.0.1:", "/p.pac", resolver), "");
 }

@@ -9,8 +9,12 @@
 
 namespace {
 
-PacArg S(const char *text) { return {true, text, 0}; }
-PacArg N(int number) { return {false, std::to_string(number), number}; }
+PacArg S(const char *text) {
+    return {true, text, 0};
+}
+PacArg N(int number) {
+    return {false, std::to_string(number), number};
+}
 
 const pactest::FixedClock kClock{PacTime{2023, 11, 31, 0, 23, 30, 0}, PacTime{2024, 0, 1, 1, 4, 30, 0}};
 
@@ -64,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Date, TimeHelpers,
     ::testing::Values(
-        TimeCase{"day", Range::Date, {N(31)}, true},
-        TimeCase{"day_utc", Range::Date, {N(1), S("GMT")}, true},
+        TimeCase{"day", Range::Date, {N(31)}, true}, TimeCase{"day_utc", Range::Date, {N(1), S("GMT")}, true},
         TimeCase{"month", Range::Date, {S("DEC")}, true},
         TimeCase{"month_utc", Range::Date, {S("JAN"), S("GMT")}, true},
         TimeCase{"year", Range::Date, {N(2023)}, true},
@@ -82,13 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"day_months", Range::Date, {N(1), S("DEC"), N(31), S("DEC")}, true},
         TimeCase{"day_months_end_excluded", Range::Date, {N(1), S("JAN"), N(30), S("DEC")}, false},
         TimeCase{"day_months_across_year_end", Range::Date, {N(15), S("DEC"), N(15), S("JAN")}, true},
-        TimeCase{"day_months_across_year_end_utc", Range::Date, {N(15), S("DEC"), N(15), S("JAN"), S("GMT")}, true},
+        TimeCase{"day_months_across_year_end_utc",
+                 Range::Date,
+                 {N(15), S("DEC"), N(15), S("JAN"), S("GMT")},
+                 true},
         TimeCase{"month_years", Range::Date, {S("DEC"), N(2023), S("JAN"), N(2024)}, true},
         TimeCase{"month_years_misses", Range::Date, {S("JAN"), N(2024), S("DEC"), N(2024)}, false},
         TimeCase{"month_years_utc", Range::Date, {S("JAN"), N(2024), S("DEC"), N(2024), S("GMT")}, true},
         TimeCase{"full_dates", Range::Date, {N(1), S("JAN"), N(2023), N(31), S("DEC"), N(2023)}, true},
         TimeCase{"full_dates_miss", Range::Date, {N(1), S("JAN"), N(2024), N(31), S("DEC"), N(2024)}, false},
-        TimeCase{"full_dates_utc", Range::Date, {N(1), S("JAN"), N(2024), N(31), S("DEC"), N(2024), S("GMT")}, true},
+        TimeCase{"full_dates_utc",
+                 Range::Date,
+                 {N(1), S("JAN"), N(2024), N(31), S("DEC"), N(2024), S("GMT")},
+                 true},
         TimeCase{"unknown_month", Range::Date, {S("XYZ")}, false},
         TimeCase{"one_known_month_of_two", Range::Date, {S("XYZ"), S("DEC")}, false},
         TimeCase{"three_values", Range::Date, {N(1), N(2), N(3)}, false},
@@ -97,21 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Time, TimeHelpers,
-    ::testing::Values(TimeCase{"hour", Range::Time, {N(23)}, true},
-                      TimeCase{"other_hour", Range::Time, {N(22)}, false},
-                      TimeCase{"hour_utc", Range::Time, {N(4), S("GMT")}, true},
-                      TimeCase{"whole_day", Range::Time, {N(0), N(24)}, true},
-                      TimeCase{"hours", Range::Time, {N(22), N(24)}, true},
-                      TimeCase{"minutes", Range::Time, {N(23), N(30), N(23), N(31)}, true},
-                      TimeCase{"minutes_miss", Range::Time, {N(23), N(31), N(23), N(59)}, false},
-                      TimeCase{"across_midnight", Range::Time, {N(22), N(0), N(1), N(0)}, true},
-                      TimeCase{"across_midnight_utc_misses", Range::Time, {N(22), N(0), N(1), N(0), S("GMT")}, false},
-                      TimeCase{"not_across_midnight", Range::Time, {N(1), N(0), N(22), N(0)}, false},
-                      TimeCase{"end_is_exclusive", Range::Time, {N(23), N(29), N(59), N(23), N(30), N(0)}, false},
-                      TimeCase{"start_is_inclusive", Range::Time, {N(23), N(30), N(0), N(23), N(30), N(1)}, true},
-                      TimeCase{"empty_range", Range::Time, {N(12), N(12)}, false},
-                      TimeCase{"three_values", Range::Time, {N(1), N(2), N(3)}, false},
-                      TimeCase{"gmt_alone", Range::Time, {S("GMT")}, false}),
+    ::testing::Values(
+        TimeCase{"hour", Range::Time, {N(23)}, true}, TimeCase{"other_hour", Range::Time, {N(22)}, false},
+        TimeCase{"hour_utc", Range::Time, {N(4), S("GMT")}, true},
+        TimeCase{"whole_day", Range::Time, {N(0), N(24)}, true},
+        TimeCase{"hours", Range::Time, {N(22), N(24)}, true},
+        TimeCase{"minutes", Range::Time, {N(23), N(30), N(23), N(31)}, true},
+        TimeCase{"minutes_miss", Range::Time, {N(23), N(31), N(23), N(59)}, false},
+        TimeCase{"across_midnight", Range::Time, {N(22), N(0), N(1), N(0)}, true},
+        TimeCase{"across_midnight_utc_misses", Range::Time, {N(22), N(0), N(1), N(0), S("GMT")}, false},
+        TimeCase{"not_across_midnight", Range::Time, {N(1), N(0), N(22), N(0)}, false},
+        TimeCase{"end_is_exclusive", Range::Time, {N(23), N(29), N(59), N(23), N(30), N(0)}, false},
+        TimeCase{"start_is_inclusive", Range::Time, {N(23), N(30), N(0), N(23), N(30), N(1)}, true},
+        TimeCase{"empty_range", Range::Time, {N(12), N(12)}, false},
+        TimeCase{"three_values", Range::Time, {N(1), N(2), N(3)}, false},
+        TimeCase{"gmt_alone", Range::Time, {S("GMT")}, false}),
     [](const auto &info) { return info.param.label; });
 
 TEST(TimeRangeWholeDay, TrueAtEveryMoment) {
@@ -155,10 +164,10 @@ TEST_P(NameLookup, ByPositionInTheFixedStrings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameLookup,
-                         ::testing::Values(NameCase{"SUN", 0, -1}, NameCase{"SAT", 6, -1}, NameCase{"JAN", -1, 0},
-                                           NameCase{"DEC", -1, 11}, NameCase{"MAR", -1, 2},
-                                           NameCase{"EDT", 3, -1}, NameCase{"T H U", 4, -1},
-                                           NameCase{"xyz", -1, -1}));
+                         ::testing::Values(NameCase{"SUN", 0, -1}, NameCase{"SAT", 6, -1},
+                                           NameCase{"JAN", -1, 0}, NameCase{"DEC", -1, 11},
+                                           NameCase{"MAR", -1, 2}, NameCase{"EDT", 3, -1},
+                                           NameCase{"T H U", 4, -1}, NameCase{"xyz", -1, -1}));
 
 TEST(FoldToUpper, ClearsBitFiveAndStopsAtSpace) {
     EXPECT_EQ(FoldToUpper("gmt"), "GMT");

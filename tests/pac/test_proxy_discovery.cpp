@@ -39,8 +39,9 @@ protected:
         testsupport::WriteFile(dir / "socks.pac", Entry("SOCKS sx:1080"));
         testsupport::WriteFile(dir / "direct.pac", Entry("DIRECT"));
         // A helper and the entry: the answer comes from the helper.
-        testsupport::WriteFile(dir / "helper.pac", "function pick(h) { return \"PROXY \" + h + \":8000\"; }\r\n"
-                                                   "function FindProxyForURL(url, host) { return pick(\"h1\"); }\r\n\r\n");
+        testsupport::WriteFile(dir / "helper.pac",
+                               "function pick(h) { return \"PROXY \" + h + \":8000\"; }\r\n"
+                               "function FindProxyForURL(url, host) { return pick(\"h1\"); }\r\n\r\n");
         testsupport::WriteFile(dir / "broken.pac", "function FindProxyForURL(url, host) { return ; ;; }}");
     }
 
@@ -70,39 +71,78 @@ INSTANTIATE_TEST_SUITE_P(
     Stores, Discovery,
     ::testing::Values(
         DiscoveryCase{"no_store", std::nullopt, std::nullopt, {}, ConnectMode::Undetermined},
-        DiscoveryCase{"file_url_script_two_proxies", Store{"file://{dir}/two.pac"}, std::nullopt,
-                      {"cache1", 3128, "", 0}, ConnectMode::TryProxies},
+        DiscoveryCase{"file_url_script_two_proxies",
+                      Store{"file://{dir}/two.pac"},
+                      std::nullopt,
+                      {"cache1", 3128, "", 0},
+                      ConnectMode::TryProxies},
         // A local path without "file://" (a path beginning with "/" on this platform).
-        DiscoveryCase{"plain_path_script", Store{"  {dir}/two.pac"}, std::nullopt, {"cache1", 3128, "", 0},
+        DiscoveryCase{"plain_path_script",
+                      Store{"  {dir}/two.pac"},
+                      std::nullopt,
+                      {"cache1", 3128, "", 0},
                       ConnectMode::TryProxies},
-        DiscoveryCase{"socks_only_script", Store{"file://{dir}/socks.pac"}, std::nullopt, {"", 0, "sx", 1080},
+        DiscoveryCase{"socks_only_script",
+                      Store{"file://{dir}/socks.pac"},
+                      std::nullopt,
+                      {"", 0, "sx", 1080},
                       ConnectMode::TryProxies},
-        DiscoveryCase{"script_with_helper", Store{"file://{dir}/helper.pac"}, std::nullopt, {"h1", 8000, "", 0},
+        DiscoveryCase{"script_with_helper",
+                      Store{"file://{dir}/helper.pac"},
+                      std::nullopt,
+                      {"h1", 8000, "", 0},
                       ConnectMode::TryProxies},
-        DiscoveryCase{"direct_script_leads_on_to_proxy_server", Store{"file://{dir}/direct.pac", 1, "p2:3128"},
-                      std::nullopt, {"p2", 3128, "p2", 3128}, ConnectMode::TryProxies},
-        DiscoveryCase{"broken_script_leads_on_to_proxy_server", Store{"file://{dir}/broken.pac", 1, "p2:3128"},
-                      std::nullopt, {"p2", 3128, "p2", 3128}, ConnectMode::TryProxies},
-        DiscoveryCase{"missing_script_leads_on", Store{"file://{dir}/none.pac", 0}, Store{"", 0}, {},
+        DiscoveryCase{"direct_script_leads_on_to_proxy_server",
+                      Store{"file://{dir}/direct.pac", 1, "p2:3128"},
+                      std::nullopt,
+                      {"p2", 3128, "p2", 3128},
+                      ConnectMode::TryProxies},
+        DiscoveryCase{"broken_script_leads_on_to_proxy_server",
+                      Store{"file://{dir}/broken.pac", 1, "p2:3128"},
+                      std::nullopt,
+                      {"p2", 3128, "p2", 3128},
+                      ConnectMode::TryProxies},
+        DiscoveryCase{"missing_script_leads_on",
+                      Store{"file://{dir}/none.pac", 0},
+                      Store{"", 0},
+                      {},
                       ConnectMode::Direct},
-        DiscoveryCase{"direct_script_and_disabled_without_machine_store", Store{"file://{dir}/direct.pac", 0},
-                      std::nullopt, {}, ConnectMode::Undetermined},
-        DiscoveryCase{"disabled_in_both_stores", Store{"", 0, "p:1"}, Store{"", 0, "q:2"}, {}, ConnectMode::Direct},
-        DiscoveryCase{"per_protocol_list", Store{"", 1, "http=p1:8080;https=p1:8443;socks=s1:1080"}, std::nullopt,
-                      {"p1", 8080, "s1", 1080}, ConnectMode::TryProxies},
-        DiscoveryCase{"enabled_without_usable_server", Store{"", 1, ""}, Store{"", 1, "m:1"}, {}, ConnectMode::Direct},
-        DiscoveryCase{"user_store_ends_discovery", Store{"", 1, "u:1"}, Store{"file://{dir}/two.pac"},
-                      {"u", 1, "u", 1}, ConnectMode::TryProxies},
-        DiscoveryCase{"user_disabled_machine_script", Store{"", 0}, Store{"file://{dir}/socks.pac"},
-                      {"", 0, "sx", 1080}, ConnectMode::TryProxies},
-        DiscoveryCase{"user_missing_machine_server", std::nullopt, Store{"", 1, "m:3128"}, {"m", 3128, "m", 3128},
+        DiscoveryCase{"direct_script_and_disabled_without_machine_store",
+                      Store{"file://{dir}/direct.pac", 0},
+                      std::nullopt,
+                      {},
+                      ConnectMode::Undetermined},
+        DiscoveryCase{
+            "disabled_in_both_stores", Store{"", 0, "p:1"}, Store{"", 0, "q:2"}, {}, ConnectMode::Direct},
+        DiscoveryCase{"per_protocol_list",
+                      Store{"", 1, "http=p1:8080;https=p1:8443;socks=s1:1080"},
+                      std::nullopt,
+                      {"p1", 8080, "s1", 1080},
+                      ConnectMode::TryProxies},
+        DiscoveryCase{
+            "enabled_without_usable_server", Store{"", 1, ""}, Store{"", 1, "m:1"}, {}, ConnectMode::Direct},
+        DiscoveryCase{"user_store_ends_discovery",
+                      Store{"", 1, "u:1"},
+                      Store{"file://{dir}/two.pac"},
+                      {"u", 1, "u", 1},
+                      ConnectMode::TryProxies},
+        DiscoveryCase{"user_disabled_machine_script",
+                      Store{"", 0},
+                      Store{"file://{dir}/socks.pac"},
+                      {"", 0, "sx", 1080},
+                      ConnectMode::TryProxies},
+        DiscoveryCase{"user_missing_machine_server",
+                      std::nullopt,
+                      Store{"", 1, "m:3128"},
+                      {"m", 3128, "m", 3128},
                       ConnectMode::TryProxies}),
     [](const auto &info) { return info.param.label; });
 
 TEST(DiscoveryOverTheWeb, ScriptFromALocalServer) {
     pactest::ScriptServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Entry("PROXY web:3128"));
-    const DiscoveryResult result = DiscoverFromStores(
-        InternetSettings{"http://" + server.address() + "/proxy.pac", 0, ""}, std::nullopt, "storage.example");
+    const DiscoveryResult result =
+        DiscoverFromStores(InternetSettings{"http://" + server.address() + "/proxy.pac", 0, ""}, std::nullopt,
+                           "storage.example");
     EXPECT_EQ(result.settings.httpHost, "web");
     EXPECT_EQ(result.settings.httpPort, 3128);
     EXPECT_EQ(result.mode, ConnectMode::TryProxies);
@@ -115,8 +155,8 @@ TEST(DiscoverProxies, FillsTheProcessWideSettings) {
     std::filesystem::create_directories(user / "Quorix");
     testsupport::WriteFile(user / "Quorix" / "internet.ini", "ProxyEnable=0\n");
     std::filesystem::create_directories(machine / "Quorix");
-    testsupport::WriteFile(machine / "Quorix" / "internet.ini",
-                           "[Internet Settings]\nAutoConfigURL=file://" + (machine / "m.pac").string() + "\n");
+    testsupport::WriteFile(machine / "Quorix" / "internet.ini", "[Internet Settings]\nAutoConfigURL=file://" +
+                                                                    (machine / "m.pac").string() + "\n");
     testsupport::WriteFile(machine / "m.pac", Entry("PROXY mp:8080; SOCKS ms:1080"));
     setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
     setenv("XDG_CONFIG_DIRS", machine.path().c_str(), 1);

@@ -39,11 +39,12 @@ TEST_P(SettingsFile, GivesTheThreeValues) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsFile,
     ::testing::Values(
-        IniCase{"all_three", "AutoConfigURL=file:///p.pac\nProxyEnable=1\nProxyServer=p:3128\n", "file:///p.pac", 1,
-                "p:3128"},
+        IniCase{"all_three", "AutoConfigURL=file:///p.pac\nProxyEnable=1\nProxyServer=p:3128\n",
+                "file:///p.pac", 1, "p:3128"},
         IniCase{"sections_comments_and_spaces",
-                "# proxies\n[Internet Settings]\n; old: ProxyServer=x:1\n  ProxyEnable = 1 \r\nProxyServer = p:1\r\n", "",
-                1, "p:1"},
+                "# proxies\n[Internet Settings]\n; old: ProxyServer=x:1\n  ProxyEnable = 1 \r\nProxyServer = "
+                "p:1\r\n",
+                "", 1, "p:1"},
         IniCase{"keys_ignore_case", "autoconfigurl=http://w/p.pac\nPROXYENABLE=1", "http://w/p.pac", 1, ""},
         IniCase{"quoted_value", "ProxyServer=\"http=a:1;socks=b:2\"", "", 0, "http=a:1;socks=b:2"},
         IniCase{"missing_enable_is_zero", "ProxyServer=p:1", "", 0, "p:1"},
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"nothing_set", {}, std::nullopt},
         EnvCase{"http_proxy", {{"http_proxy", "http://cache:3128/"}}, "http=cache:3128"},
         EnvCase{"upper_case", {{"HTTP_PROXY", "cache:8080"}}, "http=cache:8080"},
-        EnvCase{"https_proxy_first", {{"http_proxy", "http://a:1"}, {"https_proxy", "http://b:2"}}, "http=b:2"},
+        EnvCase{
+            "https_proxy_first", {{"http_proxy", "http://a:1"}, {"https_proxy", "http://b:2"}}, "http=b:2"},
         EnvCase{"credentials_dropped", {{"https_proxy", "http://user:pw@cache:3128"}}, "http=cache:3128"},
         EnvCase{"default_http_port", {{"http_proxy", "http://cache"}}, "http=cache:80"},
         EnvCase{"socks5", {{"all_proxy", "socks5://s:1080"}}, "socks=s:1080"},
@@ -126,7 +128,8 @@ TEST(MachineStore, FirstConfigFolderThatHasTheFile) {
     testsupport::TempDir first, second;
     std::filesystem::create_directories(second / "Quorix");
     testsupport::WriteFile(second / "Quorix" / "internet.ini", "ProxyServer=m:3128\nProxyEnable=1\n");
-    const auto env = Environment({{"XDG_CONFIG_DIRS", first.path().string() + ":relative:" + second.path().string()}});
+    const auto env =
+        Environment({{"XDG_CONFIG_DIRS", first.path().string() + ":relative:" + second.path().string()}});
     EXPECT_EQ(MachineInternetSettingsPath(env), second / "Quorix" / "internet.ini");
     EXPECT_EQ(ReadMachineInternetSettings(env)->proxyServer, "m:3128");
     EXPECT_FALSE(ReadMachineInternetSettings(Environment({{"XDG_CONFIG_DIRS", first.path().string()}})));
@@ -158,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"http_only", "http=p1:8080", {"p1", 8080, "", 0}},
         ServerCase{"host_and_port_for_both", "p2:3128", {"p2", 3128, "p2", 3128}},
         ServerCase{"entry_without_port_ignored", "http=p1;socks=s1:1080", {"", 0, "s1", 1080}},
-        ServerCase{"host_without_port", "p2", {}},
-        ServerCase{"port_out_of_range", "p2:70000", {}},
+        ServerCase{"host_without_port", "p2", {}}, ServerCase{"port_out_of_range", "p2:70000", {}},
         ServerCase{"empty", "", {}}),
     [](const auto &info) { return info.param.label; });
 
