@@ -10,8 +10,8 @@
 // One accepted connection, handed by the listener to its ClientThread.
 struct ClientSession {
     int clientFd = -1;
-    std::shared_ptr<const KeyPair> keyPair;        // made before the connection was accepted
-    std::shared_ptr<const RelayConfig> config;     // the command-line server and the timing
+    std::shared_ptr<const KeyPair> keyPair;    // made before the connection was accepted
+    std::shared_ptr<const RelayConfig> config; // the command-line server and the timing
 };
 
 // What a control session shares with its data relays. Everything but the flags is fixed
@@ -23,8 +23,8 @@ struct DataLink {
     int serverPort = 443;
     std::string accountName;
 
-    std::atomic<bool> listing{false};        // the current transfer is a directory listing
-    std::atomic<int> runningDataRelays{0};   // data relays of the session not yet ended
+    std::atomic<bool> listing{false};      // the current transfer is a directory listing
+    std::atomic<int> runningDataRelays{0}; // data relays of the session not yet ended
 };
 
 // One passive reply: the fields of that transfer, owned by its data relay and the session
@@ -35,6 +35,6 @@ struct PassiveTransfer {
     int serverPassivePort = 0;
     int listenerFd = -1;
     int localPort = 0;
-    std::atomic<bool> ready{false};   // server connection made and listening, or failed
-    std::atomic<bool> failed{false};  // no server connection
+    std::atomic<bool> ready{false};  // server connection made and listening, or failed
+    std::atomic<bool> failed{false}; // no server connection
 };

@@ -24,7 +24,9 @@ constexpr std::size_t kMaxName = 255;
 constexpr std::string_view kGreeting = "220 Welcome to ZEPHARIN\r\n";
 constexpr std::string_view kKeepAlive = "STAYUP\n";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // The account of a "USER name" command: up to the line end, no control characters, so
 // that the name cannot carry a second line into the lookup request.
@@ -117,7 +119,8 @@ private:
             } else {
                 const long got = ReadSome(server_, buffer_, kChunk);
                 if (got > 0)
-                    cipher_->Decrypt({reinterpret_cast<std::uint8_t *>(buffer_), static_cast<std::size_t>(got)});
+                    cipher_->Decrypt(
+                        {reinterpret_cast<std::uint8_t *>(buffer_), static_cast<std::size_t>(got)});
             }
         }
         SendEncrypted(firstChunk_, firstLength_);

@@ -8,7 +8,8 @@ std::string EncodeCredentials(const std::string &name, const std::string &passwo
     std::size_t i = 0;
     for (; i + 2 < plain.size(); i += 3) {
         const unsigned group = static_cast<unsigned char>(plain[i]) << 16 |
-                               static_cast<unsigned char>(plain[i + 1]) << 8 | static_cast<unsigned char>(plain[i + 2]);
+                               static_cast<unsigned char>(plain[i + 1]) << 8 |
+                               static_cast<unsigned char>(plain[i + 2]);
         encoded += alphabet[group >> 18 & 63];
         encoded += alphabet[group >> 12 & 63];
         encoded += alphabet[group >> 6 & 63];

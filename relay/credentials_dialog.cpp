@@ -23,9 +23,7 @@ struct DialogUnits {
         charWidth = metrics.horizontalAdvance(alphabet) / 52.0;
         charHeight = metrics.height();
     }
-    QRect Rect(int x, int y, int width, int height) const {
-        return QRect(X(x), Y(y), X(width), Y(height));
-    }
+    QRect Rect(int x, int y, int width, int height) const { return QRect(X(x), Y(y), X(width), Y(height)); }
     int X(int units) const { return qRound(units * charWidth / 4.0); }
     int Y(int units) const { return qRound(units * charHeight / 8.0); }
 
@@ -129,4 +127,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<CredentialsPrompt> MakeDialogCredentialsPrompt() { return std::make_shared<DialogCredentialsPrompt>(); }
+std::shared_ptr<CredentialsPrompt> MakeDialogCredentialsPrompt() {
+    return std::make_shared<DialogCredentialsPrompt>();
+}

@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+}
 
 } // namespace
 

@@ -52,9 +52,12 @@ std::shared_ptr<const KeyPair> KeyPair::Generate() {
     return std::shared_ptr<const KeyPair>(new KeyPair(key, std::move(*text)));
 }
 
-KeyPair::KeyPair(EVP_PKEY *key, std::string publicKeyText) : key_(key), publicKeyText_(std::move(publicKeyText)) {}
+KeyPair::KeyPair(EVP_PKEY *key, std::string publicKeyText)
+    : key_(key), publicKeyText_(std::move(publicKeyText)) {}
 
-KeyPair::~KeyPair() { EVP_PKEY_free(key_); }
+KeyPair::~KeyPair() {
+    EVP_PKEY_free(key_);
+}
 
 std::optional<std::vector<std::uint8_t>> KeyPair::Decrypt(std::span<const std::uint8_t> ciphertext) const {
     // One context per call: the key itself is shared read-only between threads.
@@ -63,7 +66,8 @@ std::optional<std::vector<std::uint8_t>> KeyPair::Decrypt(std::span<const std::u
         return std::nullopt;
     std::optional<std::vector<std::uint8_t>> result;
     std::size_t length = 0;
-    if (EVP_PKEY_decrypt_init(context) == 1 && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
+    if (EVP_PKEY_decrypt_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
         EVP_PKEY_CTX_set_rsa_oaep_md(context, EVP_sha1()) == 1 &&
         EVP_PKEY_CTX_set_rsa_mgf1_md(context, EVP_sha1()) == 1 &&
         EVP_PKEY_decrypt(context, nullptr, &length, ciphertext.data(), ciphertext.size()) == 1) {

@@ -28,7 +28,9 @@ constexpr auto kAcceptErrorPause = std::chrono::milliseconds(50);
 
 Listener::Listener(RelayConfig config) : config_(std::make_shared<const RelayConfig>(std::move(config))) {}
 
-Listener::~Listener() { CloseSocket(fd_); }
+Listener::~Listener() {
+    CloseSocket(fd_);
+}
 
 bool Listener::Open() {
     if (config_->listenPort < 1 || config_->listenPort > 65535)

@@ -9,8 +9,8 @@
 inline constexpr std::string_view kPassiveFailedReply = "425 Can't open passive connection\n";
 
 struct PassiveReply {
-    int serverPort = 0;         // high byte x 256 + low byte
-    std::size_t openParen = 0;  // where the address part of the reply begins
+    int serverPort = 0;        // high byte x 256 + low byte
+    std::size_t openParen = 0; // where the address part of the reply begins
 };
 
 // Reads a "227" reply: from the last ")", the number after the nearest "," before it is

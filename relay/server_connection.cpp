@@ -39,7 +39,9 @@ std::optional<ProxyAddress> RememberedProxy() {
     return rememberedProxy;
 }
 
-bool IsFinal(ConnectMode mode) { return mode != ConnectMode::Undetermined && mode != ConnectMode::TryProxies; }
+bool IsFinal(ConnectMode mode) {
+    return mode != ConnectMode::Undetermined && mode != ConnectMode::TryProxies;
+}
 
 // The mode only moves forward, and a final mode is never left: when another thread
 // settled first, its mode stays.
@@ -169,8 +171,8 @@ int TrySocks4(const std::string &host, int port, std::optional<in_addr> target) 
         return -1;
     const auto request = Socks4Request(host, port, target);
     std::uint8_t answer[8];
-    if (SendAll(fd, request.data(), request.size()) && ReadExactly(fd, answer, sizeof answer, kProxyAnswerWaitMs) &&
-        answer[0] == 0 && answer[1] == 90) {
+    if (SendAll(fd, request.data(), request.size()) &&
+        ReadExactly(fd, answer, sizeof answer, kProxyAnswerWaitMs) && answer[0] == 0 && answer[1] == 90) {
         RememberProxy(*proxy);
         Settle(ConnectMode::Socks4);
         return Finish(fd);
@@ -226,8 +228,9 @@ int TrySocks5(const std::string &host, int port, std::optional<in_addr> target) 
     AppendPort(request, port);
     // The proxy must accept "no authentication" and grant the connection; anything else
     // would leave us with a socket that does not reach the server.
-    if (SendAll(fd, greeting, sizeof greeting) && ReadExactly(fd, choice, sizeof choice, kProxyAnswerWaitMs) &&
-        choice[0] == 5 && choice[1] == 0 && SendAll(fd, request.data(), request.size()) && ReadSocks5Reply(fd)) {
+    if (SendAll(fd, greeting, sizeof greeting) &&
+        ReadExactly(fd, choice, sizeof choice, kProxyAnswerWaitMs) && choice[0] == 5 && choice[1] == 0 &&
+        SendAll(fd, request.data(), request.size()) && ReadSocks5Reply(fd)) {
         RememberProxy(*proxy);
         Settle(ConnectMode::Socks5);
         return Finish(fd);

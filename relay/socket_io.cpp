@@ -20,7 +20,8 @@ bool WaitReadable(int fd, int milliseconds) {
         int wait = milliseconds;
         if (milliseconds >= 0) {
             // Rounded up: a short wait must not turn into no wait at all.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
         const int ready = poll(&entry, 1, wait);
@@ -65,7 +66,9 @@ bool SendAll(int fd, const void *data, std::size_t length) {
     return true;
 }
 
-bool SendAll(int fd, const std::string &text) { return SendAll(fd, text.data(), text.size()); }
+bool SendAll(int fd, const std::string &text) {
+    return SendAll(fd, text.data(), text.size());
+}
 
 bool ReadExactly(int fd, void *buffer, std::size_t length, int milliseconds) {
     auto *bytes = static_cast<char *>(buffer);
@@ -127,7 +130,9 @@ std::atomic<NameLookup> installedLookup{SystemNameLookup};
 
 } // namespace
 
-void SetNameLookup(NameLookup lookup) { installedLookup = lookup ? lookup : SystemNameLookup; }
+void SetNameLookup(NameLookup lookup) {
+    installedLookup = lookup ? lookup : SystemNameLookup;
+}
 
 std::optional<in_addr> ResolveIPv4(const std::string &host) {
     in_addr address{};

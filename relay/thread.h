@@ -10,8 +10,7 @@ struct PassiveTransfer;
 // thread, which calls OnStart, then Run with the argument, and deletes the object when Run
 // returns: a thread owns its object, nobody waits for it. (The object keeps no thread
 // handle: it may be gone before the starting thread could touch one.)
-template <typename Argument>
-class Thread {
+template <typename Argument> class Thread {
 public:
     virtual ~Thread() = default;
 

@@ -134,7 +134,8 @@ TEST_F(ControlRelayTest, PassiveReplyIsRewrittenByteExactToTheRelaysPort) {
     int high = 0, low = 0;
     ASSERT_EQ(std::sscanf(reply.c_str() + prefix.size(), "%d,%d", &high, &low), 2);
     const int localPort = high * 256 + low;
-    EXPECT_EQ(reply, prefix + std::to_string(localPort / 256) + "," + std::to_string(localPort % 256) + ")\n");
+    EXPECT_EQ(reply,
+              prefix + std::to_string(localPort / 256) + "," + std::to_string(localPort % 256) + ")\n");
     EXPECT_GE(localPort, 1024);
     EXPECT_LE(localPort, 65533);
 

@@ -66,7 +66,8 @@ private slots:
         dialog.show();
         QTest::keyClicks(dialog.findChild<QLineEdit *>("nameEdit"), "typed");
         dialog.close();
-        QCOMPARE(QString::fromStdString(store.Token()), QString::fromStdString(EncodeCredentials("earlier", "secret")));
+        QCOMPARE(QString::fromStdString(store.Token()),
+                 QString::fromStdString(EncodeCredentials("earlier", "secret")));
     }
 };
 

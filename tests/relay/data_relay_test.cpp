@@ -195,8 +195,8 @@ TEST_F(DataRelayTest, LongListingIsCollectedWholeAndDeliveredLineByLine) {
     std::string listing;
     std::vector<std::string> lines;
     for (int i = 0; i < 200; ++i) {
-        lines.push_back("-rw-r--r-- 1 demo demo " + std::to_string(i) + " Dec 13 18:56 file" + std::to_string(i) +
-                        ".txt\r\n");
+        lines.push_back("-rw-r--r-- 1 demo demo " + std::to_string(i) + " Dec 13 18:56 file" +
+                        std::to_string(i) + ".txt\r\n");
         listing += lines.back();
     }
     server.contentOfPort[5001] = listing;

@@ -23,7 +23,8 @@ LoopbackServer::LoopbackServer(std::function<void(int fd)> handler) : handler_(s
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(listenFd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listenFd_, 16) != 0 ||
+    if (bind(listenFd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listenFd_, 16) != 0 ||
         getsockname(listenFd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         throw std::runtime_error("fake server cannot listen");
     port_ = ntohs(address.sin_port);
@@ -77,7 +78,8 @@ std::optional<std::string> ReadBytes(int fd, std::size_t count, std::chrono::mil
     std::string bytes;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (bytes.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitIn(fd, left))
             return std::nullopt;
         char buffer[4096];
@@ -122,7 +124,8 @@ std::string EncryptForRelay(const std::string &publicKeyText, const std::string 
     EVP_PKEY_CTX *context = EVP_PKEY_CTX_new(key, nullptr);
     std::size_t length = 0;
     std::string cipher;
-    if (EVP_PKEY_encrypt_init(context) == 1 && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
+    if (EVP_PKEY_encrypt_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
         EVP_PKEY_CTX_set_rsa_oaep_md(context, EVP_sha1()) == 1 &&
         EVP_PKEY_CTX_set_rsa_mgf1_md(context, EVP_sha1()) == 1 &&
         EVP_PKEY_encrypt(context, nullptr, &length, reinterpret_cast<const unsigned char *>(plain.data()),
@@ -154,7 +157,9 @@ std::string KeyAnswer(const std::string &publicKeyText, const std::string &part1
     return answer;
 }
 
-static std::string Unpadded(const std::string &block) { return block.substr(0, block.find('\0')); }
+static std::string Unpadded(const std::string &block) {
+    return block.substr(0, block.find('\0'));
+}
 
 std::optional<LinkOpening> ReadLinkOpening(int fd) {
     LinkOpening opening;
@@ -173,8 +178,8 @@ std::optional<LinkOpening> ReadLinkOpening(int fd) {
     if (!lengthField)
         return std::nullopt;
     opening.keyLengthField = *lengthField;
-    const std::size_t length = static_cast<unsigned char>((*lengthField)[0]) << 8 |
-                               static_cast<unsigned char>((*lengthField)[1]);
+    const std::size_t length =
+        static_cast<unsigned char>((*lengthField)[0]) << 8 | static_cast<unsigned char>((*lengthField)[1]);
     const auto text = ReadBytes(fd, length);
     if (!text)
         return std::nullopt;
@@ -201,7 +206,8 @@ std::string ServerLink::ReceiveUntil(const std::string &text, std::chrono::milli
     std::string all;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (all.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         const std::string chunk = Receive(left);

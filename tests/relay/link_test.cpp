@@ -65,7 +65,8 @@ SetUpRun RunSetUp(const std::function<std::string(const std::string &keyText)> &
 } // namespace
 
 TEST(KeyPairTest, PublicKeyTextIsDerSubjectPublicKeyInfoInUpperHex) {
-    const auto run = RunSetUp([](const std::string &text) { return KeyAnswer(text, "0123456789abcdef", ""); }, false);
+    const auto run =
+        RunSetUp([](const std::string &text) { return KeyAnswer(text, "0123456789abcdef", ""); }, false);
     EXPECT_EQ(run.opening.kind, "4.4");
     EXPECT_EQ(run.opening.block.size(), 128u);
     EXPECT_EQ(run.opening.keyLengthField, std::string("\x02\x48", 2));
@@ -99,8 +100,8 @@ TEST(LinkSetUpTest, KeyIsPart1ThenPart2CutToTheAnnouncedLengths) {
     // Each part decrypts to more than its plaintext length announces: only the prefix counts.
     const auto run = RunSetUp(
         [](const std::string &text) {
-            return LengthField(256) + EncryptForRelay(text, "AAAAxxxx") + LengthField(4) +
-                   LengthField(256) + EncryptForRelay(text, "BBBBBByy") + LengthField(6);
+            return LengthField(256) + EncryptForRelay(text, "AAAAxxxx") + LengthField(4) + LengthField(256) +
+                   EncryptForRelay(text, "BBBBBByy") + LengthField(6);
         },
         false);
     ASSERT_TRUE(run.cipher);
@@ -131,7 +132,8 @@ TEST_P(LinkSetUpFailureTest, EndsWithoutCipher) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, LinkSetUpFailureTest,
     testing::Values(
-        BadAnswer{"CiphertextLongerThanTheBuffer", [](const std::string &) { return LengthField(8193); }, true},
+        BadAnswer{"CiphertextLongerThanTheBuffer", [](const std::string &) { return LengthField(8193); },
+                  true},
         BadAnswer{"CiphertextLengthFFFF", [](const std::string &) { return LengthField(0xFFFF); }, true},
         BadAnswer{"PlaintextLongerThanDecrypted",
                   [](const std::string &text) {
@@ -150,27 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
                       return LengthField(256) + std::string(256, '\x5A') + LengthField(16) + ValidPart(text);
                   },
                   false},
-        BadAnswer{"BothPartsEmpty", [](const std::string &) { return LengthField(0) + LengthField(0) +
-                                                                   LengthField(0) + LengthField(0); },
+        BadAnswer{"BothPartsEmpty",
+                  [](const std::string &) {
+                      return LengthField(0) + LengthField(0) + LengthField(0) + LengthField(0);
+                  },
                   true},
-        BadAnswer{"ServerClosesInTheFirstLengthField", [](const std::string &) { return std::string(1, '\x01'); },
-                  true},
+        BadAnswer{"ServerClosesInTheFirstLengthField",
+                  [](const std::string &) { return std::string(1, '\x01'); }, true},
         BadAnswer{"ServerClosesInTheCiphertext",
                   [](const std::string &text) {
                       return (LengthField(256) + EncryptForRelay(text, "0123456789abcdef")).substr(0, 100);
                   },
                   true},
-        BadAnswer{"ServerClosesBeforePart2",
-                  [](const std::string &text) { return KeyAnswer(text, "0123456789abcdef", "x").substr(0, 260); },
-                  true}),
+        BadAnswer{
+            "ServerClosesBeforePart2",
+            [](const std::string &text) { return KeyAnswer(text, "0123456789abcdef", "x").substr(0, 260); },
+            true}),
     [](const testing::TestParamInfo<BadAnswer> &info) { return std::string(info.param.name); });
 
 TEST(LinkSetUpTest, ServerSilentForTheWholeByteWaitEndsTheSetUp) {
     // The control link's real wait: 5000 ms for a byte in the middle of part 1's ciphertext.
     const auto start = std::chrono::steady_clock::now();
     const auto run = RunSetUp(
-        [](const std::string &text) { return (LengthField(256) + EncryptForRelay(text, "k")).substr(0, 50); }, false,
-        5000);
+        [](const std::string &text) { return (LengthField(256) + EncryptForRelay(text, "k")).substr(0, 50); },
+        false, 5000);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(run.cipher);
     EXPECT_GE(waited, 4900ms);

@@ -36,24 +36,20 @@ TEST_P(PassiveReplyTest, ParsesAndRewrites) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, PassiveReplyTest,
-    testing::Values(
-        PassiveCase{"227 Entering Passive Mode (10,0,0,5,19,137).\r\n", 5001, 50001,
-                    "227 Entering Passive Mode (127,0,0,1,195,81)\n"},
-        PassiveCase{"227 =(1,2,3,4,0,21)\r\n", 21, 1024, "227 =(127,0,0,1,4,0)\n"},
-        PassiveCase{"227 (1,2,3,4,255,255)", 65535, 65533, "227 (127,0,0,1,255,253)\n"},
-        PassiveCase{"227 Entering Passive Mode (1,2,3,4, 4, 1)\r\n", 1025, 2000,
-                    "227 Entering Passive Mode (127,0,0,1,7,208)\n"},
-        PassiveCase{"227 Entering Passive Mode\r\n", -1, 0, ""},
-        PassiveCase{"227", -1, 0, ""},
-        PassiveCase{"227 )", -1, 0, ""},
-        PassiveCase{"227 ,)", -1, 0, ""},
-        PassiveCase{"227 1,2)", -1, 0, ""},
-        PassiveCase{"227 (1,2,3,4,5)", 1029, 1024, "227 (127,0,0,1,4,0)\n"},
-        PassiveCase{"227 (1,2,3,4,256,1)", -1, 0, ""},
-        PassiveCase{"227 (1,2,3,4,x,y)", -1, 0, ""},
-        PassiveCase{"227 (1,2,3,4,5,99999999999999999999)", -1, 0, ""},
-        PassiveCase{"227 ,,)", -1, 0, ""},
-        PassiveCase{"227 (,,)", -1, 0, ""}));
+    testing::Values(PassiveCase{"227 Entering Passive Mode (10,0,0,5,19,137).\r\n", 5001, 50001,
+                                "227 Entering Passive Mode (127,0,0,1,195,81)\n"},
+                    PassiveCase{"227 =(1,2,3,4,0,21)\r\n", 21, 1024, "227 =(127,0,0,1,4,0)\n"},
+                    PassiveCase{"227 (1,2,3,4,255,255)", 65535, 65533, "227 (127,0,0,1,255,253)\n"},
+                    PassiveCase{"227 Entering Passive Mode (1,2,3,4, 4, 1)\r\n", 1025, 2000,
+                                "227 Entering Passive Mode (127,0,0,1,7,208)\n"},
+                    PassiveCase{"227 Entering Passive Mode\r\n", -1, 0, ""}, PassiveCase{"227", -1, 0, ""},
+                    PassiveCase{"227 )", -1, 0, ""}, PassiveCase{"227 ,)", -1, 0, ""},
+                    PassiveCase{"227 1,2)", -1, 0, ""},
+                    PassiveCase{"227 (1,2,3,4,5)", 1029, 1024, "227 (127,0,0,1,4,0)\n"},
+                    PassiveCase{"227 (1,2,3,4,256,1)", -1, 0, ""},
+                    PassiveCase{"227 (1,2,3,4,x,y)", -1, 0, ""},
+                    PassiveCase{"227 (1,2,3,4,5,99999999999999999999)", -1, 0, ""},
+                    PassiveCase{"227 ,,)", -1, 0, ""}, PassiveCase{"227 (,,)", -1, 0, ""}));
 
 struct TokenCase {
     const char *request;
@@ -70,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, StreamTokenTest,
                          testing::Values(TokenCase{"GET /abcdef12 HTTP/1.0\r\n\r\n", "abcdef"},
                                          TokenCase{"GET /ab HTTP/1.0\r\n", ""},
                                          TokenCase{"GET /a HTTP/1.0\r\n", ""},
-                                         TokenCase{"GET / HTTP/1.0\r\n", ""},
-                                         TokenCase{"GET ", ""},
+                                         TokenCase{"GET / HTTP/1.0\r\n", ""}, TokenCase{"GET ", ""},
                                          TokenCase{"GET /abcdef12", "abcdef"},
                                          TokenCase{"GET /abcdef12\r\n", "abcdef"},
                                          TokenCase{"GET /user\r\nX: 1 HTTP", "us"}));
@@ -184,7 +179,8 @@ TEST_P(ProxyAnswerTest, StatusAndVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProxyAnswerTest,
-    testing::Values(ProxyStatusCase{"HTTP/1.1 200 Connection established\r\n\r\n", "200", ProxyVerdict::Tunnel},
+    testing::Values(ProxyStatusCase{"HTTP/1.1 200 Connection established\r\n\r\n", "200",
+                                    ProxyVerdict::Tunnel},
                     ProxyStatusCase{"HTTP/1.0   200 OK\r\n\r\n", "200", ProxyVerdict::Tunnel},
                     ProxyStatusCase{"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", "407",
                                     ProxyVerdict::AskCredentials},
@@ -209,8 +205,7 @@ TEST_P(ListingSegmentsTest, LineWithItsLineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Listings, ListingSegmentsTest,
                          testing::Values(SegmentCase{"a b\r\nc\r\n", {"a b\r\n", "c\r\n"}},
-                                         SegmentCase{"one\r\ntwo", {"one\r\n", "two"}},
-                                         SegmentCase{"", {}},
+                                         SegmentCase{"one\r\ntwo", {"one\r\n", "two"}}, SegmentCase{"", {}},
                                          SegmentCase{"\r\n\r\nx\n", {"\r\n\r\n", "x\n"}},
                                          SegmentCase{"tab\there\n", {"tab\t", "here\n"}}));
 
@@ -228,10 +223,8 @@ TEST_P(EncodeCredentialsTest, StandardBase64OfNameColonPassword) {
 
 INSTANTIATE_TEST_SUITE_P(Credentials, EncodeCredentialsTest,
                          testing::Values(Base64Case{"Aladdin", "open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
-                                         Base64Case{"a", "b", "YTpi"},
-                                         Base64Case{"ab", "c", "YWI6Yw=="},
-                                         Base64Case{"ab", "cd", "YWI6Y2Q="},
-                                         Base64Case{"", "", "Og=="},
+                                         Base64Case{"a", "b", "YTpi"}, Base64Case{"ab", "c", "YWI6Yw=="},
+                                         Base64Case{"ab", "cd", "YWI6Y2Q="}, Base64Case{"", "", "Og=="},
                                          Base64Case{"\xff\xfe", "?>", "//46Pz4="}));
 
 TEST(CredentialStoreTest, SetKeepsFieldsOf49AndClearEmptiesAll) {

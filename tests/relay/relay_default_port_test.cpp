@@ -10,7 +10,9 @@ using testsupport::TcpClient;
 
 namespace {
 
-std::string Relay() { return testsupport::ProgramPath("Quorix_net"); }
+std::string Relay() {
+    return testsupport::ProgramPath("Quorix_net");
+}
 
 bool Listens(int port) {
     return testsupport::WaitUntil([&] { return TcpClient(port).connected(); }, 5s);

@@ -15,7 +15,9 @@ namespace {
 
 constexpr char kGreeting[] = "220 Welcome to ZEPHARIN\r\n";
 
-std::string Relay() { return testsupport::ProgramPath("Quorix_net"); }
+std::string Relay() {
+    return testsupport::ProgramPath("Quorix_net");
+}
 
 bool Listens(int port) {
     return testsupport::WaitUntil([&] { return TcpClient(port).connected(); }, 5s);
@@ -117,7 +119,8 @@ TEST_F(BadInputTest, MalformedPassiveRepliesGet425) {
 }
 
 TEST_F(BadInputTest, StreamRequestsWithoutSpaceOrPath) {
-    for (const std::string &request : std::vector<std::string>{"GET /abcdef12", "GET /", "GET ", "GET /" + std::string(4000, 'x')}) {
+    for (const std::string &request :
+         std::vector<std::string>{"GET /abcdef12", "GET /", "GET ", "GET /" + std::string(4000, 'x')}) {
         TcpClient client(relayPort_);
         client.Send(request);
         client.ReadToEnd(1s);
@@ -154,7 +157,8 @@ TEST(RelayProgramBadServerTest, BrokenKeyExchangesLeaveTheRelayServing) {
             SendByteWise(fd, KeyAnswer(opening->keyText, "k", "k").substr(0, 100)); // closes mid-way
         } else if (turn == 2) {
             const std::string cipher = EncryptForRelay(opening->keyText, "short");
-            SendByteWise(fd, LengthField(cipher.size()) + cipher + LengthField(4096)); // absurd plaintext length
+            SendByteWise(fd,
+                         LengthField(cipher.size()) + cipher + LengthField(4096)); // absurd plaintext length
         } else {
             auto link = std::make_unique<ServerLink>(fd, "0123456789abcdef0123456789abcdef");
             SendByteWise(fd, KeyAnswer(opening->keyText, "0123456789abcdef", "0123456789abcdef"));

@@ -236,12 +236,13 @@ TEST_P(HttpConnectRequestTest, RequestBytesAndTunnel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, HttpConnectRequestTest,
-    testing::Values(ConnectRequestCase{"WithoutToken", false,
-                                       "CONNECT files.invalid:443 HTTP/1.1\r\nHost: files.invalid:443\r\n\r\n"},
-                    ConnectRequestCase{"WithToken", true,
-                                       "CONNECT files.invalid:443 HTTP/1.1\r\nHost: files.invalid:443\r\n"
-                                       "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-                                       "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"}),
+    testing::Values(
+        ConnectRequestCase{"WithoutToken", false,
+                           "CONNECT files.invalid:443 HTTP/1.1\r\nHost: files.invalid:443\r\n\r\n"},
+        ConnectRequestCase{"WithToken", true,
+                           "CONNECT files.invalid:443 HTTP/1.1\r\nHost: files.invalid:443\r\n"
+                           "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+                           "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"}),
     [](const testing::TestParamInfo<ConnectRequestCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ServerConnectionTest, ProxyAskingForCredentialsGetsThemFromThePromptOnTheNextRequest) {
@@ -321,25 +322,28 @@ const std::string kName = "files.invalid";
 
 INSTANTIATE_TEST_SUITE_P(
     Proxies, SocksTest,
-    testing::Values(
-        SocksCase{"Socks4ByAddress", "127.0.0.1", 90, {Bytes({4, 1, 1, 187, 127, 0, 0, 1, 0})}, ConnectMode::Socks4},
-        SocksCase{"Socks4aByName",
-                  "files.invalid",
-                  90,
-                  {Bytes({4, 1, 1, 187, 0, 0, 0, 1, 0}) + kName + std::string(1, '\0')},
-                  ConnectMode::Socks4},
-        SocksCase{"RejectedSocks4ThenSocks5ByAddress",
-                  "127.0.0.1",
-                  91,
-                  {Bytes({4, 1, 1, 187, 127, 0, 0, 1, 0}), Bytes({5, 1, 0}),
-                   Bytes({5, 1, 0, 1, 127, 0, 0, 1, 1, 187})},
-                  ConnectMode::Socks5},
-        SocksCase{"RejectedSocks4aThenSocks5ByName",
-                  "files.invalid",
-                  91,
-                  {Bytes({4, 1, 1, 187, 0, 0, 0, 1, 0}) + kName + std::string(1, '\0'), Bytes({5, 1, 0}),
-                   Bytes({5, 1, 0, 3, 13}) + kName + Bytes({1, 187})},
-                  ConnectMode::Socks5}),
+    testing::Values(SocksCase{"Socks4ByAddress",
+                              "127.0.0.1",
+                              90,
+                              {Bytes({4, 1, 1, 187, 127, 0, 0, 1, 0})},
+                              ConnectMode::Socks4},
+                    SocksCase{"Socks4aByName",
+                              "files.invalid",
+                              90,
+                              {Bytes({4, 1, 1, 187, 0, 0, 0, 1, 0}) + kName + std::string(1, '\0')},
+                              ConnectMode::Socks4},
+                    SocksCase{"RejectedSocks4ThenSocks5ByAddress",
+                              "127.0.0.1",
+                              91,
+                              {Bytes({4, 1, 1, 187, 127, 0, 0, 1, 0}), Bytes({5, 1, 0}),
+                               Bytes({5, 1, 0, 1, 127, 0, 0, 1, 1, 187})},
+                              ConnectMode::Socks5},
+                    SocksCase{"RejectedSocks4aThenSocks5ByName",
+                              "files.invalid",
+                              91,
+                              {Bytes({4, 1, 1, 187, 0, 0, 0, 1, 0}) + kName + std::string(1, '\0'),
+                               Bytes({5, 1, 0}), Bytes({5, 1, 0, 3, 13}) + kName + Bytes({1, 187})},
+                              ConnectMode::Socks5}),
     [](const testing::TestParamInfo<SocksCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ServerConnectionTest, Socks5RefusalIsAFailure) {
