@@ -4,7 +4,6 @@
 #include "tables.h"
 #include "text_format.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
 
 namespace {
@@ -47,13 +46,12 @@ void ReportMissingFile(const QString &path, bool fatal) {
                          QStringLiteral("\" is missing! Try reinstalling the program."));
     if (!fatal)
         return;
-    if (fatalHandler) {
+    // Without an installed exit routine the process ends here: asking the event loop to
+    // quit would also make every later local event loop return at once.
+    if (fatalHandler)
         fatalHandler();
-    } else if (QCoreApplication::instance()) {
-        QCoreApplication::exit(1);
-    } else {
+    else
         std::exit(1);
-    }
 }
 
 void SetMainWindowExists(bool exists) {

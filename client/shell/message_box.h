@@ -22,5 +22,5 @@ void ShowPlainMessage(const QString &text);
 // A fatal report then runs the fatal handler (the exit routine).
 void ReportMissingFile(const QString &path, bool fatal);
 void SetMainWindowExists(bool exists);
-// What a fatal report runs; by default the application quits with status 1.
+// What a fatal report runs (the exit routine); by default the process ends with status 1.
 void SetFatalHandler(std::function<void()> handler);

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpSocket>
+
+class QEventLoop;
+
+// The requests the client makes; `requestDone` names the one that ended.
+enum class FtpRequest {
+    None,
+    Connect,
+    Pwd,
+    Cwd,
+    Size,
+    TypeAscii,
+    TypeImage,
+    List,
+    Get,
+    Put,
+    Delete,
+    MakeDir,
+    RemoveDir,
+    Rename,
+    Quote,
+    Quit,
+};
+
+enum class FtpConnectionType { Direct, FtpProxy };
+
+struct FtpSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    QString port = QStringLiteral("21");
+    QString userName;
+    QString password;
+    bool passive = true; // the only data connection mode there is
+    int timeoutSeconds = 15;
+    bool displayFileMode = false; // listing lines go to displayFile
+    QString localFileName;
+    QString remoteFolder;   // operand of CWD
+    QString remoteFileName; // operand of SIZE, RETR, STOR, DELE, MKD, RMD, RNFR, LIST
+    FtpConnectionType connectionType = FtpConnectionType::Direct;
+    QString proxyHost;
+    int proxyPort = 21;
+    int tag = 0; // free for the owner
+};
+
+// FTP client on QTcpSocket, driven synchronously: each request returns when it is done
+// while a local event loop keeps timers and other events running. Requests never throw;
+// failure is a false result with the reply in LastResponse/StatusCode. Data connections
+// are passive. Replies and listing lines may end in CR LF or a lone LF.
+//
+// A request started while another one runs (from a timer inside the wait) is refused.
+// An argument holding CR or LF is refused and nothing is sent: it would smuggle a second
+// command onto the control connection.
+class TFtpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit TFtpClient(QObject *parent = nullptr);
+    ~TFtpClient() override;
+
+    FtpSettings &Settings() { return settings_; }
+    const FtpSettings &Settings() const { return settings_; }
+
+    bool Connected() const;     // the control connection is open
+    QString LastResponse() const { return lastResponse_; }
+    int StatusCode() const { return statusCode_; }
+    bool Ready() const { return current_ == FtpRequest::None; }
+    bool Aborting() const { return aborting_; }
+    qint64 SizeResult() const { return sizeResult_; } // the number of the last SIZE reply
+    QString LastError() const { return lastError_; }  // local failures (network, refusals)
+
+    bool Connect(); // greeting, USER, PASS
+    bool Pwd();
+    bool Cwd();
+    bool Size();
+    bool TypeAscii();
+    bool TypeImage();
+    bool List();
+    bool Get();
+    bool Put();
+    bool Delete();
+    bool MakeDir();
+    bool RemoveDir();
+    bool Rename(const QString &newName);
+    bool Quote(const QString &line); // one raw command line
+    bool Quit();
+    // Closes the control and data connections at once and ends the running request.
+    void Abort();
+    void Close();
+    void CloseDataConnection();
+
+signals:
+    void display(const QString &replyLine);
+    void displayFile(const QString &listingLine);
+    void command(const QString &commandLine);
+    void progress(qint64 bytes);
+    void requestDone(FtpRequest request, bool ok);
+    void sessionClosed();
+
+private:
+    template <typename Body> bool Run(FtpRequest request, Body body);
+    bool WaitFor(const std::function<bool()> &done);
+    void Wake();
+
+    bool Send(const QString &line);
+    bool ReadReply();                          // the next whole reply
+    int Command(const QString &line);          // send and read; the status code, 0 on failure
+    bool Simple(const QString &line, int expectedClass);
+    bool RefuseLineBreaks(const QString &text);
+    void Fail(const QString &error, bool closeControl);
+
+    bool OpenPassive();
+    enum class DataMode { Listing, Download, Upload };
+    bool Transfer(const QString &commandLine, DataMode mode);
+    void OnControlReadyRead();
+    void OnDataReadyRead();
+    void EmitListingLines(bool flushTail);
+    void WriteUploadChunk();
+    void DropDataConnection(); // socket and file
+    void DropDataSocket();
+
+    FtpSettings settings_;
+    QTcpSocket control_;
+    QPointer<QTcpSocket> data_;
+    QByteArray controlBuffer_;
+    QStringList replyLines_;      // lines of the reply being read
+    QList<QStringList> replies_;  // whole replies not yet taken
+    QString lastResponse_;
+    int statusCode_ = 0;
+    qint64 sizeResult_ = -1;
+    QString lastError_;
+    FtpRequest current_ = FtpRequest::None;
+    bool aborting_ = false;
+    QEventLoop *loop_ = nullptr;
+    quint64 activity_ = 0;
+
+    // Transfer state.
+    DataMode dataMode_ = DataMode::Listing;
+    QByteArray dataBuffer_;
+    QFile file_;
+    qint64 transferred_ = 0;
+    bool uploadDone_ = false;
+    bool writeFailed_ = false;
+};
