@@ -85,7 +85,7 @@ void FtpSession::Dispatch(const std::string &line) {
         if (!SignedIn())
             Reply(530, "Please sign in with USER and PASS.");
         else
-            Reply(502, "MAILALINK is not available.");
+            OnMailALink(argument);
         return;
     }
     for (const Command &command : kCommands) {
@@ -107,6 +107,16 @@ bool FtpSession::Reply(int code, const std::string &text) {
     if (controlLost_)
         return false;
     if (!control_->Send(std::to_string(code) + " " + text + "\r\n")) {
+        controlLost_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool FtpSession::ReplyLine(const std::string &line) {
+    if (controlLost_)
+        return false;
+    if (!control_->Send(line + "\r\n")) {
         controlLost_ = true;
         return false;
     }
@@ -170,10 +180,7 @@ void FtpSession::OnNoop(const std::string &) { Reply(200, "NOOP ok."); }
 
 void FtpSession::OnSyst(const std::string &) { Reply(215, "UNIX Type: L8"); }
 
-void FtpSession::OnFeat(const std::string &) {
-    if (!controlLost_ && !control_->Send("211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End\r\n"))
-        controlLost_ = true;
-}
+void FtpSession::OnFeat(const std::string &) { ReplyLine("211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End"); }
 
 void FtpSession::OnOpts(const std::string &argument) {
     if (Upper(argument).rfind("UTF8", 0) == 0)
@@ -215,12 +222,27 @@ std::optional<fs::path> FtpSession::ReadableTarget(const std::string &argument) 
     return jail_->Target(*path);
 }
 
-const FolderMarks *FtpSession::MarksOf(const std::string &accountRelative) const {
-    const auto it = account_->metadata.folders.find(accountRelative);
-    return it == account_->metadata.folders.end() ? nullptr : &it->second;
+// Protection and stream-only marks hold for the marked folder and everything below it.
+template <typename Test> static bool AnyLevelMarked(const AccountMetadata &metadata, const std::string &relative, Test test) {
+    for (std::size_t end = 0;;) {
+        end = relative.find('/', end + 1);
+        const auto it = metadata.folders.find(relative.substr(0, end));
+        if (it != metadata.folders.end() && test(it->second))
+            return true;
+        if (end == std::string::npos)
+            return false;
+    }
 }
 
-// Protection and stream-only marks hold for the marked folder and everything below it.
+bool FtpSession::IsProtected(const std::string &relative) const {
+    return AnyLevelMarked(account_->metadata, relative, [](const FolderMarks &m) { return m.isProtected; });
+}
+
+bool FtpSession::IsStreamOnly(const std::string &relative) const {
+    return AnyLevelMarked(account_->metadata, relative, [](const FolderMarks &m) { return m.streamOnly; });
+}
+
+// Protected folders are read-only for buddy sessions; the owner may always write.
 bool FtpSession::MayWrite(const std::string &virtualPath) const {
     if (!buddy_)
         return true;
@@ -228,14 +250,10 @@ bool FtpSession::MayWrite(const std::string &virtualPath) const {
     if (!relative)
         return false;
     std::lock_guard lock(account_->mutex);
-    for (std::size_t end = 0; end != std::string::npos;) {
-        end = relative->find('/', end + 1);
-        if (const FolderMarks *marks = MarksOf(relative->substr(0, end)); marks && marks->isProtected)
-            return false;
-    }
-    return true;
+    return !IsProtected(*relative);
 }
 
+// Files in stream-only folders reach buddy sessions only as streams.
 bool FtpSession::MayDownload(const std::string &virtualPath) const {
     if (!buddy_)
         return true;
@@ -243,12 +261,25 @@ bool FtpSession::MayDownload(const std::string &virtualPath) const {
     if (!relative)
         return false;
     std::lock_guard lock(account_->mutex);
-    for (std::size_t end = 0; end != std::string::npos;) {
-        end = relative->find('/', end + 1);
-        if (const FolderMarks *marks = MarksOf(relative->substr(0, end)); marks && marks->streamOnly)
-            return false;
-    }
-    return true;
+    return !IsStreamOnly(*relative);
+}
+
+std::string FtpSession::CurrentRelative() const { return jail_->AccountRelative(currentFolder_).value_or(""); }
+
+std::optional<std::string> FtpSession::ChildRelative(const std::string &name) const {
+    if (!IsValidEntryName(name))
+        return std::nullopt;
+    const std::string current = CurrentRelative();
+    return current.empty() ? name : current + "/" + name;
+}
+
+std::optional<std::string> FtpSession::LockKey(const std::string &argument) const {
+    const auto path = VirtualPath(argument);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    std::error_code ec;
+    if (argument.empty() || !real || !fs::is_regular_file(*real, ec))
+        return std::nullopt;
+    return jail_->AccountRelative(*path);
 }
 
 std::uint64_t FtpSession::UsedBytes() const { return FolderUsageBytes(account_->home); }

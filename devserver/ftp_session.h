@@ -34,6 +34,7 @@ private:
 
     void Dispatch(const std::string &line);
     bool Reply(int code, const std::string &text);
+    bool ReplyLine(const std::string &line); // a reply that is only a code, or several lines
     bool SignedIn() const { return jail_.has_value(); }
 
     // Sign-in and session (ftp_session.cpp)
@@ -79,13 +80,53 @@ private:
     void OnSiteStream(const std::string &argument);
     void OnSitePlkill(const std::string &argument);
 
+    // Sharing, protection and company folders (ftp_sharing_commands.cpp)
+    void OnSiteGetshared(const std::string &argument);
+    void OnSiteEncf(const std::string &argument);
+    void OnSiteGetperms(const std::string &argument);
+    void OnSiteGetprotected(const std::string &argument);
+    void OnSiteGetfolderpass(const std::string &argument);
+    void OnSiteSetfolderpass(const std::string &argument);
+    void OnSiteRemfolderpass(const std::string &argument);
+    void OnSiteProtect(const std::string &argument);
+    void OnSiteUnprotect(const std::string &argument);
+    void OnSiteSharepass(const std::string &argument);
+    void OnSiteCrcff(const std::string &argument);
+    void OnSiteCrcfg(const std::string &argument);
+    void SetProtection(const std::string &name, bool on);
+    // Names of the current folder's direct subfolders whose marks pass `test`.
+    template <typename Test> std::string MarkedChildren(Test test) const;
+
+    // Edit locks and server-side copies (ftp_lock_commands.cpp)
+    void OnSiteChklock(const std::string &argument);
+    void OnSiteAcqlock(const std::string &argument);
+    void OnSiteRellock(const std::string &argument);
+    void OnSiteCpfr(const std::string &argument);
+    void OnSiteCpto(const std::string &argument);
+
+    // Pictures, music and search (ftp_media_commands.cpp)
+    void OnSiteCreatethumb(const std::string &argument);
+    void OnSiteMp3list(const std::string &argument);
+    void OnSiteGetid3(const std::string &argument);
+    void OnSiteSearch(const std::string &argument);
+
+    // Mail (ftp_mail_commands.cpp)
+    void OnSiteChkmail(const std::string &argument);
+    void OnMailALink(const std::string &argument);
+
     // Path helpers
     std::optional<std::string> VirtualPath(const std::string &argument) const;
     std::optional<std::filesystem::path> ReadableTarget(const std::string &argument);
     bool MayWrite(const std::string &virtualPath) const;
     bool MayDownload(const std::string &virtualPath) const;
-    const FolderMarks *MarksOf(const std::string &accountRelative) const; // caller holds the account mutex
     std::uint64_t UsedBytes() const;
+    // The current folder, or one of its entries, relative to the account's home.
+    std::string CurrentRelative() const;
+    std::optional<std::string> ChildRelative(const std::string &name) const;
+    bool IsProtected(const std::string &accountRelative) const;  // caller holds the account mutex
+    bool IsStreamOnly(const std::string &accountRelative) const; // caller holds the account mutex
+    // The path of a lock: relative to the account's home, for an existing file.
+    std::optional<std::string> LockKey(const std::string &argument) const;
 
     // Transfers
     std::unique_ptr<LinkChannel> AwaitDataLink();
@@ -110,4 +151,6 @@ private:
     std::shared_ptr<PassiveSlot> slot_;
     std::uint64_t restartAt_ = 0;
     std::optional<std::string> renameFrom_;
+    std::optional<std::string> copyFrom_;       // virtual path named by CPFR
+    std::optional<std::string> companyFolder_; // account-relative, made by the last CRCFF
 };

@@ -13,6 +13,28 @@ const FtpSession::Command FtpSession::kSiteCommands[] = {
     {"SYSTIM", &FtpSession::OnSiteSystim, true},
     {"STREAM", &FtpSession::OnSiteStream, true},
     {"PLKILL", &FtpSession::OnSitePlkill, true},
+    {"GETSHARED", &FtpSession::OnSiteGetshared, true},
+    {"ENCF", &FtpSession::OnSiteEncf, true},
+    {"GETPERMS", &FtpSession::OnSiteGetperms, true},
+    {"GETPROTECTED", &FtpSession::OnSiteGetprotected, true},
+    {"GETFOLDERPASS", &FtpSession::OnSiteGetfolderpass, true},
+    {"SETFOLDERPASS", &FtpSession::OnSiteSetfolderpass, true},
+    {"REMFOLDERPASS", &FtpSession::OnSiteRemfolderpass, true},
+    {"PROTECT", &FtpSession::OnSiteProtect, true},
+    {"UNPROTECT", &FtpSession::OnSiteUnprotect, true},
+    {"SHAREPASS", &FtpSession::OnSiteSharepass, true},
+    {"CRCFF", &FtpSession::OnSiteCrcff, true},
+    {"CRCFG", &FtpSession::OnSiteCrcfg, true},
+    {"CHKLOCK", &FtpSession::OnSiteChklock, true},
+    {"ACQLOCK", &FtpSession::OnSiteAcqlock, true},
+    {"RELLOCK", &FtpSession::OnSiteRellock, true},
+    {"CPFR", &FtpSession::OnSiteCpfr, true},
+    {"CPTO", &FtpSession::OnSiteCpto, true},
+    {"CREATETHUMB", &FtpSession::OnSiteCreatethumb, true},
+    {"MP3LIST", &FtpSession::OnSiteMp3list, true},
+    {"GETID3", &FtpSession::OnSiteGetid3, true},
+    {"SEARCH", &FtpSession::OnSiteSearch, true},
+    {"CHKMAIL", &FtpSession::OnSiteChkmail, true},
 };
 
 void FtpSession::OnSite(const std::string &argument) {
@@ -31,8 +53,7 @@ void FtpSession::OnSite(const std::string &argument) {
 void FtpSession::OnSiteGetsp(const std::string &) {
     const std::uint64_t quotaKb = account_->config.quotaKb;
     if (quotaKb == 0) {
-        if (!controlLost_ && !control_->Send("200\r\n"))
-            controlLost_ = true;
+        ReplyLine("200"); // no quota: no numbers
         return;
     }
     const std::uint64_t usedKb = (UsedBytes() + 1023) / 1024;

@@ -105,10 +105,14 @@ void FtpSession::OnList(const std::string &argument) { SendListing(argument, fal
 void FtpSession::OnNlst(const std::string &argument) { SendListing(argument, true); }
 
 void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
-    // Clients put "ls" options before the path ("LIST -la"); they do not change our format.
+    // Clients put "ls" options before the path ("LIST -la"); only "a" changes what is
+    // listed: names beginning with "." (the server's own files among them) are hidden
+    // without it, as ls does.
     std::string target = argument;
+    bool showHidden = false;
     while (target.size() > 1 && target[0] == '-') {
         const auto blank = target.find(' ');
+        showHidden = showHidden || target.substr(0, blank).find('a') != std::string::npos;
         target = blank == std::string::npos ? std::string() : target.substr(blank + 1);
     }
     const auto path = VirtualPath(target);
@@ -135,6 +139,8 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
     };
     if (fs::is_directory(*real, ec)) {
         for (const auto &entry : fs::directory_iterator(*real, ec)) {
+            if (!showHidden && entry.path().filename().string().front() == '.')
+                continue;
             std::error_code entryError;
             if (entry.is_symlink(entryError)) {
                 const auto resolved = fs::canonical(entry.path(), entryError);
