@@ -8,6 +8,7 @@
 #include "real_proxies.h"
 #include "running_stack.h"
 #include "server_connection.h"
+#include "socket_io.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ protected:
         ForgetRememberedProxy();
         GlobalProxySettings() = ProxySettings{};
         GlobalConnectMode() = ConnectMode::Undetermined;
+        SetNameLookup(nullptr);
     }
 
     static void UseProxies(ProxySettings settings) {
@@ -138,6 +140,21 @@ TEST_F(RealProxies, SocksSettlesAndSticks) {
     socks.Stop();
     EXPECT_NE(ListThrough(relay.port()).status, 0);
     EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::Socks4);
+}
+
+// This machine cannot resolve the server's name, the proxy can: the target goes in name
+// form, SOCKS 4a first (dante refuses 4a), then SOCKS 5 by name.
+TEST_F(RealProxies, UnresolvableTargetGoesByNameToSocks) {
+    Dante socks;
+    ASSERT_TRUE(socks.ok()) << socks.error();
+    SetNameLookup([](const std::string &) -> std::optional<in_addr> { return std::nullopt; });
+    UseProxies({"", 0, "127.0.0.1", socks.port()});
+    relaytest::InProcessRelay relay(stack.serverPort, {}, "localhost");
+
+    RunResult listed = ListThrough(relay.port());
+    ASSERT_EQ(listed.status, 0) << listed.err << socks.Log();
+    EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::Socks5); // SOCKS 4a was asked first and refused
+    EXPECT_NE(socks.Log().find("pass(1): tcp/connect"), std::string::npos) << socks.Log();
 }
 
 } // namespace
