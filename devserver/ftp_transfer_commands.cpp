@@ -249,7 +249,8 @@ void FtpSession::OnStor(const std::string &argument) {
     std::optional<std::uint64_t> room;
     if (const std::uint64_t quota = account_->config.quotaKb * 1024; quota > 0) {
         const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
-        const std::uint64_t others = UsedBytes() - std::min(existing, UsedBytes());
+        const std::uint64_t used = UsedBytes();
+        const std::uint64_t others = used - std::min(existing, used);
         room = quota > others ? quota - others : 0;
         if (*room <= offset) {
             context_.passive.Remove(slot_);
