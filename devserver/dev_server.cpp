@@ -87,6 +87,10 @@ bool DevServer::Run() {
         std::uint64_t id;
         {
             std::lock_guard lock(mutex_);
+            if (threads_ >= kMaxConnections) {
+                ::close(fd); // one thread per connection: a flood must not exhaust them
+                continue;
+            }
             id = nextConnection_++;
             connections_[id] = fd;
             ++threads_;

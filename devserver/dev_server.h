@@ -12,6 +12,8 @@
 // tells the kind from the first bytes (connection_dispatch.h).
 class DevServer {
 public:
+    static constexpr int kMaxConnections = 512;
+
     explicit DevServer(ServerContext &context);
     ~DevServer();
     DevServer(const DevServer &) = delete;

@@ -3,6 +3,7 @@
 
 #include "link_test_client.h"
 #include "running_devserver.h"
+#include "tone_mp3.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,26 @@ TEST_F(DevServerStream, TokenOpensTheFileOverAStreamLink) {
     EXPECT_EQ(head.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << head;
     EXPECT_NE(head.find("Content-Type: audio/mpeg"), std::string::npos) << head;
     EXPECT_TRUE(answer.substr(bodyStart + 4) == testsupport::ReadFile(server->Home("alice") / "Music" / "song.mp3"));
+}
+
+// A first burst lets playback start at once; the rest follows at about the pace it plays.
+TEST_F(DevServerStream, StreamKeepsAboutRealTimePaceAfterTheBurst) {
+    std::string error;
+    const fs::path file = server->Home("alice") / "Music" / "thirty.mp3";
+    ASSERT_TRUE(MakeToneMp3(file, {440.0}, 30.0, Mp3Tags{"Thirty", "Test", "Test", 2024}, error)) << error;
+    const std::string token = Token("Music/thirty.mp3");
+    auto stream = LinkClient::Open(server->port(), "STREAM");
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->Send("GET /" + token + " HTTP/1.0\r\n\r\n"));
+    std::string received;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 2s) {
+        const std::string more = stream->ReadSome(100ms);
+        received += more;
+    }
+    const auto size = fs::file_size(file); // 128 kbit/s: 16000 bytes a second
+    EXPECT_GT(received.size(), 16000u * 4) << "the burst holds a few seconds of audio";
+    EXPECT_LT(received.size(), size / 2) << "30 s of audio must not arrive within 2 s";
 }
 
 TEST_F(DevServerStream, UnknownAndMalformedRequestsGetNoFile) {
