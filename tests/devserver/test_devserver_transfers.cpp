@@ -118,6 +118,16 @@ TEST_F(DevServerTransfers, EveryPasvGetsAFreshPortAndOnlyTheLastCounts) {
     EXPECT_FALSE(foreign);
 }
 
+TEST_F(DevServerTransfers, PasvWithoutADataLinkIsDroppedAfter30Seconds) {
+    ASSERT_NE(control->Passive(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(control->Command("LIST", 45s).code, 425);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GT(waited, 25s);
+    EXPECT_LT(waited, 40s);
+    EXPECT_EQ(control->Command("NOOP").code, 200);
+}
+
 TEST_F(DevServerTransfers, RestartOffsetResumesADownload) {
     testsupport::WriteFile(server->Home("alice") / "resume.bin", "0123456789");
     ASSERT_EQ(control->Command("REST 4").code, 350);
