@@ -1,0 +1,299 @@
+// The storage session through the real relay and the reference server.
+#include "log.h"
+#include "process_services.h"
+#include "recording_window.h"
+#include "scripted_prompts.h"
+#include "storage_fixture.h"
+#include "storage_session.h"
+#include "tables.h"
+#include "text_format.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class StorageSessionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+
+    std::unique_ptr<TStorageSession> Session(RecordingWindow &window) {
+        return std::make_unique<TStorageSession>(window, fixture_->RelayPort());
+    }
+
+    static QStringList Commands(const QSignalSpy &spy) {
+        QStringList lines;
+        for (const QList<QVariant> &call : spy)
+            lines << call.at(0).toString();
+        return lines;
+    }
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/"); // the shipped tables
+        ReloadTables();
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+
+    void signInListsHome() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::SignedIn));
+        QCOMPARE(session->HomeFolder(), QString("/home/demo"));
+        QVERIFY(!session->BuddyAccount());
+        QCOMPARE(window.shownPage, 2);
+        QVERIFY(window.mailIndicator); // the demo's Inbox holds a mail
+        QCOMPARE(session->Ftp().Settings().timeoutSeconds, 60);
+        const TFolderListing &listing = session->Listing();
+        QVERIFY(listing.FindEntry("Inbox"));
+        QVERIFY(!listing.FindEntry("..")); // no parent entry in the home folder
+        QVERIFY(listing.FindEntry("Holiday")->shared);
+        QVERIFY(listing.FindEntry("Team")->companyFolder);
+        QVERIFY(listing.FindEntry("_XyAQ23__9ui")->shared);
+        QCOMPARE(session->Model().rowCount(), listing.Entries().size());
+        QVERIFY(session->WriteAllowed());
+        QVERIFY(!session->StreamOnly());
+        QVERIFY(prompts.messages.isEmpty());
+
+        // Below home a parent entry comes first in the sort; the path label names the folder.
+        QVERIFY(session->ProtectedCD("/home/demo/Holiday"));
+        session->RefreshListing();
+        QVERIFY(session->Listing().FindEntry(".."));
+        QCOMPARE(window.pathLabel, QString("/home/demo/Holiday"));
+        // GETSHARED answered "200 " with nothing: no shared folders here.
+        QCOMPARE(session->Listing().SharedNames(), QStringList{""});
+        for (const TFileFoundData &entry : session->Listing().Entries())
+            QVERIFY(!entry.shared);
+    }
+
+    void unlimitedQuota() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("frank", "frank-pass"));
+        QCOMPARE(window.statusTexts.last(), FormatText(GetText("unlimitedquotastring"), {"frank"}));
+        QCOMPARE(session->ReadFreeSpace(), int(TStorageSession::kNoNumber));
+        QVERIFY(!session->QuotaCheck());
+        QVERIFY(session->FreeSpaceCheck());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void buddySignIn() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        LogCapture log;
+        QVERIFY(session->Login("demo", "holiday-pass"));
+        QVERIFY(session->BuddyAccount());
+        QCOMPARE(log.CountContaining("SITE CHKMAIL"), 0); // not asked for buddy sessions
+    }
+
+    void signInFailures_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("wrongFirst");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("passwordCleared");
+        QTest::newRow("wrong password") << "demo" << "nope" << 0 << "connectfail" << true;
+        QTest::newRow("531 after repeated failures") << "erin" << "nope" << 3 << "repeatedlybad" << true;
+        QTest::newRow("532 locked account") << "dave" << "dave-pass" << 0 << "alreadybad" << true;
+    }
+    void signInFailures() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, wrongFirst);
+        QFETCH(QString, message);
+        QFETCH(bool, passwordCleared);
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        for (int i = 0; i < wrongFirst; ++i)
+            QVERIFY(!session->Login(user, "wrong-" + QString::number(i)));
+        prompts.messages.clear();
+        window.passwordFieldCleared = 0;
+        QVERIFY(!session->Login(user, password));
+        QCOMPARE(prompts.Keys(), QStringList{message});
+        QCOMPARE(prompts.messages[0].kind, MessageKind::Error);
+        QCOMPARE(window.passwordFieldCleared > 0, passwordCleared);
+        QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
+        QCOMPARE(window.shownPage, 0);
+    }
+
+    void tooManySessionsKeepsPassword() {
+        RecordingWindow first, second;
+        ScriptedPrompts prompts;
+        auto one = Session(first);
+        QVERIFY(one->Login("carol", "carol-pass"));
+        auto two = Session(second);
+        LogCapture log;
+        QVERIFY(!two->Login("carol", "carol-pass"));
+        QCOMPARE(prompts.Keys(), QStringList{"toomanyconnections"});
+        QCOMPARE(second.passwordFieldCleared, 0);
+        QVERIFY(log.Contains("533"));
+    }
+
+    void protectedCdSendsOnlyWhatIsNeeded() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        LogCapture log;
+        // The folder just listed is the component's remote folder: nothing is sent.
+        QVERIFY(!session->ProtectedCD("/home/demo"));
+        QVERIFY(commands.isEmpty());
+        QVERIFY(log.Contains("No CWD needed."));
+        // A folder whose SIZE fails (or gives 0) is not entered.
+        QVERIFY(!session->ProtectedCD("/home/demo/missing"));
+        QVERIFY(!session->ProtectedCD("/home"));
+        for (const QString &line : Commands(commands))
+            QVERIFY2(!line.startsWith("CWD"), qPrintable(line));
+        QCOMPARE(session->GetCurrentFolder(), QString("/home/demo"));
+        commands.clear();
+        QVERIFY(session->ProtectedCD("/home/demo//Team"));
+        QCOMPARE(Commands(commands).filter("CWD"), QStringList{"CWD /home/demo/Team"});
+        session->SetCancel(true);
+        QVERIFY(!session->ProtectedCD("/home/demo"));
+        session->SetCancel(false);
+    }
+
+    void quotaText() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("alice", "alice-pass"));
+        QCOMPARE(session->ReadFreeSpace(), 2048);
+        QCOMPARE(session->Quota(), 10240);
+        QCOMPARE(session->GetQuotaString(-1), FormatText(GetText("quotastring"), {"alice", 8.0, 10, 2.0}));
+        QVERIFY(!session->QuotaCheck());
+        QVERIFY(session->FreeSpaceCheck());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void companyFoldersAndStreamOnly() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        LogCapture log;
+        QVERIFY(session->Login("alice", "alice-pass"));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(log.CountContaining(QString("SITE ENCF %1").arg(n)), 1);
+        QCOMPARE(log.CountContaining("SITE ENCF 5"), 0);
+        QCOMPARE(session->Listing().CompanyNames().size(), 3);
+        QVERIFY(session->Listing().FindEntry("A2")->companyFolder);
+
+        QVERIFY(session->ProtectedCD("/home/alice/Music"));
+        log.Clear();
+        session->UpdatePermissions();
+        QCOMPARE(log.CountContaining("SITE GETPERMS"), 2);
+        QVERIFY(!session->WriteAllowed());
+        QVERIFY(session->StreamOnly());
+        QVERIFY(session->ProtectedCD("/home/alice/Plain"));
+        session->RefreshListing();
+        QCOMPARE(log.CountContaining("SITE ENCF 1"), 1); // no company folders: ENCF 1 only
+        QCOMPARE(log.CountContaining("SITE ENCF 2"), 0);
+        session->UpdatePermissions();
+        QVERIFY(session->WriteAllowed());
+        QVERIFY(!session->StreamOnly());
+    }
+
+    void mailCheck() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        QVERIFY(session->ProtectedCD("/home/demo/Inbox"));
+        session->RefreshListing(); // listing the Inbox clears the new-mail flag
+        QVERIFY(!session->CheckNewMail());
+    }
+
+    void signOut() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        prompts.Answer(MessageResult::No);
+        session->Logout();
+        QVERIFY(session->IsSignedIn());
+        QVERIFY(session->Ftp().Connected());
+        prompts.Answer(MessageResult::Yes);
+        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        session->Logout();
+        QVERIFY(!session->IsSignedIn());
+        QVERIFY(!session->Ftp().Connected());
+        QCOMPARE(Commands(commands).last(), QString("QUIT"));
+        QCOMPARE(prompts.Keys(), QStringList({"disconnect", "disconnect"}));
+        QVERIFY(session->Ftp().Settings().password.isEmpty());
+        QCOMPARE(session->Model().rowCount(), 0);
+    }
+
+    void secretFreeLog() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        LogCapture log;
+        QVERIFY(session->Login("demo", "demo-pass"));
+        session->SendSiteCommand("SETFOLDERPASS", "folder-secret /home/demo/Team");
+        QCOMPARE(session->SendSiteCommand("GETFOLDERPASS", "Holiday").code, 200);
+        session->SendSiteCommand("SHAREPASS", "demo share-secret");
+        session->SendRawCommand("MAILALINK x@127.0.0.1 username\\=demo\\&password\\=demo-pass\\&filename\\=a.txt\\&"
+                                "recepient\\=x@127.0.0.1");
+        session->Ftp().Settings().remoteFileName = "rename-me";
+        QVERIFY(session->Ftp().MakeDir());
+        QVERIFY(session->Ftp().Rename("renamed")); // renames are logged by the command event
+        const QString all = log.Lines().join('\n');
+        QVERIFY(all.contains("SITE SETFOLDERPASS **** /home/demo/Team"));
+        QVERIFY(all.contains("ftp.LastResponse = 200 ****"));
+        QVERIFY(all.contains("RNFR rename-me"));
+        for (const char *secret : {"demo-pass", "folder-secret", "share-secret", "holiday-pass"})
+            QVERIFY2(!all.contains(secret), secret);
+    }
+
+    void keepAliveFindsKilledRelay() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        session->KeepAliveTick(); // a healthy tick: a PWD, nothing shown
+        QVERIFY(prompts.messages.isEmpty());
+        fixture_->StopRelay();
+        QVERIFY(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !session->Ftp().Connected();
+            },
+            std::chrono::seconds(10)));
+        session->KeepAliveTick();
+        QCOMPARE(prompts.Keys(), QStringList{"lostconn"});
+        QCOMPARE(window.exitRequests, 1);
+        QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
+        QVERIFY(fixture_->StartRelay());
+    }
+
+    void silentReconnect() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        QVERIFY(session->ProtectedCD("/home/demo/Team"));
+        // The server goes away and comes back: the control connection is gone.
+        fixture_->StopServer();
+        QVERIFY(testsupport::WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !session->Ftp().Connected();
+            },
+            std::chrono::seconds(15)));
+        QVERIFY(fixture_->StartServer());
+        LogCapture log;
+        QCOMPARE(session->GetCurrentFolder(), QString("/home/demo")); // back in the home folder
+        QVERIFY(log.Contains("Reconnecting"));
+        QVERIFY(session->IsSignedIn());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(StorageSessionTest)
+#include "test_storage_session.moc"
