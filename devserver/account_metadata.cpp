@@ -14,8 +14,8 @@ constexpr const char *kAccountSection = "account";
 constexpr const char *kFolderPrefix = "folder ";
 
 bool InTree(const std::string &path, const std::string &tree) {
-    return path == tree || (path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0 &&
-                            path[tree.size()] == '/');
+    return path == tree ||
+           (path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0 && path[tree.size()] == '/');
 }
 
 } // namespace
@@ -89,7 +89,9 @@ void AccountMetadata::Prune() {
         it = it->second.empty() ? folders.erase(it) : std::next(it);
 }
 
-fs::path MetadataPath(const fs::path &root, const std::string &account) { return root / (account + ".meta"); }
+fs::path MetadataPath(const fs::path &root, const std::string &account) {
+    return root / (account + ".meta");
+}
 
 AccountMetadata LoadMetadata(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);

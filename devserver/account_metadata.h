@@ -14,7 +14,9 @@ struct FolderMarks {
     bool company = false;
     std::string group; // company folder group
 
-    bool empty() const { return password.empty() && !isProtected && !streamOnly && !company && group.empty(); }
+    bool empty() const {
+        return password.empty() && !isProtected && !streamOnly && !company && group.empty();
+    }
 };
 
 struct AccountMetadata {

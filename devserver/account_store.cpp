@@ -26,7 +26,8 @@ std::optional<std::string> BuddyFolder(const AccountMetadata &metadata, const st
 
 } // namespace
 
-AccountStore::AccountStore(fs::path root, const std::vector<AccountConfig> &accounts) : root_(std::move(root)) {
+AccountStore::AccountStore(fs::path root, const std::vector<AccountConfig> &accounts)
+    : root_(std::move(root)) {
     for (const auto &config : accounts) {
         auto account = std::make_shared<Account>();
         account->config = config;

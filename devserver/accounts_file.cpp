@@ -12,12 +12,15 @@ bool IsValidAccountName(std::string_view name) {
     if (name.empty() || name.size() > 64)
         return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-'))
             return false;
     return true;
 }
 
-fs::path AccountsFilePath(const fs::path &root) { return root / "accounts.ini"; }
+fs::path AccountsFilePath(const fs::path &root) {
+    return root / "accounts.ini";
+}
 
 static std::optional<std::uint64_t> ParseNumber(const std::string &text) {
     std::uint64_t value = 0;
@@ -47,7 +50,8 @@ std::vector<AccountConfig> LoadAccounts(const fs::path &file, std::string &warni
             else if (key == "quota_kb")
                 account.quotaKb = ParseNumber(value).value_or(0);
             else if (key == "max_sessions")
-                account.maxSessions = static_cast<int>(std::min<std::uint64_t>(ParseNumber(value).value_or(4), 1000));
+                account.maxSessions =
+                    static_cast<int>(std::min<std::uint64_t>(ParseNumber(value).value_or(4), 1000));
             else if (key == "locked")
                 account.locked = value == "1" || value == "true" || value == "yes";
         }
@@ -61,7 +65,8 @@ std::vector<AccountConfig> LoadAccounts(const fs::path &file, std::string &warni
 }
 
 bool AddOrUpdateAccount(const fs::path &file, const std::string &name, const std::string &password,
-                        std::optional<std::uint64_t> quotaKb, std::optional<std::string> mail, std::string &error) {
+                        std::optional<std::uint64_t> quotaKb, std::optional<std::string> mail,
+                        std::string &error) {
     if (!IsValidAccountName(name)) {
         error = "account names use letters, digits, \"_\" and \"-\" only (at most 64)";
         return false;

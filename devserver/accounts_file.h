@@ -10,7 +10,7 @@
 // One section of DIR/accounts.ini.
 struct AccountConfig {
     std::string name;
-    std::string passwordHash; // see password_hash.h; never the password itself
+    std::string passwordHash;  // see password_hash.h; never the password itself
     std::uint64_t quotaKb = 0; // 0: no quota
     std::string mail;
     int maxSessions = 4;
@@ -29,5 +29,6 @@ std::vector<AccountConfig> LoadAccounts(const std::filesystem::path &file, std::
 
 // Adds the account or updates its password (and quota and mail when given); keeps the
 // other accounts and keys as they are. The file is replaced atomically, mode 0600.
-bool AddOrUpdateAccount(const std::filesystem::path &file, const std::string &name, const std::string &password,
-                        std::optional<std::uint64_t> quotaKb, std::optional<std::string> mail, std::string &error);
+bool AddOrUpdateAccount(const std::filesystem::path &file, const std::string &name,
+                        const std::string &password, std::optional<std::uint64_t> quotaKb,
+                        std::optional<std::string> mail, std::string &error);

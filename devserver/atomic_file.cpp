@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool WriteFileAtomically(const std::filesystem::path &path, std::string_view content, mode_t mode) {
@@ -32,7 +32,8 @@ bool WriteFileAtomically(const std::filesystem::path &path, std::string_view con
         ::unlink(temp.c_str());
         return false;
     }
-    const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir =
+        ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

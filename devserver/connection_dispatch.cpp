@@ -37,7 +37,9 @@ bool Printable(std::string_view text) {
     return !text.empty();
 }
 
-std::string_view UntilNul(std::string_view block) { return block.substr(0, block.find('\0')); }
+std::string_view UntilNul(std::string_view block) {
+    return block.substr(0, block.find('\0'));
+}
 
 void ServeLookup(NetSocket &socket, const FirstBytes &request, ServerContext &context) {
     // Every well-formed name is answered with this server, known account or not: the
@@ -50,7 +52,8 @@ void ServeLookup(NetSocket &socket, const FirstBytes &request, ServerContext &co
 
 std::unique_ptr<LinkChannel> KeyExchange(NetSocket socket) {
     std::string error;
-    auto link = AcceptLinkKeyExchange(std::move(socket), std::chrono::steady_clock::now() + kKeyExchangeLimit, error);
+    auto link =
+        AcceptLinkKeyExchange(std::move(socket), std::chrono::steady_clock::now() + kKeyExchangeLimit, error);
     if (!link)
         Diagnose("key exchange failed: " + error);
     return link;
@@ -93,7 +96,8 @@ std::optional<int> ParsePortBlock(std::string_view block) {
     const std::string_view digits = UntilNul(block);
     int port = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535)
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+        port > 65535)
         return std::nullopt;
     return port;
 }
@@ -105,7 +109,8 @@ void ServeConnection(NetSocket socket, ServerContext &context) {
     while (first.size() < kOpeningBlock) {
         if (first.rfind("USRNM ", 0) == 0 && first.find('\n') != std::string::npos)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return;
         char buffer[kOpeningBlock];

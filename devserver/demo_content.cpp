@@ -50,7 +50,8 @@ QImage Pattern(int size) {
     const int cell = size / 8;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            painter.fillRect(x * cell, y * cell, cell, cell, QColor::fromHsv((x * 45 + y * 20) % 360, 160, 230));
+            painter.fillRect(x * cell, y * cell, cell, cell,
+                             QColor::fromHsv((x * 45 + y * 20) % 360, 160, 230));
     return image;
 }
 
@@ -68,15 +69,17 @@ const char *kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\n"
 
 const char *kCsv = "Month,Income,Expenses\r\nJanuary,4200,3100\r\nFebruary,4350,2980\r\nMarch,4100,3320\r\n";
 
-const char *kHtml = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Meeting notes</title></head>\n"
-                    "<body><h1>Meeting notes</h1><ul><li>Budget approved</li><li>Next meeting on Monday</li></ul>"
-                    "</body></html>\n";
+const char *kHtml =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Meeting notes</title></head>\n"
+    "<body><h1>Meeting notes</h1><ul><li>Budget approved</li><li>Next meeting on Monday</li></ul>"
+    "</body></html>\n";
 
-const char *kMail = "From: Storage team <team@storage.example>\r\n"
-                    "To: demo@storage.example\r\n"
-                    "Subject: Welcome to your storage\r\n\r\n"
-                    "Hello,\r\n\r\nyour storage account is ready. Drop files into the window to upload them,\r\n"
-                    "and share a folder with a password to let friends in.\r\n";
+const char *kMail =
+    "From: Storage team <team@storage.example>\r\n"
+    "To: demo@storage.example\r\n"
+    "Subject: Welcome to your storage\r\n\r\n"
+    "Hello,\r\n\r\nyour storage account is ready. Drop files into the window to upload them,\r\n"
+    "and share a folder with a password to let friends in.\r\n";
 
 struct Tone {
     const char *file;
@@ -94,7 +97,8 @@ bool CreateDemoAccount(const fs::path &root, std::string &error) {
 
     const fs::path home = root / kName;
     std::error_code ec;
-    for (const char *folder : {"Documents", "Pictures", "Music", "Inbox", "_XyAQ23__9ui", "Holiday", "Team"}) {
+    for (const char *folder :
+         {"Documents", "Pictures", "Music", "Inbox", "_XyAQ23__9ui", "Holiday", "Team"}) {
         fs::create_directories(home / folder, ec);
         if (ec) {
             error = "cannot create " + (home / folder).string();
@@ -102,8 +106,10 @@ bool CreateDemoAccount(const fs::path &root, std::string &error) {
         }
     }
     const bool written =
-        Write(home / "Documents" / "Welcome.txt", "Welcome to the demo account.\nEverything here is yours to try.\n") &&
-        Write(home / "Documents" / "Project plan.rtf", kRtf) && Write(home / "Documents" / "Budget.csv", kCsv) &&
+        Write(home / "Documents" / "Welcome.txt",
+              "Welcome to the demo account.\nEverything here is yours to try.\n") &&
+        Write(home / "Documents" / "Project plan.rtf", kRtf) &&
+        Write(home / "Documents" / "Budget.csv", kCsv) &&
         Write(home / "Documents" / "Meeting notes.html", kHtml) &&
         Write(home / "Inbox" / "Welcome to your storage.txt", kMail) &&
         Write(home / "_XyAQ23__9ui" / "Shared with friends.txt", "Files here are open to your friends.\n") &&
@@ -112,10 +118,10 @@ bool CreateDemoAccount(const fs::path &root, std::string &error) {
         error = "cannot write the sample files under " + home.string();
         return false;
     }
-    if (!SavePicture(Landscape(800, 600, QColor(70, 130, 200), QColor(60, 140, 70)), home / "Pictures" / "Hills.jpg",
-                     "JPG", error) ||
-        !SavePicture(Landscape(640, 480, QColor(230, 120, 60), QColor(90, 60, 40)), home / "Pictures" / "Sunset.jpg",
-                     "JPG", error) ||
+    if (!SavePicture(Landscape(800, 600, QColor(70, 130, 200), QColor(60, 140, 70)),
+                     home / "Pictures" / "Hills.jpg", "JPG", error) ||
+        !SavePicture(Landscape(640, 480, QColor(230, 120, 60), QColor(90, 60, 40)),
+                     home / "Pictures" / "Sunset.jpg", "JPG", error) ||
         !SavePicture(Pattern(256), home / "Pictures" / "Pattern.png", "PNG", error) ||
         !SavePicture(Landscape(1024, 768, QColor(120, 190, 230), QColor(230, 210, 150)),
                      home / "Holiday" / "Beach.jpg", "JPG", error))
@@ -142,6 +148,6 @@ bool CreateDemoAccount(const fs::path &root, std::string &error) {
         return false;
     }
     // The account goes in last: a half-made demo is made again at the next start.
-    return AddOrUpdateAccount(AccountsFilePath(root), kName, kPassword, kQuotaKb, std::string("demo@storage.example"),
-                              error);
+    return AddOrUpdateAccount(AccountsFilePath(root), kName, kPassword, kQuotaKb,
+                              std::string("demo@storage.example"), error);
 }

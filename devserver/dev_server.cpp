@@ -53,8 +53,8 @@ bool DevServer::Listen(const std::string &host, int port, std::string &error) {
 
 void DevServer::Stop() {
     const char byte = 1;
-    if (wakePipe_[1] >= 0)
-        [[maybe_unused]] auto ignored = ::write(wakePipe_[1], &byte, 1);
+    if (wakePipe_[1] >= 0) [[maybe_unused]]
+        auto ignored = ::write(wakePipe_[1], &byte, 1);
 }
 
 void DevServer::Untrack(std::uint64_t id) {

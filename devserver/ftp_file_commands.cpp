@@ -22,11 +22,15 @@ std::string Quoted(const std::string &path) {
     return out + "\"";
 }
 
-bool CanEnter(const fs::path &folder) { return ::access(folder.c_str(), R_OK | X_OK) == 0; }
+bool CanEnter(const fs::path &folder) {
+    return ::access(folder.c_str(), R_OK | X_OK) == 0;
+}
 
 } // namespace
 
-void FtpSession::OnPwd(const std::string &) { Reply(257, Quoted(currentFolder_) + " is the current directory."); }
+void FtpSession::OnPwd(const std::string &) {
+    Reply(257, Quoted(currentFolder_) + " is the current directory.");
+}
 
 void FtpSession::OnCwd(const std::string &argument) {
     const auto path = VirtualPath(argument);
@@ -40,7 +44,9 @@ void FtpSession::OnCwd(const std::string &argument) {
     Reply(250, "Directory successfully changed.");
 }
 
-void FtpSession::OnCdup(const std::string &) { OnCwd(".."); }
+void FtpSession::OnCdup(const std::string &) {
+    OnCwd("..");
+}
 
 void FtpSession::OnSize(const std::string &argument) {
     const auto path = VirtualPath(argument);
@@ -78,8 +84,8 @@ void FtpSession::OnDele(const std::string &argument) {
     const auto path = VirtualPath(argument);
     const auto real = path ? jail_->Entry(*path) : std::nullopt;
     std::error_code ec;
-    if (!real || fs::is_directory(fs::symlink_status(*real, ec)) || !MayWrite(*path) || !fs::remove(*real, ec) ||
-        ec) {
+    if (!real || fs::is_directory(fs::symlink_status(*real, ec)) || !MayWrite(*path) ||
+        !fs::remove(*real, ec) || ec) {
         Reply(550, "Delete operation failed.");
         return;
     }

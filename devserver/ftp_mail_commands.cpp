@@ -27,7 +27,8 @@ std::map<std::string, std::string> ParsePairs(const std::string &text) {
     std::size_t start = 0;
     for (;;) {
         const auto end = text.find("\\&", start);
-        const std::string pair = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string pair =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const auto eq = pair.find("\\=");
         if (eq != std::string::npos)
             pairs[pair.substr(0, eq)] = pair.substr(eq + 2);
@@ -40,7 +41,8 @@ std::map<std::string, std::string> ParsePairs(const std::string &text) {
 bool LooksLikeAddress(const std::string &address) {
     const auto at = address.find('@');
     return at != std::string::npos && at > 0 && at + 1 < address.size() && address.size() <= 254 &&
-           std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+           std::none_of(address.begin(), address.end(),
+                        [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
 }
 
 std::string Lower(std::string text) {
@@ -67,11 +69,20 @@ std::string HtmlEscaped(const std::string &text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -149,7 +160,8 @@ void FtpSession::OnMailALink(const std::string &argument) {
     for (std::string address; std::getline(list, address, ',');)
         if (!address.empty())
             recipients.push_back(address);
-    if (!file || !fs::is_regular_file(*file, ec) || recipients.empty() || recipients.size() > kMaxRecipients ||
+    if (!file || !fs::is_regular_file(*file, ec) || recipients.empty() ||
+        recipients.size() > kMaxRecipients ||
         !std::all_of(recipients.begin(), recipients.end(), LooksLikeAddress) ||
         url.find_first_of("\"<>") != std::string::npos) {
         Reply(550, "Could not send the link.");
@@ -164,7 +176,8 @@ void FtpSession::OnMailALink(const std::string &argument) {
         message.resize(static_cast<std::size_t>(in.gcount()));
     }
     const std::string fileName = path->substr(path->rfind('/') + 1);
-    const std::string link = url + "?account=" + PercentEncoded(account_->config.name) + "&file=" + PercentEncoded(*path);
+    const std::string link =
+        url + "?account=" + PercentEncoded(account_->config.name) + "&file=" + PercentEncoded(*path);
     const std::string sender = account_->config.mail.empty() ? account_->config.name : account_->config.mail;
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -176,18 +189,20 @@ void FtpSession::OnMailALink(const std::string &argument) {
     bool delivered = true;
     int counter = 0;
     for (const auto &recipient : recipients) {
-        const std::string mail = "From: " + sender + "\r\nTo: " + recipient + "\r\nSubject: " + account_->config.name +
-                                 " sent you a link: " + fileName + "\r\nDate: " + date +
-                                 "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" + MessageHtml(message) +
-                                 "</p>\r\n<p><a href=\"" + HtmlEscaped(link) + "\">" + HtmlEscaped(fileName) +
-                                 "</a></p>\r\n";
+        const std::string mail =
+            "From: " + sender + "\r\nTo: " + recipient + "\r\nSubject: " + account_->config.name +
+            " sent you a link: " + fileName + "\r\nDate: " + date +
+            "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" + MessageHtml(message) +
+            "</p>\r\n<p><a href=\"" + HtmlEscaped(link) + "\">" + HtmlEscaped(fileName) + "</a></p>\r\n";
         const std::string stamp = Stamp() + "-" + std::to_string(++counter);
-        delivered = WriteFileAtomically(context_.root / ".outbox" / (stamp + ".eml"), mail, 0600) && delivered;
+        delivered =
+            WriteFileAtomically(context_.root / ".outbox" / (stamp + ".eml"), mail, 0600) && delivered;
         for (const auto &local : context_.accounts.All()) {
             if (local->config.mail.empty() || Lower(local->config.mail) != Lower(recipient))
                 continue;
             fs::create_directories(local->home / "Inbox", ec);
-            const fs::path inboxFile = local->home / "Inbox" / ("Link from " + account_->config.name + " " + stamp + ".html");
+            const fs::path inboxFile =
+                local->home / "Inbox" / ("Link from " + account_->config.name + " " + stamp + ".html");
             if (!WriteFileAtomically(inboxFile, mail, 0644)) {
                 delivered = false;
                 continue;

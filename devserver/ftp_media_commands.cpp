@@ -87,7 +87,8 @@ void FtpSession::OnSiteCreatethumb(const std::string &argument) {
     const fs::path folder = jail_->realRoot() / ".thumbs";
     const fs::path thumb = folder / thumbName;
     fs::create_directories(folder, ec);
-    const bool fresh = fs::exists(thumb, ec) && fs::last_write_time(thumb, ec) >= fs::last_write_time(*source, ec);
+    const bool fresh =
+        fs::exists(thumb, ec) && fs::last_write_time(thumb, ec) >= fs::last_write_time(*source, ec);
     if (!fresh && !WriteThumbnail(*source, thumb)) {
         Reply(550, "Not a picture.");
         return;
@@ -136,8 +137,9 @@ void FtpSession::OnSiteGetid3(const std::string &argument) {
     }
     const TagLib::Tag *tag = ref.tag();
     const int seconds = ref.audioProperties() ? ref.audioProperties()->lengthInSeconds() : 0;
-    Reply(200, "title=" + TagText(tag->title()) + "\\&artist=" + TagText(tag->artist()) + "\\&album=" +
-                   TagText(tag->album()) + "\\&year=" + (tag->year() ? std::to_string(tag->year()) : std::string()) +
+    Reply(200, "title=" + TagText(tag->title()) + "\\&artist=" + TagText(tag->artist()) +
+                   "\\&album=" + TagText(tag->album()) +
+                   "\\&year=" + (tag->year() ? std::to_string(tag->year()) : std::string()) +
                    "\\&duration=" + std::to_string(seconds));
 }
 
@@ -146,7 +148,8 @@ void FtpSession::OnSiteSearch(const std::string &argument) {
     const fs::path root = jail_->realRoot();
     std::vector<SearchMatch> matches;
     WalkTree(root, [&](const fs::directory_entry &entry) {
-        if (matches.size() >= kMaxSearchResults || !MatchesNamePattern(pattern, entry.path().filename().string()))
+        if (matches.size() >= kMaxSearchResults ||
+            !MatchesNamePattern(pattern, entry.path().filename().string()))
             return;
         struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0)

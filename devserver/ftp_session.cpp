@@ -20,24 +20,42 @@ std::string Upper(std::string text) {
 } // namespace
 
 const FtpSession::Command FtpSession::kCommands[] = {
-    {"USER", &FtpSession::OnUser, false},  {"PASS", &FtpSession::OnPass, false},
-    {"QUIT", &FtpSession::OnQuit, false},  {"NOOP", &FtpSession::OnNoop, false},
-    {"SYST", &FtpSession::OnSyst, false},  {"FEAT", &FtpSession::OnFeat, false},
-    {"OPTS", &FtpSession::OnOpts, false},  {"TYPE", &FtpSession::OnType, true},
-    {"STRU", &FtpSession::OnStru, true},   {"MODE", &FtpSession::OnMode, true},
-    {"ALLO", &FtpSession::OnAllo, true},   {"PWD", &FtpSession::OnPwd, true},
-    {"XPWD", &FtpSession::OnPwd, true},    {"CWD", &FtpSession::OnCwd, true},
-    {"CDUP", &FtpSession::OnCdup, true},   {"XCUP", &FtpSession::OnCdup, true},
-    {"SIZE", &FtpSession::OnSize, true},   {"MDTM", &FtpSession::OnMdtm, true},
-    {"DELE", &FtpSession::OnDele, true},   {"MKD", &FtpSession::OnMkd, true},
-    {"XMKD", &FtpSession::OnMkd, true},    {"RMD", &FtpSession::OnRmd, true},
-    {"XRMD", &FtpSession::OnRmd, true},    {"RNFR", &FtpSession::OnRnfr, true},
-    {"RNTO", &FtpSession::OnRnto, true},   {"PASV", &FtpSession::OnPasv, true},
-    {"REST", &FtpSession::OnRest, true},   {"LIST", &FtpSession::OnList, true},
-    {"NLST", &FtpSession::OnNlst, true},   {"RETR", &FtpSession::OnRetr, true},
-    {"STOR", &FtpSession::OnStor, true},   {"ABOR", &FtpSession::OnAbor, true},
-    {"SITE", &FtpSession::OnSite, true},   {"EPSV", &FtpSession::OnNotImplemented, true},
-    {"PORT", &FtpSession::OnNotImplemented, true}, {"EPRT", &FtpSession::OnNotImplemented, true},
+    {"USER", &FtpSession::OnUser, false},
+    {"PASS", &FtpSession::OnPass, false},
+    {"QUIT", &FtpSession::OnQuit, false},
+    {"NOOP", &FtpSession::OnNoop, false},
+    {"SYST", &FtpSession::OnSyst, false},
+    {"FEAT", &FtpSession::OnFeat, false},
+    {"OPTS", &FtpSession::OnOpts, false},
+    {"TYPE", &FtpSession::OnType, true},
+    {"STRU", &FtpSession::OnStru, true},
+    {"MODE", &FtpSession::OnMode, true},
+    {"ALLO", &FtpSession::OnAllo, true},
+    {"PWD", &FtpSession::OnPwd, true},
+    {"XPWD", &FtpSession::OnPwd, true},
+    {"CWD", &FtpSession::OnCwd, true},
+    {"CDUP", &FtpSession::OnCdup, true},
+    {"XCUP", &FtpSession::OnCdup, true},
+    {"SIZE", &FtpSession::OnSize, true},
+    {"MDTM", &FtpSession::OnMdtm, true},
+    {"DELE", &FtpSession::OnDele, true},
+    {"MKD", &FtpSession::OnMkd, true},
+    {"XMKD", &FtpSession::OnMkd, true},
+    {"RMD", &FtpSession::OnRmd, true},
+    {"XRMD", &FtpSession::OnRmd, true},
+    {"RNFR", &FtpSession::OnRnfr, true},
+    {"RNTO", &FtpSession::OnRnto, true},
+    {"PASV", &FtpSession::OnPasv, true},
+    {"REST", &FtpSession::OnRest, true},
+    {"LIST", &FtpSession::OnList, true},
+    {"NLST", &FtpSession::OnNlst, true},
+    {"RETR", &FtpSession::OnRetr, true},
+    {"STOR", &FtpSession::OnStor, true},
+    {"ABOR", &FtpSession::OnAbor, true},
+    {"SITE", &FtpSession::OnSite, true},
+    {"EPSV", &FtpSession::OnNotImplemented, true},
+    {"PORT", &FtpSession::OnNotImplemented, true},
+    {"EPRT", &FtpSession::OnNotImplemented, true},
 };
 
 FtpSession::FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control)
@@ -129,7 +147,8 @@ void FtpSession::OnUser(const std::string &argument) {
         return;
     }
     userName_ = argument;
-    Reply(331, "Password required for " + (IsValidAccountName(argument) ? argument : std::string("user")) + ".");
+    Reply(331,
+          "Password required for " + (IsValidAccountName(argument) ? argument : std::string("user")) + ".");
 }
 
 void FtpSession::OnPass(const std::string &argument) {
@@ -166,7 +185,8 @@ void FtpSession::OnPass(const std::string &argument) {
     jail_.emplace(account_->config.name, result.homeFolder, account_->home);
     currentFolder_ = jail_->root();
     if (buddy_)
-        Reply(230, "User " + account_->config.name + " signed in as kompis (shared folder " + result.homeFolder + ").");
+        Reply(230, "User " + account_->config.name + " signed in as kompis (shared folder " +
+                       result.homeFolder + ").");
     else
         Reply(230, "User " + account_->config.name + " signed in.");
 }
@@ -176,11 +196,17 @@ void FtpSession::OnQuit(const std::string &) {
     quit_ = true;
 }
 
-void FtpSession::OnNoop(const std::string &) { Reply(200, "NOOP ok."); }
+void FtpSession::OnNoop(const std::string &) {
+    Reply(200, "NOOP ok.");
+}
 
-void FtpSession::OnSyst(const std::string &) { Reply(215, "UNIX Type: L8"); }
+void FtpSession::OnSyst(const std::string &) {
+    Reply(215, "UNIX Type: L8");
+}
 
-void FtpSession::OnFeat(const std::string &) { ReplyLine("211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End"); }
+void FtpSession::OnFeat(const std::string &) {
+    ReplyLine("211-Features:\r\n SIZE\r\n MDTM\r\n REST STREAM\r\n211 End");
+}
 
 void FtpSession::OnOpts(const std::string &argument) {
     if (Upper(argument).rfind("UTF8", 0) == 0)
@@ -207,9 +233,13 @@ void FtpSession::OnMode(const std::string &argument) {
     Upper(argument) == "S" ? Reply(200, "Mode set to S.") : Reply(504, "Unsupported mode.");
 }
 
-void FtpSession::OnAllo(const std::string &) { Reply(202, "No storage allocation necessary."); }
+void FtpSession::OnAllo(const std::string &) {
+    Reply(202, "No storage allocation necessary.");
+}
 
-void FtpSession::OnNotImplemented(const std::string &) { Reply(502, "Command not implemented; use PASV."); }
+void FtpSession::OnNotImplemented(const std::string &) {
+    Reply(502, "Command not implemented; use PASV.");
+}
 
 std::optional<std::string> FtpSession::VirtualPath(const std::string &argument) const {
     return NormalizeVirtualPath(currentFolder_, argument.empty() ? std::string(".") : argument);
@@ -223,7 +253,8 @@ std::optional<fs::path> FtpSession::ReadableTarget(const std::string &argument) 
 }
 
 // Protection and stream-only marks hold for the marked folder and everything below it.
-template <typename Test> static bool AnyLevelMarked(const AccountMetadata &metadata, const std::string &relative, Test test) {
+template <typename Test>
+static bool AnyLevelMarked(const AccountMetadata &metadata, const std::string &relative, Test test) {
     for (std::size_t end = 0;;) {
         end = relative.find('/', end + 1);
         const auto it = metadata.folders.find(relative.substr(0, end));
@@ -264,7 +295,9 @@ bool FtpSession::MayDownload(const std::string &virtualPath) const {
     return !IsStreamOnly(*relative);
 }
 
-std::string FtpSession::CurrentRelative() const { return jail_->AccountRelative(currentFolder_).value_or(""); }
+std::string FtpSession::CurrentRelative() const {
+    return jail_->AccountRelative(currentFolder_).value_or("");
+}
 
 std::optional<std::string> FtpSession::ChildRelative(const std::string &name) const {
     if (!IsValidEntryName(name))
@@ -282,4 +315,6 @@ std::optional<std::string> FtpSession::LockKey(const std::string &argument) cons
     return jail_->AccountRelative(*path);
 }
 
-std::uint64_t FtpSession::UsedBytes() const { return FolderUsageBytes(account_->home); }
+std::uint64_t FtpSession::UsedBytes() const {
+    return FolderUsageBytes(account_->home);
+}

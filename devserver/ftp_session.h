@@ -151,6 +151,6 @@ private:
     std::shared_ptr<PassiveSlot> slot_;
     std::uint64_t restartAt_ = 0;
     std::optional<std::string> renameFrom_;
-    std::optional<std::string> copyFrom_;       // virtual path named by CPFR
+    std::optional<std::string> copyFrom_;      // virtual path named by CPFR
     std::optional<std::string> companyFolder_; // account-relative, made by the last CRCFF
 };

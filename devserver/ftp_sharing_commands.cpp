@@ -28,7 +28,9 @@ std::string ParentOf(const std::string &relative) {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
 }
 
-std::string NameOf(const std::string &relative) { return relative.substr(relative.rfind('/') + 1); }
+std::string NameOf(const std::string &relative) {
+    return relative.substr(relative.rfind('/') + 1);
+}
 
 } // namespace
 
@@ -38,7 +40,8 @@ template <typename Test> std::string FtpSession::MarkedChildren(Test test) const
     std::lock_guard lock(account_->mutex);
     for (const auto &[path, marks] : account_->metadata.folders) {
         std::error_code ec;
-        if (path.empty() || ParentOf(path) != current || !test(marks) || !fs::is_directory(account_->home / path, ec))
+        if (path.empty() || ParentOf(path) != current || !test(marks) ||
+            !fs::is_directory(account_->home / path, ec))
             continue;
         if (!names.empty())
             names += kListSeparator;
@@ -128,7 +131,8 @@ void FtpSession::OnSiteSetfolderpass(const std::string &argument) {
         return;
     }
     account_->metadata.folders[*relative].password = password;
-    account_->SaveMetadataLocked() ? Reply(200, "Folder shared.") : Reply(550, "Could not save the password.");
+    account_->SaveMetadataLocked() ? Reply(200, "Folder shared.")
+                                   : Reply(550, "Could not save the password.");
 }
 
 void FtpSession::OnSiteRemfolderpass(const std::string &argument) {
@@ -163,9 +167,13 @@ void FtpSession::SetProtection(const std::string &name, bool on) {
                                    : Reply(550, "Could not save.");
 }
 
-void FtpSession::OnSiteProtect(const std::string &argument) { SetProtection(argument, true); }
+void FtpSession::OnSiteProtect(const std::string &argument) {
+    SetProtection(argument, true);
+}
 
-void FtpSession::OnSiteUnprotect(const std::string &argument) { SetProtection(argument, false); }
+void FtpSession::OnSiteUnprotect(const std::string &argument) {
+    SetProtection(argument, false);
+}
 
 void FtpSession::OnSiteSharepass(const std::string &argument) {
     const auto blank = argument.find(' ');

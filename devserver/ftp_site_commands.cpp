@@ -65,8 +65,9 @@ void FtpSession::OnSiteSystim(const std::string &) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
-    Reply(200, std::to_string(tm.tm_year) + " " + std::to_string(tm.tm_mon) + " " + std::to_string(tm.tm_mday) + " " +
-                   std::to_string(tm.tm_hour) + " " + std::to_string(tm.tm_min));
+    Reply(200, std::to_string(tm.tm_year) + " " + std::to_string(tm.tm_mon) + " " +
+                   std::to_string(tm.tm_mday) + " " + std::to_string(tm.tm_hour) + " " +
+                   std::to_string(tm.tm_min));
 }
 
 void FtpSession::OnSiteStream(const std::string &argument) {

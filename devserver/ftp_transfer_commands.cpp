@@ -39,8 +39,8 @@ void FtpSession::OnPasv(const std::string &) {
         Reply(425, "Can't open passive connection.");
         return;
     }
-    Reply(227, "Entering Passive Mode (" + context_.passiveHost + "," + std::to_string(slot_->port() / 256) + "," +
-                   std::to_string(slot_->port() % 256) + ").");
+    Reply(227, "Entering Passive Mode (" + context_.passiveHost + "," + std::to_string(slot_->port() / 256) +
+                   "," + std::to_string(slot_->port() % 256) + ").");
 }
 
 void FtpSession::OnRest(const std::string &argument) {
@@ -74,7 +74,8 @@ bool FtpSession::ControlAborted() {
             return true;
         }
         std::string verb = line.substr(0, line.find(' '));
-        std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(verb.begin(), verb.end(), verb.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         if (verb == "ABOR")
             return true;
         if (!line.empty() && line != "STAYUP")
@@ -100,9 +101,13 @@ void FtpSession::OnAbor(const std::string &) {
     Reply(225, "No transfer to abort.");
 }
 
-void FtpSession::OnList(const std::string &argument) { SendListing(argument, false); }
+void FtpSession::OnList(const std::string &argument) {
+    SendListing(argument, false);
+}
 
-void FtpSession::OnNlst(const std::string &argument) { SendListing(argument, true); }
+void FtpSession::OnNlst(const std::string &argument) {
+    SendListing(argument, true);
+}
 
 void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
     // Clients put "ls" options before the path ("LIST -la"); only "a" changes what is
@@ -135,7 +140,8 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
     auto addRow = [&rows](const std::string &name, const fs::path &file) {
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0)
-            rows.push_back({name, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size), info.st_mtime});
+            rows.push_back(
+                {name, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size), info.st_mtime});
     };
     if (fs::is_directory(*real, ec)) {
         for (const auto &entry : fs::directory_iterator(*real, ec)) {

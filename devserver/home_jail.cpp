@@ -105,7 +105,8 @@ std::optional<fs::path> HomeJail::Entry(const std::string &virtualPath) const {
 std::optional<std::string> HomeJail::AccountRelative(const std::string &virtualPath) const {
     if (Classify(virtualPath) != Place::Inside)
         return std::nullopt;
-    return virtualPath.size() == accountHome_.size() ? std::string() : virtualPath.substr(accountHome_.size() + 1);
+    return virtualPath.size() == accountHome_.size() ? std::string()
+                                                     : virtualPath.substr(accountHome_.size() + 1);
 }
 
 std::string HomeJail::VirtualOf(const fs::path &realPath) const {

@@ -48,8 +48,8 @@ bool SendLengthField(NetSocket &socket, std::size_t value) {
 
 } // namespace
 
-std::unique_ptr<LinkChannel> AcceptLinkKeyExchange(NetSocket socket, std::chrono::steady_clock::time_point deadline,
-                                                   std::string &error) {
+std::unique_ptr<LinkChannel>
+AcceptLinkKeyExchange(NetSocket socket, std::chrono::steady_clock::time_point deadline, std::string &error) {
     std::uint8_t lengthField[2];
     if (!socket.ReadExact(lengthField, 2, deadline)) {
         error = "no public key length";
@@ -89,8 +89,8 @@ std::unique_ptr<LinkChannel> AcceptLinkKeyExchange(NetSocket socket, std::chrono
             error = "RSA-OAEP encryption failed";
             return nullptr;
         }
-        if (!SendLengthField(socket, cipherText.size()) || !socket.SendAll(cipherText.data(), cipherText.size()) ||
-            !SendLengthField(socket, kPartBytes)) {
+        if (!SendLengthField(socket, cipherText.size()) ||
+            !socket.SendAll(cipherText.data(), cipherText.size()) || !SendLengthField(socket, kPartBytes)) {
             error = "peer closed during the key exchange";
             return nullptr;
         }

@@ -33,7 +33,8 @@ LinkChannel::LineStatus LinkChannel::ReadLine(std::string &line, std::chrono::mi
         }
         if (pending_.size() > maxLength)
             return LineStatus::TooLong;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetSocket::Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetSocket::Clock::now());
         if (left.count() <= 0)
             return LineStatus::TimedOut;
         std::uint8_t buffer[4096];

@@ -13,7 +13,8 @@ std::string FormatListingLine(bool isFolder, std::uint64_t size, std::time_t mod
     if (modified > now + 3600 || now - modified > kHalfYear)
         std::snprintf(when, sizeof when, "%s %2d  %4d", months[tm.tm_mon], tm.tm_mday, tm.tm_year + 1900);
     else
-        std::snprintf(when, sizeof when, "%s %2d %02d:%02d", months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min);
+        std::snprintf(when, sizeof when, "%s %2d %02d:%02d", months[tm.tm_mon], tm.tm_mday, tm.tm_hour,
+                      tm.tm_min);
     std::string line = isFolder ? "drwxr-xr-x" : "-rw-r--r--";
     line += " 1 " + owner + " " + group + " " + std::to_string(size) + " " + when + " " + name + "\r\n";
     return line;

@@ -46,8 +46,8 @@ int main(int argc, char **argv) {
 
     if (options->addAccount) {
         const auto &account = *options->addAccount;
-        if (!AddOrUpdateAccount(AccountsFilePath(root), account.name, account.password, account.quotaKb, account.mail,
-                                error)) {
+        if (!AddOrUpdateAccount(AccountsFilePath(root), account.name, account.password, account.quotaKb,
+                                account.mail, error)) {
             std::fprintf(stderr, "devserver: %s\n", error.c_str());
             return 1;
         }

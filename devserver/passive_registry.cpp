@@ -35,7 +35,8 @@ std::shared_ptr<PassiveSlot> PassiveRegistry::Open(const std::string &account, s
         const int port = 1024 + random % (65536 - 1024);
         if (slots_.count(port))
             continue;
-        auto slot = std::make_shared<PassiveSlot>(port, account, sessionId, PassiveSlot::Clock::now() + kWaitForLink);
+        auto slot =
+            std::make_shared<PassiveSlot>(port, account, sessionId, PassiveSlot::Clock::now() + kWaitForLink);
         slots_[port] = slot;
         return slot;
     }

@@ -18,8 +18,8 @@ std::vector<std::uint8_t> Derive(const std::string &password, const std::vector<
                                  int iterations) {
     std::vector<std::uint8_t> out(kHashBytes);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),
-                          out.data()) != 1)
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()), out.data()) != 1)
         out.clear();
     return out;
 }
@@ -33,7 +33,8 @@ std::string HashPassword(const std::string &password) {
     const auto hash = Derive(password, salt, kIterations);
     if (hash.empty())
         return {};
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + ToHexText(salt) + "$" + ToHexText(hash);
+    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + ToHexText(salt) + "$" +
+           ToHexText(hash);
 }
 
 bool VerifyPassword(const std::string &password, const std::string &stored) {
@@ -53,5 +54,6 @@ bool VerifyPassword(const std::string &password, const std::string &stored) {
     if (iterations < 1 || iterations > 10'000'000 || !salt || !expected || expected->size() != kHashBytes)
         return false;
     const auto actual = Derive(password, *salt, iterations);
-    return actual.size() == expected->size() && CRYPTO_memcmp(actual.data(), expected->data(), actual.size()) == 0;
+    return actual.size() == expected->size() &&
+           CRYPTO_memcmp(actual.data(), expected->data(), actual.size()) == 0;
 }

@@ -11,8 +11,8 @@
 
 // What every connection of one server shares.
 struct ServerContext {
-    ServerContext(std::filesystem::path storageRoot, std::string advertisedAddress, std::string passiveAddress,
-                  AccountStore &accountStore)
+    ServerContext(std::filesystem::path storageRoot, std::string advertisedAddress,
+                  std::string passiveAddress, AccountStore &accountStore)
         : root(std::move(storageRoot)), advertised(std::move(advertisedAddress)),
           passiveHost(std::move(passiveAddress)), accounts(accountStore) {}
 

@@ -32,7 +32,8 @@ const char *ServerUsage() {
            "       devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]\n";
 }
 
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments, std::string &error) {
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments,
+                                                std::string &error) {
     ServerOptions options;
     bool quotaGiven = false;
     bool mailGiven = false;

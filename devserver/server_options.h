@@ -24,6 +24,7 @@ struct ServerOptions {
 };
 
 // Nothing and a message in `error` for anything it does not understand.
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments, std::string &error);
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments,
+                                                std::string &error);
 
 const char *ServerUsage();

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxRequest = 8192;
 constexpr int kDefaultKbps = 128;
-constexpr auto kBurst = 4s;          // of audio sent at once, so playback can start
+constexpr auto kBurst = 4s; // of audio sent at once, so playback can start
 constexpr auto kTick = 100ms;
 
 int BitrateKbps(const std::string &file) {
@@ -47,7 +47,8 @@ void ServeStreamLink(std::unique_ptr<LinkChannel> link, StreamTokens &tokens) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (request.find("\r\n\r\n") == std::string::npos && request.find("\n\n") == std::string::npos &&
            request.size() < kMaxRequest) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         std::uint8_t buffer[2048];
@@ -72,7 +73,8 @@ void ServeStreamLink(std::unique_ptr<LinkChannel> link, StreamTokens &tokens) {
         ::close(fd);
         return;
     }
-    const std::size_t bytesPerTick = static_cast<std::size_t>(BitrateKbps(ticket->file.string())) * 1000 / 8 / 10;
+    const std::size_t bytesPerTick =
+        static_cast<std::size_t>(BitrateKbps(ticket->file.string())) * 1000 / 8 / 10;
     std::size_t burst = bytesPerTick * (kBurst / kTick);
     std::vector<std::uint8_t> buffer(std::max(burst, bytesPerTick));
     auto next = std::chrono::steady_clock::now();

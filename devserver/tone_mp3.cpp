@@ -1,8 +1,8 @@
 #include "tone_mp3.h"
 
-#include <cmath>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -47,12 +47,12 @@ std::string MakeToneWav(const std::vector<double> &frequencies, double seconds) 
     PutLittleEndian(wav, 36 + samples * 2, 4);
     wav += "WAVEfmt ";
     PutLittleEndian(wav, 16, 4);
-    PutLittleEndian(wav, 1, 2);        // PCM
-    PutLittleEndian(wav, 1, 2);        // mono
+    PutLittleEndian(wav, 1, 2); // PCM
+    PutLittleEndian(wav, 1, 2); // mono
     PutLittleEndian(wav, kRate, 4);
     PutLittleEndian(wav, kRate * 2, 4); // bytes per second
-    PutLittleEndian(wav, 2, 2);        // block align
-    PutLittleEndian(wav, 16, 2);       // bits
+    PutLittleEndian(wav, 2, 2);         // block align
+    PutLittleEndian(wav, 16, 2);        // bits
     wav += "data";
     PutLittleEndian(wav, samples * 2, 4);
     const double fade = 0.05 * kRate;
@@ -79,9 +79,9 @@ bool MakeToneMp3(const std::filesystem::path &target, const std::vector<double> 
             return false;
         }
     }
-    const int status = RunProgram({"lame", "--quiet", "-b", "128", "--add-id3v2", "--tt", tags.title, "--ta",
-                                   tags.artist, "--tl", tags.album, "--ty", std::to_string(tags.year), wav.string(),
-                                   target.string()});
+    const int status =
+        RunProgram({"lame", "--quiet", "-b", "128", "--add-id3v2", "--tt", tags.title, "--ta", tags.artist,
+                    "--tl", tags.album, "--ty", std::to_string(tags.year), wav.string(), target.string()});
     std::error_code ec;
     std::filesystem::remove(wav, ec);
     if (status != 0) {

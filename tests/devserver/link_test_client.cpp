@@ -87,14 +87,17 @@ RelayKeyPair::RelayKeyPair() {
     OPENSSL_free(der);
 }
 
-RelayKeyPair::~RelayKeyPair() { EVP_PKEY_free(static_cast<EVP_PKEY *>(key_)); }
+RelayKeyPair::~RelayKeyPair() {
+    EVP_PKEY_free(static_cast<EVP_PKEY *>(key_));
+}
 
 const RelayKeyPair &RelayKeyPair::Shared() {
     static const RelayKeyPair pair;
     return pair;
 }
 
-std::optional<std::vector<std::uint8_t>> RelayKeyPair::Decrypt(const std::vector<std::uint8_t> &cipherText) const {
+std::optional<std::vector<std::uint8_t>>
+RelayKeyPair::Decrypt(const std::vector<std::uint8_t> &cipherText) const {
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(static_cast<EVP_PKEY *>(key_), nullptr);
     std::vector<std::uint8_t> plain(512);
     std::size_t length = plain.size();
@@ -150,9 +153,13 @@ bool LinkClient::KeyExchange() {
     return true;
 }
 
-LinkClient::~LinkClient() { Close(); }
+LinkClient::~LinkClient() {
+    Close();
+}
 
-bool LinkClient::SendPlain(const std::string &bytes) { return SendAll(fd_, bytes.data(), bytes.size()); }
+bool LinkClient::SendPlain(const std::string &bytes) {
+    return SendAll(fd_, bytes.data(), bytes.size());
+}
 
 bool LinkClient::Send(const std::string &text) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -186,7 +193,8 @@ std::optional<std::string> LinkClient::ReadLine(std::chrono::milliseconds limit)
                 line.pop_back();
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         const std::string more = left.count() > 0 ? ReadSome(left) : std::string();
         if (more.empty()) {
             pending_ = collected;
@@ -200,7 +208,8 @@ std::string LinkClient::ReadToEnd(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::string all = std::exchange(pending_, std::string());
     while (std::chrono::steady_clock::now() < end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         const std::string more = ReadSome(left);
         if (more.empty())
             break;
@@ -222,7 +231,9 @@ bool LinkClient::WaitClosed(std::chrono::milliseconds limit) {
     return false;
 }
 
-void LinkClient::ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+void LinkClient::ShutdownWrite() {
+    ::shutdown(fd_, SHUT_WR);
+}
 
 void LinkClient::Close() {
     if (fd_ >= 0)

@@ -6,12 +6,13 @@ using namespace std::chrono_literals;
 
 namespace devtest {
 
-RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts, std::vector<std::string> extraArgs)
+RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
+                                   std::vector<std::string> extraArgs)
     : extraArgs_(std::move(extraArgs)) {
     const std::string program = testsupport::ProgramPath("devserver");
     for (const auto &account : accounts) {
-        std::vector<std::string> argv{program, "--root", root().string(), "--add-account", account.name,
-                                      account.password};
+        std::vector<std::string> argv{program,         "--root",     root().string(),
+                                      "--add-account", account.name, account.password};
         if (account.quotaKb) {
             argv.push_back("--quota-kb");
             argv.push_back(std::to_string(*account.quotaKb));
@@ -31,15 +32,16 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts, std
 
 void RunningDevServer::Start() {
     port_ = testsupport::FreeLoopbackPort();
-    std::vector<std::string> argv{testsupport::ProgramPath("devserver"), "--root", root().string(), "--listen",
-                                  "127.0.0.1:" + std::to_string(port_)};
+    std::vector<std::string> argv{testsupport::ProgramPath("devserver"), "--root", root().string(),
+                                  "--listen", "127.0.0.1:" + std::to_string(port_)};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     process_ = std::make_unique<testsupport::ChildProcess>(argv);
     if (!process_->WaitForOutput("listening on", 60s))
         error = "devserver did not start: " + process_->Stderr() + process_->Stdout();
 }
 
-void RunningDevServer::SetAccountKey(const std::string &account, const std::string &key, const std::string &value) {
+void RunningDevServer::SetAccountKey(const std::string &account, const std::string &key,
+                                     const std::string &value) {
     const auto file = root() / "accounts.ini";
     std::string text = testsupport::ReadFile(file);
     const std::string header = "[" + account + "]\n";

@@ -23,7 +23,8 @@ class RunningDevServer {
 public:
     // Adds the accounts with --add-account, then starts the server (with --demo and
     // more arguments when asked). Check ok() before use.
-    explicit RunningDevServer(const std::vector<TestAccount> &accounts, std::vector<std::string> extraArgs = {});
+    explicit RunningDevServer(const std::vector<TestAccount> &accounts,
+                              std::vector<std::string> extraArgs = {});
 
     bool ok() const { return error.empty(); }
     int port() const { return port_; }

@@ -97,8 +97,10 @@ TEST_F(DevServerFolders, ListGivesUnixLinesWithCrLf) {
 
     const auto listing = control->Download("LIST Music");
     ASSERT_TRUE(listing);
-    const std::regex recent(R"(-rw-r--r-- 1 alice alice 5 [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9] song\.mp3\r)");
-    const std::regex yearly(R"(-rw-r--r-- 1 alice alice 1234 [A-Z][a-z]{2} [ 1-3][0-9]  [0-9]{4} old song\.mp3\r)");
+    const std::regex recent(
+        R"(-rw-r--r-- 1 alice alice 5 [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9] song\.mp3\r)");
+    const std::regex yearly(
+        R"(-rw-r--r-- 1 alice alice 1234 [A-Z][a-z]{2} [ 1-3][0-9]  [0-9]{4} old song\.mp3\r)");
     std::istringstream lines(*listing);
     std::vector<std::string> seen;
     for (std::string line; std::getline(lines, line);)
@@ -162,11 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"RETR ../../outside.txt"}, EscapeCase{"RETR /etc/passwd"},
                     EscapeCase{"LIST .."}, EscapeCase{"LIST to-bob"}, EscapeCase{"LIST /home/bob"},
                     EscapeCase{"NLST /"}, EscapeCase{"STOR ../made"}, EscapeCase{"STOR ../bob/made"},
-                    EscapeCase{"STOR to-bob/made"}, EscapeCase{"STOR outside-link"}, EscapeCase{"MKD ../made"},
-                    EscapeCase{"MKD to-bob/made"}, EscapeCase{"DELE ../bob/private.txt"},
-                    EscapeCase{"DELE to-bob/private.txt"}, EscapeCase{"RMD /home/bob"}, EscapeCase{"RMD .."},
-                    EscapeCase{"RNFR ../bob/private.txt"}, EscapeCase{"RNFR to-bob/private.txt"},
-                    EscapeCase{"SIZE ../../outside.txt"}, EscapeCase{"MDTM to-bob/private.txt"}),
+                    EscapeCase{"STOR to-bob/made"}, EscapeCase{"STOR outside-link"},
+                    EscapeCase{"MKD ../made"}, EscapeCase{"MKD to-bob/made"},
+                    EscapeCase{"DELE ../bob/private.txt"}, EscapeCase{"DELE to-bob/private.txt"},
+                    EscapeCase{"RMD /home/bob"}, EscapeCase{"RMD .."}, EscapeCase{"RNFR ../bob/private.txt"},
+                    EscapeCase{"RNFR to-bob/private.txt"}, EscapeCase{"SIZE ../../outside.txt"},
+                    EscapeCase{"MDTM to-bob/private.txt"}),
     [](const testing::TestParamInfo<EscapeCase> &info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(DevServerFolders, RenameCannotMoveOutOrIn) {

@@ -27,20 +27,24 @@ TEST_P(NamePattern, Matches) {
         << GetParam().pattern << " / " << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NamePattern,
-                         testing::Values(PatternCase{"*.mp3", "Song.MP3", true}, PatternCase{"*.mp3", "song.mp3x", false},
-                                         PatternCase{"s?ng*", "SONG.txt", true}, PatternCase{"s?ng", "sng", false},
-                                         PatternCase{"holi", "My Holiday", true}, PatternCase{"holi", "Hols", false},
-                                         PatternCase{"*", "", true}, PatternCase{"a*b*c", "aXXbYYc", true},
-                                         PatternCase{"a*b*c", "aXXbYY", false},
-                                         PatternCase{"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamePattern,
+    testing::Values(PatternCase{"*.mp3", "Song.MP3", true}, PatternCase{"*.mp3", "song.mp3x", false},
+                    PatternCase{"s?ng*", "SONG.txt", true}, PatternCase{"s?ng", "sng", false},
+                    PatternCase{"holi", "My Holiday", true}, PatternCase{"holi", "Hols", false},
+                    PatternCase{"*", "", true}, PatternCase{"a*b*c", "aXXbYYc", true},
+                    PatternCase{"a*b*c", "aXXbYY", false},
+                    PatternCase{"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
 
 TEST(SearchResultsFile, HasTheSectionsAndKeysTheClientReads) {
-    const std::string text = FormatSearchResults({{"a.mp3", "./Music", 12, 1073294100, false}, {"Music", "./Music", 0, 0, true}});
+    const std::string text =
+        FormatSearchResults({{"a.mp3", "./Music", 12, 1073294100, false}, {"Music", "./Music", 0, 0, true}});
     EXPECT_EQ(text.rfind("[general]\r\ncount=2\r\n", 0), 0u);
-    EXPECT_NE(text.find("[0]\r\ntype=0\r\nfilename=a.mp3\r\npath=./Music\r\nsize=12\r\ndate=Mon Jan  5 09:15:00 2004\r\n"
-                        "isDirectory=0\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "[0]\r\ntype=0\r\nfilename=a.mp3\r\npath=./Music\r\nsize=12\r\ndate=Mon Jan  5 09:15:00 2004\r\n"
+            "isDirectory=0\r\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("[1]\r\ntype=1\r\nfilename=Music\r\n"), std::string::npos);
     EXPECT_EQ(FormatSearchResults({}), "[general]\r\ncount=0\r\n");
@@ -98,11 +102,13 @@ TEST(FirstBytes, ClassifiesLookupsAndOpeningBlocks) {
     EXPECT_EQ(ClassifyOpeningBlock(block("4.4")).kind, FirstBytes::Kind::Control);
     EXPECT_EQ(ClassifyOpeningBlock(block("STREAM")).kind, FirstBytes::Kind::Stream);
     EXPECT_EQ(ClassifyOpeningBlock(block("DC USER demo")).name, "demo");
-    EXPECT_EQ(ClassifyOpeningBlock(block("DC USER ")).kind, FirstBytes::Kind::Data); // relay without a USER line
+    EXPECT_EQ(ClassifyOpeningBlock(block("DC USER ")).kind,
+              FirstBytes::Kind::Data); // relay without a USER line
     EXPECT_EQ(ClassifyOpeningBlock(block("4.4x")).kind, FirstBytes::Kind::Unknown);
     EXPECT_EQ(ParsePortBlock(std::string("5001\0\0\0\0\0\0", 10)), 5001);
-    for (const std::string &bad : {std::string(10, '\0'), std::string("70000\0\0\0\0\0", 10), std::string("12a\0\0\0\0\0\0\0", 10),
-                                  std::string("-1\0\0\0\0\0\0\0\0", 10)})
+    for (const std::string &bad :
+         {std::string(10, '\0'), std::string("70000\0\0\0\0\0", 10), std::string("12a\0\0\0\0\0\0\0", 10),
+          std::string("-1\0\0\0\0\0\0\0\0", 10)})
         EXPECT_FALSE(ParsePortBlock(bad));
 }
 
@@ -116,18 +122,24 @@ TEST(StreamRequest, TakesTheEightCharacterToken) {
 
 TEST(Options, ParseTheTwoForms) {
     std::string error;
-    auto serve = ParseServerOptions({"--root", "/d", "--listen", "127.0.0.1:0", "--advertise", "host:1", "--demo"}, error);
+    auto serve = ParseServerOptions(
+        {"--root", "/d", "--listen", "127.0.0.1:0", "--advertise", "host:1", "--demo"}, error);
     ASSERT_TRUE(serve) << error;
     EXPECT_EQ(serve->listenPort, 0);
     EXPECT_EQ(serve->advertise, "host:1");
     EXPECT_TRUE(serve->demo);
-    auto add = ParseServerOptions({"--root", "/d", "--add-account", "a", "pw", "--quota-kb", "10", "--mail", "a@b"}, error);
+    auto add = ParseServerOptions(
+        {"--root", "/d", "--add-account", "a", "pw", "--quota-kb", "10", "--mail", "a@b"}, error);
     ASSERT_TRUE(add) << error;
     EXPECT_EQ(add->addAccount->quotaKb, 10u);
     EXPECT_EQ(add->addAccount->mail, "a@b");
-    for (const std::vector<std::string> &bad :
-         {std::vector<std::string>{}, {"--root"}, {"--root", "/d", "--listen", "nohost"}, {"--root", "/d", "--listen", "h:70000"},
-          {"--root", "/d", "--quota-kb", "5"}, {"--root", "/d", "--add-account", "a"}, {"--root", "/d", "--what"}}) {
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{},
+                                                {"--root"},
+                                                {"--root", "/d", "--listen", "nohost"},
+                                                {"--root", "/d", "--listen", "h:70000"},
+                                                {"--root", "/d", "--quota-kb", "5"},
+                                                {"--root", "/d", "--add-account", "a"},
+                                                {"--root", "/d", "--what"}}) {
         error.clear();
         EXPECT_FALSE(ParseServerOptions(bad, error));
         EXPECT_FALSE(error.empty());

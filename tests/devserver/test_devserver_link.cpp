@@ -13,7 +13,9 @@ namespace {
 
 class DevServerLink : public testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"}}); }
+    static void SetUpTestSuite() {
+        server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"}});
+    }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -66,15 +68,16 @@ std::string Opening(const std::string &text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevServerBadStart,
-    testing::Values(BadStart{"UnknownBlock", Opening("HELLO")},
-                    BadStart{"KeyLengthTooLarge", Opening("4.4") + std::string("\xFF\xFF", 2)},
-                    BadStart{"KeyLengthTooSmall", Opening("4.4") + std::string("\x00\x10", 2) + "0123456789ABCDEF"},
-                    BadStart{"OddKeyLength", Opening("4.4") + std::string("\x02\x49", 2) + std::string(585, 'A')},
-                    BadStart{"NotHex", Opening("4.4") + std::string("\x02\x48", 2) + std::string(584, 'Z')},
-                    BadStart{"NotAKey", Opening("4.4") + std::string("\x02\x48", 2) + std::string(584, '0')},
-                    BadStart{"DataLinkForUnknownPort", Opening("DC USER alice") + std::string("4242\0\0\0\0\0\0", 10)},
-                    BadStart{"DataLinkWithBadPortBlock", Opening("DC USER alice") + std::string("99999999\0\0", 10)},
-                    BadStart{"LookupWithControlCharacters", std::string("USRNM a\x01b\r\n")}),
+    testing::Values(
+        BadStart{"UnknownBlock", Opening("HELLO")},
+        BadStart{"KeyLengthTooLarge", Opening("4.4") + std::string("\xFF\xFF", 2)},
+        BadStart{"KeyLengthTooSmall", Opening("4.4") + std::string("\x00\x10", 2) + "0123456789ABCDEF"},
+        BadStart{"OddKeyLength", Opening("4.4") + std::string("\x02\x49", 2) + std::string(585, 'A')},
+        BadStart{"NotHex", Opening("4.4") + std::string("\x02\x48", 2) + std::string(584, 'Z')},
+        BadStart{"NotAKey", Opening("4.4") + std::string("\x02\x48", 2) + std::string(584, '0')},
+        BadStart{"DataLinkForUnknownPort", Opening("DC USER alice") + std::string("4242\0\0\0\0\0\0", 10)},
+        BadStart{"DataLinkWithBadPortBlock", Opening("DC USER alice") + std::string("99999999\0\0", 10)},
+        BadStart{"LookupWithControlCharacters", std::string("USRNM a\x01b\r\n")}),
     [](const testing::TestParamInfo<BadStart> &info) { return std::string(info.param.name); });
 
 TEST_F(DevServerLink, StopsCleanlyOnSigterm) {

@@ -18,8 +18,8 @@ namespace {
 class DevServerMedia : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new RunningDevServer(std::vector<TestAccount>{{"erin", "erin-pass", std::nullopt, "erin@mail.test"}},
-                                      {"--demo"});
+        server = new RunningDevServer(
+            std::vector<TestAccount>{{"erin", "erin-pass", std::nullopt, "erin@mail.test"}}, {"--demo"});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -30,7 +30,9 @@ protected:
         demo = std::make_unique<FtpControl>(server->port());
         ASSERT_EQ(demo->SignIn("demo", "demo-pass").code, 230);
     }
-    static std::string Payload(const FtpReply &reply) { return reply.text.size() > 4 ? reply.text.substr(4) : ""; }
+    static std::string Payload(const FtpReply &reply) {
+        return reply.text.size() > 4 ? reply.text.substr(4) : "";
+    }
     static RunningDevServer *server;
     std::unique_ptr<FtpControl> demo;
 };
@@ -39,9 +41,10 @@ RunningDevServer *DevServerMedia::server = nullptr;
 
 TEST_F(DevServerMedia, DemoContentIsThere) {
     const fs::path home = server->Home("demo");
-    for (const char *file : {"Documents/Welcome.txt", "Documents/Project plan.rtf", "Pictures/Hills.jpg",
-                             "Pictures/Pattern.png", "Music/Morning tone.mp3", "Inbox/Welcome to your storage.txt",
-                             "_XyAQ23__9ui/Shared with friends.txt", "Holiday/Beach.jpg", "Team/Team rota.csv"})
+    for (const char *file :
+         {"Documents/Welcome.txt", "Documents/Project plan.rtf", "Pictures/Hills.jpg", "Pictures/Pattern.png",
+          "Music/Morning tone.mp3", "Inbox/Welcome to your storage.txt",
+          "_XyAQ23__9ui/Shared with friends.txt", "Holiday/Beach.jpg", "Team/Team rota.csv"})
         EXPECT_TRUE(fs::is_regular_file(home / file)) << file;
     EXPECT_FALSE(QImage(QString::fromStdString((home / "Pictures" / "Hills.jpg").string())).isNull());
 }
@@ -62,7 +65,8 @@ TEST_F(DevServerMedia, ThumbnailIsA96SquareJpegInTheHiddenFolder) {
     EXPECT_EQ(path.rfind("/home/demo/.thumbs/", 0), 0u) << path;
     const auto bytes = demo->Download("RETR " + path);
     ASSERT_TRUE(bytes);
-    const QImage thumb = QImage::fromData(reinterpret_cast<const uchar *>(bytes->data()), static_cast<int>(bytes->size()), "JPG");
+    const QImage thumb = QImage::fromData(reinterpret_cast<const uchar *>(bytes->data()),
+                                          static_cast<int>(bytes->size()), "JPG");
     EXPECT_EQ(thumb.size(), QSize(96, 96));
     EXPECT_EQ(demo->Command("SITE CREATETHUMB Pattern.png").code, 200);
     for (const char *bad : {"missing.jpg", "../Documents/Welcome.txt", "../Pictures/Hills.jpg", ""})
@@ -88,7 +92,8 @@ TEST_F(DevServerMedia, EditLocksBelongToOneSessionAndEndWithIt) {
     EXPECT_EQ(other->Command("SITE acqlock Documents/Welcome.txt").code, 200);
     EXPECT_EQ(other->Command("QUIT").code, 221);
     EXPECT_TRUE(other->link().WaitClosed(5s));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return demo->Command("SITE acqlock Documents/Welcome.txt").code == 200; }, 5s));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return demo->Command("SITE acqlock Documents/Welcome.txt").code == 200; }, 5s));
     EXPECT_EQ(demo->Command("SITE acqlock Documents").code, 550) << "folders are not locked";
 }
 
@@ -116,13 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CopyCase{"Documents/Welcome.txt", "Team/", 200, "Team/Welcome.txt"},
                     CopyCase{"Documents/Budget.csv", "/home/demo/Budget copy.csv", 200, "Budget copy.csv"},
                     CopyCase{"Pictures", "Pictures copy", 200, "Pictures copy/Hills.jpg"},
-                    CopyCase{"Documents", "Documents/Inner", 550, ""},   // into itself
+                    CopyCase{"Documents", "Documents/Inner", 550, ""},        // into itself
                     CopyCase{"Documents/Welcome.txt", "Documents/", 550, ""}, // exists
                     CopyCase{"missing", "x", 550, ""}, CopyCase{"/etc/passwd", "passwd", 550, ""},
                     CopyCase{"Documents/Welcome.txt", "../escaped.txt", 550, ""}),
     [](const testing::TestParamInfo<CopyCase> &info) { return "Case" + std::to_string(info.index); });
 
-TEST_F(DevServerMedia, CptoWithoutCpfrFails) { EXPECT_EQ(demo->Command("SITE CPTO x").code, 550); }
+TEST_F(DevServerMedia, CptoWithoutCpfrFails) {
+    EXPECT_EQ(demo->Command("SITE CPTO x").code, 550);
+}
 
 TEST_F(DevServerMedia, SearchWritesTheResultsFileInTheHome) {
     const FtpReply reply = demo->Command("SITE SEARCH *.MP3");
@@ -138,7 +145,8 @@ TEST_F(DevServerMedia, SearchWritesTheResultsFileInTheHome) {
     const auto folders = demo->Command("SITE SEARCH holi");
     ASSERT_EQ(folders.code, 200);
     const auto folderResults = demo->Download("RETR /home/demo/" + Payload(folders));
-    EXPECT_NE(folderResults->find("filename=Holiday\r\npath=./Holiday\r\n"), std::string::npos) << *folderResults;
+    EXPECT_NE(folderResults->find("filename=Holiday\r\npath=./Holiday\r\n"), std::string::npos)
+        << *folderResults;
     EXPECT_NE(folderResults->find("isDirectory=1"), std::string::npos);
 }
 
@@ -156,8 +164,10 @@ TEST_F(DevServerMedia, Mp3ListNamesEveryTrackWithItsFullPath) {
 TEST_F(DevServerMedia, Getid3GivesTheTags) {
     const FtpReply reply = demo->Command("SITE GETID3 /home/demo/Music/Morning tone.mp3");
     ASSERT_EQ(reply.code, 200) << reply.text;
-    EXPECT_EQ(reply.text.rfind("200 title=Morning Tone\\&artist=Demo Ensemble\\&album=Demo Tones\\&year=2024\\&duration=", 0),
-              0u)
+    EXPECT_EQ(
+        reply.text.rfind(
+            "200 title=Morning Tone\\&artist=Demo Ensemble\\&album=Demo Tones\\&year=2024\\&duration=", 0),
+        0u)
         << reply.text;
     const int duration = std::stoi(reply.text.substr(reply.text.rfind('=') + 1));
     EXPECT_GE(duration, 3);
@@ -167,8 +177,9 @@ TEST_F(DevServerMedia, Getid3GivesTheTags) {
 
 TEST_F(DevServerMedia, MailALinkReachesLocalInboxesAndTheOutbox) {
     ASSERT_EQ(demo->Upload("STOR .mail_message", "Look at this<br>Bye").code, 226);
-    const std::string fields = "username\\=demo\\&password\\=demo-pass\\&filename\\=/home/demo/Documents/Budget.csv"
-                               "\\&recepient\\=erin@mail.test,far@away.test";
+    const std::string fields =
+        "username\\=demo\\&password\\=demo-pass\\&filename\\=/home/demo/Documents/Budget.csv"
+        "\\&recepient\\=erin@mail.test,far@away.test";
     const FtpReply reply = demo->Command("MAILALINK https://portal.test/link " + fields);
     ASSERT_EQ(reply.code, 200) << reply.text;
     std::vector<fs::path> inbox;
@@ -177,7 +188,8 @@ TEST_F(DevServerMedia, MailALinkReachesLocalInboxesAndTheOutbox) {
     ASSERT_EQ(inbox.size(), 1u);
     const std::string mail = testsupport::ReadFile(inbox[0]);
     EXPECT_NE(mail.find("Look at this<br>Bye"), std::string::npos);
-    EXPECT_NE(mail.find("https://portal.test/link?account=demo&amp;file=/home/demo/Documents/Budget.csv"), std::string::npos)
+    EXPECT_NE(mail.find("https://portal.test/link?account=demo&amp;file=/home/demo/Documents/Budget.csv"),
+              std::string::npos)
         << mail;
     int outbox = 0;
     for ([[maybe_unused]] const auto &entry : fs::directory_iterator(server->root() / ".outbox"))
@@ -187,14 +199,17 @@ TEST_F(DevServerMedia, MailALinkReachesLocalInboxesAndTheOutbox) {
     ASSERT_EQ(erin.SignIn("erin", "erin-pass").code, 230);
     EXPECT_EQ(erin.Command("SITE CHKMAIL").text, "200 1");
 
-    EXPECT_EQ(demo->Command("MAILALINK https://portal.test/link username\\=demo\\&password\\=wrong\\&filename\\="
-                            "/home/demo/Documents/Budget.csv\\&recepient\\=erin@mail.test")
-                  .code,
-              530);
-    EXPECT_EQ(demo->Command("MAILALINK https://portal.test/link username\\=demo\\&password\\=demo-pass\\&filename\\="
-                            "/home/erin/x\\&recepient\\=erin@mail.test")
-                  .code,
-              550);
+    EXPECT_EQ(
+        demo->Command("MAILALINK https://portal.test/link username\\=demo\\&password\\=wrong\\&filename\\="
+                      "/home/demo/Documents/Budget.csv\\&recepient\\=erin@mail.test")
+            .code,
+        530);
+    EXPECT_EQ(
+        demo->Command(
+                "MAILALINK https://portal.test/link username\\=demo\\&password\\=demo-pass\\&filename\\="
+                "/home/erin/x\\&recepient\\=erin@mail.test")
+            .code,
+        550);
 }
 
 } // namespace

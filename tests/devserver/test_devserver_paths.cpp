@@ -23,26 +23,26 @@ TEST_P(NormalizePath, Resolves) {
     EXPECT_EQ(NormalizeVirtualPath(c.current, c.argument), c.expected) << c.current << " + " << c.argument;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NormalizePath,
-    testing::Values(NormalizeCase{"/home/demo", "Music", "/home/demo/Music"},
-                    NormalizeCase{"/home/demo/Music", "..", "/home/demo"},
-                    NormalizeCase{"/home/demo", "./a//b/", "/home/demo/a/b"},
-                    NormalizeCase{"/home/demo", "/home/demo/x", "/home/demo/x"},
-                    NormalizeCase{"/home/demo", "a/../../demo/b", "/home/demo/b"},
-                    NormalizeCase{"/home/demo", "../..", "/"},
-                    NormalizeCase{"/home/demo", "../../..", std::nullopt},
-                    NormalizeCase{"/home/demo", "/../etc", std::nullopt},
-                    NormalizeCase{"/home/demo", "", std::nullopt},
-                    NormalizeCase{"/home/demo", std::string("a\0b", 3), std::nullopt},
-                    NormalizeCase{"/home/demo", "/", "/"},
-                    NormalizeCase{"/home/demo", "name with blanks", "/home/demo/name with blanks"}));
+INSTANTIATE_TEST_SUITE_P(Cases, NormalizePath,
+                         testing::Values(NormalizeCase{"/home/demo", "Music", "/home/demo/Music"},
+                                         NormalizeCase{"/home/demo/Music", "..", "/home/demo"},
+                                         NormalizeCase{"/home/demo", "./a//b/", "/home/demo/a/b"},
+                                         NormalizeCase{"/home/demo", "/home/demo/x", "/home/demo/x"},
+                                         NormalizeCase{"/home/demo", "a/../../demo/b", "/home/demo/b"},
+                                         NormalizeCase{"/home/demo", "../..", "/"},
+                                         NormalizeCase{"/home/demo", "../../..", std::nullopt},
+                                         NormalizeCase{"/home/demo", "/../etc", std::nullopt},
+                                         NormalizeCase{"/home/demo", "", std::nullopt},
+                                         NormalizeCase{"/home/demo", std::string("a\0b", 3), std::nullopt},
+                                         NormalizeCase{"/home/demo", "/", "/"},
+                                         NormalizeCase{"/home/demo", "name with blanks",
+                                                       "/home/demo/name with blanks"}));
 
 TEST(EntryName, RefusesSeparatorsDotsAndNul) {
     EXPECT_TRUE(IsValidEntryName("photo.jpg"));
     EXPECT_TRUE(IsValidEntryName("..hidden"));
-    for (const std::string &bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                  std::string("a\0b", 3)})
+    for (const std::string &bad :
+         {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("a\0b", 3)})
         EXPECT_FALSE(IsValidEntryName(bad)) << bad;
 }
 

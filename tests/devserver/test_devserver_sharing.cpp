@@ -43,7 +43,8 @@ TEST_P(DevServerBuddy, FolderPasswordSignsInToThatFolderOnly) {
     const FtpReply reply = buddy.SignIn("demo", GetParam().password);
     ASSERT_EQ(reply.code, 230) << reply.text;
     EXPECT_NE(reply.text.find("kompis "), std::string::npos) << reply.text;
-    EXPECT_EQ(buddy.Command("PWD").text, std::string("257 \"") + GetParam().home + "\" is the current directory.");
+    EXPECT_EQ(buddy.Command("PWD").text,
+              std::string("257 \"") + GetParam().home + "\" is the current directory.");
     EXPECT_EQ(buddy.Command("CDUP").code, 550);
     EXPECT_EQ(buddy.Command("SIZE /home/demo").text, "213 0");
     EXPECT_EQ(buddy.Command("SIZE /home/demo/Documents/Welcome.txt").code, 550);
@@ -106,17 +107,18 @@ TEST_P(DevServerFolderPasswords, Answer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevServerFolderPasswords,
-    testing::Values(PasswordCase{"SITE SETFOLDERPASS holiday-pass /home/demo/Projects", 201}, // another folder's
-                    PasswordCase{"SITE SETFOLDERPASS share-pass /home/demo/Projects", 201},
-                    PasswordCase{"SITE SETFOLDERPASS demo-pass /home/demo/Projects", 201}, // the account's own
-                    PasswordCase{"SITE SETFOLDERPASS abc /home/demo/Projects", 550},       // too short
-                    PasswordCase{"SITE SETFOLDERPASS bad*chars /home/demo/Projects", 550},
-                    PasswordCase{"SITE SETFOLDERPASS good-pass /home/demo/missing", 550},
-                    PasswordCase{"SITE SETFOLDERPASS good-pass /home/demo/Documents/Welcome.txt", 550},
-                    PasswordCase{"SITE SETFOLDERPASS good-pass /home/other", 550},
-                    PasswordCase{"SITE REMFOLDERPASS /home/demo/Music", 201},
-                    PasswordCase{"SITE SHAREPASS demo share-pass", 201}, // same as before
-                    PasswordCase{"SITE SHAREPASS someone new-pass1", 550}));
+    testing::Values(
+        PasswordCase{"SITE SETFOLDERPASS holiday-pass /home/demo/Projects", 201}, // another folder's
+        PasswordCase{"SITE SETFOLDERPASS share-pass /home/demo/Projects", 201},
+        PasswordCase{"SITE SETFOLDERPASS demo-pass /home/demo/Projects", 201}, // the account's own
+        PasswordCase{"SITE SETFOLDERPASS abc /home/demo/Projects", 550},       // too short
+        PasswordCase{"SITE SETFOLDERPASS bad*chars /home/demo/Projects", 550},
+        PasswordCase{"SITE SETFOLDERPASS good-pass /home/demo/missing", 550},
+        PasswordCase{"SITE SETFOLDERPASS good-pass /home/demo/Documents/Welcome.txt", 550},
+        PasswordCase{"SITE SETFOLDERPASS good-pass /home/other", 550},
+        PasswordCase{"SITE REMFOLDERPASS /home/demo/Music", 201},
+        PasswordCase{"SITE SHAREPASS demo share-pass", 201}, // same as before
+        PasswordCase{"SITE SHAREPASS someone new-pass1", 550}));
 
 TEST_F(DevServerSharing, SharingAFolderLetsABuddyInUntilItIsRemoved) {
     fs::create_directories(server->Home("demo") / "Band");

@@ -88,7 +88,8 @@ TEST_F(DevServerSignIn, AccountsFileHoldsNoPasswordInClear) {
     const std::string text = testsupport::ReadFile(server.root() / "accounts.ini");
     EXPECT_EQ(text.find("alice-pass"), std::string::npos);
     EXPECT_NE(text.find("pbkdf2-sha256$"), std::string::npos);
-    EXPECT_EQ(std::filesystem::status(server.root() / "accounts.ini").permissions() & std::filesystem::perms::group_read,
+    EXPECT_EQ(std::filesystem::status(server.root() / "accounts.ini").permissions() &
+                  std::filesystem::perms::group_read,
               std::filesystem::perms::none);
 }
 

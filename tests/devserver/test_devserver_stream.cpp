@@ -18,10 +18,12 @@ namespace {
 class DevServerStream : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"}, {"quinn", "quinn-pass", 1000}});
+        server = new RunningDevServer(
+            std::vector<TestAccount>{{"alice", "alice-pass"}, {"quinn", "quinn-pass", 1000}});
         if (server->ok()) {
             fs::create_directories(server->Home("alice") / "Music");
-            testsupport::WriteFile(server->Home("alice") / "Music" / "song.mp3", testsupport::RandomBytes(20000, 3));
+            testsupport::WriteFile(server->Home("alice") / "Music" / "song.mp3",
+                                   testsupport::RandomBytes(20000, 3));
         }
     }
     static void TearDownTestSuite() {
@@ -47,7 +49,8 @@ TEST_F(DevServerStream, TokenOpensTheFileOverAStreamLink) {
     const std::string token = Token("Music/song.mp3");
     ASSERT_EQ(token.size(), 8u);
     // The relay looks the server up by the token less its last two characters.
-    EXPECT_EQ(Lookup(server->port(), token.substr(0, 6)), "SRVNM 127.0.0.1:" + std::to_string(server->port()) + "\r\n");
+    EXPECT_EQ(Lookup(server->port(), token.substr(0, 6)),
+              "SRVNM 127.0.0.1:" + std::to_string(server->port()) + "\r\n");
 
     auto stream = LinkClient::Open(server->port(), "STREAM");
     ASSERT_TRUE(stream);
@@ -58,7 +61,8 @@ TEST_F(DevServerStream, TokenOpensTheFileOverAStreamLink) {
     const std::string head = answer.substr(0, bodyStart);
     EXPECT_EQ(head.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << head;
     EXPECT_NE(head.find("Content-Type: audio/mpeg"), std::string::npos) << head;
-    EXPECT_TRUE(answer.substr(bodyStart + 4) == testsupport::ReadFile(server->Home("alice") / "Music" / "song.mp3"));
+    EXPECT_TRUE(answer.substr(bodyStart + 4) ==
+                testsupport::ReadFile(server->Home("alice") / "Music" / "song.mp3"));
 }
 
 // A first burst lets playback start at once; the rest follows at about the pace it plays.

@@ -18,7 +18,8 @@ namespace {
 class DevServerTransfers : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"}, {"quinn", "quinn-pass", 100}});
+        server = new RunningDevServer(
+            std::vector<TestAccount>{{"alice", "alice-pass"}, {"quinn", "quinn-pass", 100}});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -57,11 +58,13 @@ TEST_P(DevServerSizes, RetrAndStorAreByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DevServerSizes,
-                         testing::Values(TransferCase{0, true}, TransferCase{1, true}, TransferCase{4096, true},
-                                         TransferCase{1u << 20, true}, TransferCase{0, false}, TransferCase{1, false},
+                         testing::Values(TransferCase{0, true}, TransferCase{1, true},
+                                         TransferCase{4096, true}, TransferCase{1u << 20, true},
+                                         TransferCase{0, false}, TransferCase{1, false},
                                          TransferCase{4096, false}, TransferCase{1u << 20, false}),
                          [](const testing::TestParamInfo<TransferCase> &info) {
-                             return std::to_string(info.param.size) + (info.param.linkFirst ? "_LinkFirst" : "_LinkAfter");
+                             return std::to_string(info.param.size) +
+                                    (info.param.linkFirst ? "_LinkFirst" : "_LinkAfter");
                          });
 
 TEST_F(DevServerTransfers, InterruptedUploadKeepsWhatArrived) {
