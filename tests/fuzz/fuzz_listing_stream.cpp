@@ -1,9 +1,19 @@
 // libFuzzer target: a listing stream cut into pieces at arbitrary places, fed line by line
 // the way the FTP component delivers it, through the pending-line join.
 #include "folder_listing.h"
+#include "message_box.h"
+
+#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // Without the text table the display texts are empty; that is no reason to stop.
+    SetFatalHandler([] {});
+    QLoggingCategory::setFilterRules(QStringLiteral("quorix.info=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFolderListing listing;
