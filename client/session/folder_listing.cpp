@@ -14,6 +14,8 @@ void TFolderListing::BeginListing(const QString &remoteFolder, const QString &ho
     homeFolder_ = homeFolder;
     atHome_ = remoteFolder == homeFolder;
     parentArrived_ = false;
+    listingPrefix_ = GetText(QStringLiteral("listingprefix")) + QLatin1Char(' ');
+    listingSuffix_ = GetText(QStringLiteral("listingsuffix"));
     emit cleared();
 }
 
@@ -52,8 +54,7 @@ void TFolderListing::AddFoundEntry(TFileFoundData record, TDateTime modified) {
     emit aboutToAddEntry(int(entries_.size()));
     entries_.append(entry);
     emit entryAdded(int(entries_.size() - 1));
-    emit statusText(GetText(QStringLiteral("listingprefix")) + QLatin1Char(' ') + QString::number(entryCount_) +
-                    GetText(QStringLiteral("listingsuffix")));
+    emit statusText(listingPrefix_ + QString::number(entryCount_) + listingSuffix_);
 }
 
 void TFolderListing::AddParentEntryIfNeeded() {

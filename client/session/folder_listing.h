@@ -78,4 +78,7 @@ private:
     bool atHome_ = false;
     bool parentArrived_ = false;
     TDateTime timeDifference_ = 0;
+    // The status texts, looked up once per listing (the tables never change in a process).
+    QString listingPrefix_;
+    QString listingSuffix_;
 };

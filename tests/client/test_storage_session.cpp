@@ -251,6 +251,34 @@ private slots:
             QVERIFY2(!all.contains(secret), secret);
     }
 
+    void timersRefreshTheQuotaText() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("alice", "alice-pass"));
+        QVERIFY(session->AliveTimer().isActive());
+        QCOMPARE(session->AliveTimer().interval(), 5000);
+        QVERIFY(session->StatusTimer().isActive());
+        QCOMPARE(session->StatusTimer().interval(), 5000);
+        const QString quota = FormatText(GetText("quotastring"), {"alice", 8.0, 10, 2.0});
+        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        window.statusTexts.clear();
+        session->KeepAliveTick(); // file page shown: quota text, and an idle PWD
+        QCOMPARE(window.statusTexts.last(), quota);
+        QVERIFY(Commands(commands).contains("PWD"));
+        window.statusTexts.clear();
+        session->StatusTimerTick(); // its own counter starts at a multiple of 12
+        QCOMPARE(window.statusTexts, QStringList{quota});
+        session->StatusTimerTick();
+        QCOMPARE(window.statusTexts.size(), 1);
+        // Nothing of this runs while an operation is busy.
+        session->SetBusy(true);
+        commands.clear();
+        session->KeepAliveTick();
+        QVERIFY(commands.isEmpty());
+        session->SetBusy(false);
+    }
+
     void keepAliveFindsKilledRelay() {
         RecordingWindow window;
         ScriptedPrompts prompts;
