@@ -1,5 +1,6 @@
 #include "stream_link.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <taglib/fileref.h>
@@ -19,7 +20,7 @@ constexpr auto kTick = 100ms;
 int BitrateKbps(const std::string &file) {
     TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
     if (!ref.isNull() && ref.audioProperties() && ref.audioProperties()->bitrate() > 0)
-        return ref.audioProperties()->bitrate();
+        return std::clamp(ref.audioProperties()->bitrate(), 32, 512); // a file's claim bounds our buffers
     return kDefaultKbps;
 }
 
