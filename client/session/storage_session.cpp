@@ -447,10 +447,11 @@ void TStorageSession::FinishListing() {
     QCoreApplication::processEvents();
     window_.UpdatePages();
     window_.SetStatusText(GetQuotaString(-1));
-    if (window_.ShownPage() == 2 && listing_.DisplayName(currentFolder_, true).endsWith(GetText(QStringLiteral("inbox.name"))))
-        window_.SetMailIndicator(false);
+    const QString pathLabel = listing_.DisplayName(currentFolder_, true);
+    if (LastPathPart(pathLabel) == GetText(QStringLiteral("inbox.name")))
+        window_.SetMailIndicator(false); // the mailbox is being looked at
     listingInProgress_ = false;
-    window_.SetPathLabel(listing_.DisplayName(currentFolder_, true));
+    window_.SetPathLabel(pathLabel);
     window_.SetBusyCursor(false);
 }
 

@@ -14,6 +14,7 @@ public:
     void SetMailIndicator(bool shown) override { mailIndicator = shown; }
     void ClearPasswordField() override { ++passwordFieldCleared; }
     void ExitProgram() override { ++exitRequests; }
+    int ActiveMonitorCount() const override { return monitors; }
 
     QStringList statusTexts;
     QString pathLabel;
@@ -21,4 +22,5 @@ public:
     bool mailIndicator = false;
     int passwordFieldCleared = 0;
     int exitRequests = 0;
+    int monitors = 0;
 };

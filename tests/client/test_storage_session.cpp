@@ -9,6 +9,7 @@
 #include "text_format.h"
 
 #include <QSignalSpy>
+#include <filesystem>
 #include <QTest>
 
 class StorageSessionTest : public QObject {
@@ -204,8 +205,10 @@ private slots:
         ScriptedPrompts prompts;
         auto session = Session(window);
         QVERIFY(session->Login("demo", "demo-pass"));
+        QVERIFY(window.mailIndicator);
         QVERIFY(session->ProtectedCD("/home/demo/Inbox"));
         session->RefreshListing(); // listing the Inbox clears the new-mail flag
+        QVERIFY(!window.mailIndicator);
         QVERIFY(!session->CheckNewMail());
     }
 
@@ -227,6 +230,49 @@ private slots:
         QCOMPARE(prompts.Keys(), QStringList({"disconnect", "disconnect"}));
         QVERIFY(session->Ftp().Settings().password.isEmpty());
         QCOMPARE(session->Model().rowCount(), 0);
+    }
+
+    void signOutWithOpenFiles() {
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        window.monitors = 1;
+        // The warning closed without an answer: the state shows "not connected", nothing is sent.
+        session->ConfirmDisconnect();
+        QCOMPARE(prompts.Keys(), QStringList{"fileopenwarning"});
+        QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
+        QVERIFY(session->Ftp().Connected());
+        prompts.messages.clear();
+        prompts.Answer(MessageResult::Yes);
+        prompts.Answer(MessageResult::Yes);
+        session->ConfirmDisconnect();
+        QCOMPARE(prompts.Keys(), QStringList({"fileopenwarning", "disconnect"}));
+        QVERIFY(!session->Ftp().Connected());
+        QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
+    }
+
+    void proxyFallback() {
+        testsupport::TempDir config;
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+        const int proxyPort = testsupport::FreeLoopbackPort();
+        std::filesystem::create_directories(config.path() / "Quorix");
+        testsupport::WriteFile(config.path() / "Quorix" / "internet.ini",
+                               "[General]\nProxyEnable=1\nProxyServer=\"http=127.0.0.1:3128;ftp=127.0.0.1:" +
+                                   std::to_string(proxyPort) + "\"\n");
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        auto session = Session(window);
+        // A failed sign-in finds the system proxy: no message, the proxy is kept.
+        QVERIFY(!session->Login("demo", "wrong"));
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(session->ProxyText(), QString("127.0.0.1:%1").arg(proxyPort));
+        // The next sign-in goes through that FTP proxy.
+        QVERIFY(!session->Login("demo", "demo-pass"));
+        QCOMPARE(session->Ftp().Settings().connectionType, FtpConnectionType::FtpProxy);
+        QCOMPARE(session->Ftp().Settings().proxyPort, proxyPort);
+        qputenv("XDG_CONFIG_HOME", previous);
     }
 
     void secretFreeLog() {
