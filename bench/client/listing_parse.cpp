@@ -21,7 +21,10 @@ QString MakeListing(int lines) {
     text.reserve(lines * 70);
     for (int i = 0; i < lines; ++i) {
         const bool folder = i % 7 == 0;
-        const QString when = i % 3 == 0 ? QStringLiteral(" 2019") : QStringLiteral("%1:%2").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const QString when = i % 3 == 0 ? QStringLiteral(" 2019")
+                                        : QStringLiteral("%1:%2")
+                                              .arg(i % 24, 2, 10, QLatin1Char('0'))
+                                              .arg(i % 60, 2, 10, QLatin1Char('0'));
         text += QStringLiteral("%1 1 owner group %2 %3 %4 %5 %6\r\n")
                     .arg(folder ? QStringLiteral("drwxr-xr-x") : QStringLiteral("-rw-r--r--"))
                     .arg(qint64(i) * 7919 % 100000000, 12)
@@ -70,9 +73,8 @@ int main(int argc, char **argv) {
     qint64 sink = 0;
     const double split = LinesPerSecond(text, rounds, [&](const QString &line) { sink += line.size(); });
     TFtpParse parsed;
-    const double parse = LinesPerSecond(text, rounds, [&](const QString &line) {
-        sink += ParseListingLine(line, parsed) ? parsed.size : 0;
-    });
+    const double parse = LinesPerSecond(
+        text, rounds, [&](const QString &line) { sink += ParseListingLine(line, parsed) ? parsed.size : 0; });
     TFolderListing listing;
     int round = 0;
     const double entries = LinesPerSecond(text, 1, [&](const QString &line) {
@@ -81,7 +83,8 @@ int main(int argc, char **argv) {
         listing.OnListingLine(line);
     });
 
-    std::printf("listing lines: %d UNIX lines x %d rounds (checksum %lld)\n", lineCount, rounds, (long long)sink);
+    std::printf("listing lines: %d UNIX lines x %d rounds (checksum %lld)\n", lineCount, rounds,
+                (long long)sink);
     std::printf("plain line split:        %12.0f lines/s (reference)\n", split);
     std::printf("ParseListingLine:        %12.0f lines/s  ratio to split %.2f\n", parse, parse / split);
     std::printf("OnListingLine + entries: %12.0f lines/s  ratio to split %.2f (%lld entries)\n", entries,

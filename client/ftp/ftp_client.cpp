@@ -480,7 +480,8 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         }
     };
     auto dataClosed = [this] {
-        return !data_ || (data_->state() == QAbstractSocket::UnconnectedState && data_->bytesAvailable() == 0);
+        return !data_ ||
+               (data_->state() == QAbstractSocket::UnconnectedState && data_->bytesAvailable() == 0);
     };
     const bool waited = WaitFor([&] {
         takeReplies();
@@ -502,7 +503,8 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
 bool TFtpClient::List() {
     return Run(FtpRequest::List, [this] {
         const QString name = RemotePath(settings_.remoteFileName);
-        return Transfer(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name, DataMode::Listing);
+        return Transfer(name.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + name,
+                        DataMode::Listing);
     });
 }
 

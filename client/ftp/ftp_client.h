@@ -66,7 +66,7 @@ public:
     FtpSettings &Settings() { return settings_; }
     const FtpSettings &Settings() const { return settings_; }
 
-    bool Connected() const;     // the control connection is open
+    bool Connected() const; // the control connection is open
     QString LastResponse() const { return lastResponse_; }
     int StatusCode() const { return statusCode_; }
     bool Ready() const { return current_ == FtpRequest::None; }
@@ -108,8 +108,8 @@ private:
     void Wake();
 
     bool Send(const QString &line);
-    bool ReadReply();                          // the next whole reply
-    int Command(const QString &line);          // send and read; the status code, 0 on failure
+    bool ReadReply();                 // the next whole reply
+    int Command(const QString &line); // send and read; the status code, 0 on failure
     bool Simple(const QString &line, int expectedClass);
     bool RefuseLineBreaks(const QString &text);
     void Fail(const QString &error, bool closeControl);
@@ -128,8 +128,8 @@ private:
     QTcpSocket control_;
     QPointer<QTcpSocket> data_;
     QByteArray controlBuffer_;
-    QStringList replyLines_;      // lines of the reply being read
-    QList<QStringList> replies_;  // whole replies not yet taken
+    QStringList replyLines_;     // lines of the reply being read
+    QList<QStringList> replies_; // whole replies not yet taken
     QString lastResponse_;
     int statusCode_ = 0;
     qint64 sizeResult_ = -1;

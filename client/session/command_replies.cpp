@@ -41,8 +41,10 @@ QString MaskSecrets(const QString &line) {
     // Each rule keeps the command and replaces the secret argument.
     static const QRegularExpression rules[] = {
         QRegularExpression(QStringLiteral(R"(^(PASS )(.*)$)"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(^(SITE SHAREPASS \S+ )(.*)$)"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(^(SITE SETFOLDERPASS )(\S+))"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(^(SITE SHAREPASS \S+ )(.*)$)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(^(SITE SETFOLDERPASS )(\S+))"),
+                           QRegularExpression::CaseInsensitiveOption),
     };
     QString masked = line;
     for (const QRegularExpression &rule : rules) {

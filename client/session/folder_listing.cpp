@@ -37,7 +37,8 @@ void TFolderListing::OnListingLine(const QString &line) {
     if (collecting_) {
         emit statusText(GetText(QStringLiteral("buildinglist")) + QString::number(entryCount_) +
                         GetText(QStringLiteral("itemsfound")));
-        collected_.append(CollapseSlashes(record.Name() + (parsed.folder ? QStringLiteral("=D") : QStringLiteral("=F"))));
+        collected_.append(
+            CollapseSlashes(record.Name() + (parsed.folder ? QStringLiteral("=D") : QStringLiteral("=F"))));
         return;
     }
     AddFoundEntry(record, parsed.modified);

@@ -51,7 +51,9 @@ public:
     const QStringList &SharedNames() const { return sharedNames_; }
     const QStringList &CompanyNames() const { return companyNames_; }
     bool IsShared(const QString &name) const;
-    bool IsCompanyFolder(const QString &name) const { return companyNames_.contains(name, Qt::CaseSensitive); }
+    bool IsCompanyFolder(const QString &name) const {
+        return companyNames_.contains(name, Qt::CaseSensitive);
+    }
 
     void SetTimeDifference(TDateTime difference) { timeDifference_ = difference; }
     TDateTime TimeDifference() const { return timeDifference_; }

@@ -282,8 +282,8 @@ bool ParseListingLine(const QString &text, TFtpParse &result) {
     default:
         break;
     }
-    if ((first == QLatin1Char('0') || first == QLatin1Char('1')) && text.size() > 2 && text.at(1) >= QLatin1Char('0') && text.at(1) <= QLatin1Char('9') &&
-        text.at(2) == QLatin1Char('-'))
+    if ((first == QLatin1Char('0') || first == QLatin1Char('1')) && text.size() > 2 &&
+        text.at(1) >= QLatin1Char('0') && text.at(1) <= QLatin1Char('9') && text.at(2) == QLatin1Char('-'))
         return ParseMsDos(line, result);
     return ParseVms(line, text, result);
 }

@@ -42,7 +42,8 @@ TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *
     });
     connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::OnRequestDone);
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
-    connect(&listing_, &TFolderListing::statusText, this, [this](const QString &text) { window_.SetStatusText(text); });
+    connect(&listing_, &TFolderListing::statusText, this,
+            [this](const QString &text) { window_.SetStatusText(text); });
 
     tmAlive_.setInterval(kTickMs);
     connect(&tmAlive_, &QTimer::timeout, this, &TStorageSession::KeepAliveTick);
@@ -77,6 +78,11 @@ void TStorageSession::ClearOperands() {
 
 SiteReply TStorageSession::SendRawCommand(const QString &line) {
     Log(MaskSecrets(line));
+    if (!ftp_.Ready()) {
+        // Another request is still running (this one came from inside its wait).
+        Log(QStringLiteral("ftp.LastResponse = (not sent: a request is running)"));
+        return {};
+    }
     ExpectRequest(FtpRequest::Quote);
     const bool answered = ftp_.Quote(line) || ftp_.StatusCode() != 0;
     WaitForRequest();
@@ -199,7 +205,8 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();
     WaitForRequest();
-    const bool signedIn = (connected && ftp_.LastResponse().contains(QStringLiteral("230"))) || CheckConnection();
+    const bool signedIn =
+        (connected && ftp_.LastResponse().contains(QStringLiteral("230"))) || CheckConnection();
 
     if (!signedIn) {
         const int code = ftp_.StatusCode();
@@ -353,8 +360,8 @@ QString TStorageSession::GetQuotaString(int freeSpace) {
         freeSpace = ReadFreeSpace();
     if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
         return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
-    return FormatText(GetText(QStringLiteral("quotastring")),
-                      {userName_, double(quota_ - freeSpace) / 1024.0, quota_ / 1024, double(freeSpace) / 1024.0});
+    return FormatText(GetText(QStringLiteral("quotastring")), {userName_, double(quota_ - freeSpace) / 1024.0,
+                                                               quota_ / 1024, double(freeSpace) / 1024.0});
 }
 
 bool TStorageSession::QuotaCheck() {
@@ -504,7 +511,8 @@ void TStorageSession::StatusTimerTick() {
     QCoreApplication::processEvents();
     {
         Locker lock(&lock_);
-        if (ftp_.Connected() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 && window_.ShownPage() == 2)
+        if (ftp_.Connected() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
+            window_.ShownPage() == 2)
             window_.SetStatusText(GetQuotaString(-1));
     }
     ++statusCounter_;
@@ -527,8 +535,8 @@ void TStorageSession::Disconnect() {
 
 void TStorageSession::ConfirmDisconnect() {
     if (window_.ActiveMonitorCount() > 0) {
-        const MessageResult answer = ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning,
-                                                      MessageButtons::YesNo);
+        const MessageResult answer =
+            ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo);
         if (answer == MessageResult::Cancel) {
             SetConnectionState(NotConnected);
             return;

@@ -26,7 +26,8 @@ QString ReadRelayServer() {
 }
 
 QString ExpandEnvironment(const QString &text, const QProcessEnvironment &environment) {
-    static const QRegularExpression reference(QStringLiteral(R"(\$(?:\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*)))"));
+    static const QRegularExpression reference(
+        QStringLiteral(R"(\$(?:\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*)))"));
     QString result;
     qsizetype last = 0;
     auto it = reference.globalMatch(text);
@@ -102,11 +103,13 @@ bool PrepareCacheFolder(const QString &folder, QString *error) {
         return false;
     }
     if (info.st_uid != ::geteuid()) {
-        *error = QStringLiteral("The cache folder \"%1\" belongs to another user; it is not used.").arg(folder);
+        *error =
+            QStringLiteral("The cache folder \"%1\" belongs to another user; it is not used.").arg(folder);
         return false;
     }
     if ((info.st_mode & 077) != 0) {
-        *error = QStringLiteral("The cache folder \"%1\" is open to other users; it is not used.").arg(folder);
+        *error =
+            QStringLiteral("The cache folder \"%1\" is open to other users; it is not used.").arg(folder);
         return false;
     }
     return true;

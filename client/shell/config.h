@@ -17,7 +17,8 @@ struct ConfigResult {
 
 // Reads the configuration file (at most its first 2048 bytes, one retry after processing
 // pending events) and settles the cache folder.
-ConfigResult ReadConfigFile(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+ConfigResult
+ReadConfigFile(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 // TEMP + "/0_1", else TMP + "/0_1" (environment references expanded), else the "cache"
 // value unchanged, else $XDG_CACHE_HOME/Quorix/0_1.

@@ -12,7 +12,8 @@ constexpr qint64 msPerDay = 24LL * 60 * 60 * 1000;
 bool ReadField(const QString &text, qsizetype &pos, int maxDigits, int &value) {
     int digits = 0;
     value = 0;
-    while (pos < text.size() && digits < maxDigits && text.at(pos).isDigit() && text.at(pos).unicode() < 128) {
+    while (pos < text.size() && digits < maxDigits && text.at(pos).isDigit() &&
+           text.at(pos).unicode() < 128) {
         value = value * 10 + (text.at(pos).unicode() - '0');
         ++pos;
         ++digits;

@@ -9,4 +9,5 @@
 // values with commas into lists and caches files by their time stamp.
 QHash<QString, QString> ReadIniSection(const QString &text, const QString &section);
 // The same from a file; nothing when it cannot be read.
-QHash<QString, QString> ReadIniFileSection(const QString &path, const QString &section, bool *readable = nullptr);
+QHash<QString, QString> ReadIniFileSection(const QString &path, const QString &section,
+                                           bool *readable = nullptr);

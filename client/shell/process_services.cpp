@@ -106,7 +106,10 @@ bool IsLastInstance() {
 
 QString GetVersionString() {
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(QUORIX_VERSION));
-    return QStringLiteral("%1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
+    return QStringLiteral("%1.%2.%3")
+        .arg(version.majorVersion())
+        .arg(version.minorVersion())
+        .arg(version.microVersion());
 }
 
 bool StartProgramAgain() {

@@ -5,10 +5,10 @@
 
 // Small path and text helpers shared across the client. Remote paths use "/".
 
-QString LastPathPart(const QString &path);           // after the last "/"; all when none
-QString FolderPart(const QString &path);             // up to and including the last "/"
+QString LastPathPart(const QString &path);                       // after the last "/"; all when none
+QString FolderPart(const QString &path);                         // up to and including the last "/"
 QString StripPrefix(const QString &prefix, const QString &text); // exact case
-QString ParentPath(const QString &path);             // before the last "/"; empty when none
+QString ParentPath(const QString &path);                         // before the last "/"; empty when none
 QString TextAfter(const QString &marker, const QString &text);   // ignoring case; empty when absent
 QString TextBefore(const QString &marker, const QString &text);  // ignoring case; all when absent
 QString TextBetween(const QString &start, const QString &end, const QString &text);

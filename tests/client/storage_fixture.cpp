@@ -5,8 +5,9 @@
 namespace fs = std::filesystem;
 
 StorageFixture::StorageFixture() {
-    if (!AddAccount("carol", "carol-pass", "max_sessions=1\n") || !AddAccount("dave", "dave-pass", "locked=1\n") ||
-        !AddAccount("erin", "erin-pass", "") || !AddAccount("frank", "frank-pass", "") || !AddAccount("alice", "alice-pass", "", "10240"))
+    if (!AddAccount("carol", "carol-pass", "max_sessions=1\n") ||
+        !AddAccount("dave", "dave-pass", "locked=1\n") || !AddAccount("erin", "erin-pass", "") ||
+        !AddAccount("frank", "frank-pass", "") || !AddAccount("alice", "alice-pass", "", "10240"))
         return;
     const fs::path alice = root_.path() / "alice";
     for (const char *folder : {"A1", "A2", "A3", "Music", "Plain"})
@@ -22,10 +23,14 @@ StorageFixture::StorageFixture() {
         StartRelay();
 }
 
-bool StorageFixture::AddAccount(const std::string &name, const std::string &password, const std::string &extra,
-                                const std::string &quota) {
-    std::vector<std::string> argv{testsupport::ProgramPath("devserver"), "--root", root_.path().string(),
-                                  "--add-account", name, password};
+bool StorageFixture::AddAccount(const std::string &name, const std::string &password,
+                                const std::string &extra, const std::string &quota) {
+    std::vector<std::string> argv{testsupport::ProgramPath("devserver"),
+                                  "--root",
+                                  root_.path().string(),
+                                  "--add-account",
+                                  name,
+                                  password};
     if (!quota.empty()) {
         argv.push_back("--quota-kb");
         argv.push_back(quota);
@@ -55,9 +60,9 @@ bool StorageFixture::AddAccount(const std::string &name, const std::string &pass
 }
 
 bool StorageFixture::StartServer() {
-    server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-        testsupport::ProgramPath("devserver"), "--root", root_.path().string(), "--listen",
-        "127.0.0.1:" + std::to_string(serverPort_), "--demo"});
+    server_ = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{testsupport::ProgramPath("devserver"), "--root", root_.path().string(),
+                                 "--listen", "127.0.0.1:" + std::to_string(serverPort_), "--demo"});
     if (!server_->WaitForOutput("listening on", std::chrono::seconds(60))) {
         error_ = QString::fromStdString("devserver did not start: " + server_->Stderr());
         return false;
@@ -70,9 +75,9 @@ void StorageFixture::StopServer() {
 }
 
 bool StorageFixture::StartRelay() {
-    relay_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{testsupport::ProgramPath("Quorix_net"), "127.0.0.1:" + std::to_string(serverPort_),
-                                 "-p", std::to_string(relayPort_)});
+    relay_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
+        testsupport::ProgramPath("Quorix_net"), "127.0.0.1:" + std::to_string(serverPort_), "-p",
+        std::to_string(relayPort_)});
     const bool listening = testsupport::WaitUntil(
         [this] {
             testsupport::TcpClient probe(relayPort_);

@@ -42,10 +42,14 @@ private slots:
     void pwdFolder_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("quoted") << "257 \"/home/demo\" is the current folder" << "/home/demo";
-        QTest::newRow("without quotes") << "257 /home/demo" << "";
-        QTest::newRow("one quote") << "257 \"/home/demo" << "";
-        QTest::newRow("empty quotes") << "257 \"\"" << "";
+        QTest::newRow("quoted") << "257 \"/home/demo\" is the current folder"
+                                << "/home/demo";
+        QTest::newRow("without quotes") << "257 /home/demo"
+                                        << "";
+        QTest::newRow("one quote") << "257 \"/home/demo"
+                                   << "";
+        QTest::newRow("empty quotes") << "257 \"\""
+                                      << "";
     }
     void pwdFolder() {
         QFETCH(QString, reply);
@@ -75,14 +79,19 @@ private slots:
     void secretsMasked_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("PASS") << "PASS demo-pass" << "PASS ****";
-        QTest::newRow("SHAREPASS") << "SITE SHAREPASS demo new secret" << "SITE SHAREPASS demo ****";
+        QTest::newRow("PASS") << "PASS demo-pass"
+                              << "PASS ****";
+        QTest::newRow("SHAREPASS") << "SITE SHAREPASS demo new secret"
+                                   << "SITE SHAREPASS demo ****";
         QTest::newRow("SETFOLDERPASS") << "SITE SETFOLDERPASS s3cret /home/demo/My Folder"
                                        << "SITE SETFOLDERPASS **** /home/demo/My Folder";
-        QTest::newRow("MAILALINK") << "MAILALINK a@b.c username\\=demo\\&password\\=demo-pass\\&filename\\=x\\&recepient\\=a@b.c"
-                                   << "MAILALINK a@b.c username\\=demo\\&password\\=****\\&filename\\=x\\&recepient\\=a@b.c";
-        QTest::newRow("lower-case command") << "site sharepass demo pw" << "site sharepass demo ****";
-        QTest::newRow("other commands unchanged") << "SITE GETPERMS" << "SITE GETPERMS";
+        QTest::newRow("MAILALINK")
+            << "MAILALINK a@b.c username\\=demo\\&password\\=demo-pass\\&filename\\=x\\&recepient\\=a@b.c"
+            << "MAILALINK a@b.c username\\=demo\\&password\\=****\\&filename\\=x\\&recepient\\=a@b.c";
+        QTest::newRow("lower-case command") << "site sharepass demo pw"
+                                            << "site sharepass demo ****";
+        QTest::newRow("other commands unchanged") << "SITE GETPERMS"
+                                                  << "SITE GETPERMS";
     }
     void secretsMasked() {
         QFETCH(QString, line);

@@ -29,7 +29,8 @@ private slots:
         QFile strings(folder + "data/z2/strings.txt");
         QVERIFY(strings.open(QIODevice::WriteOnly));
         strings.write("cdupitem=[Up]\nsharedfolder=Shared\ninbox.name=Mail\nlistingprefix=Listing\n"
-                      "listingsuffix= items\nbuildinglist=Collecting \nitemsfound= found\ncompanyfolderdisplay=Company\n");
+                      "listingsuffix= items\nbuildinglist=Collecting \nitemsfound= "
+                      "found\ncompanyfolderdisplay=Company\n");
         strings.close();
         SetProgramFolderOverride(folder);
         ReloadTables();
@@ -124,16 +125,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("special");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("parent") << home + "/x" << ".." << false << "[Up]";
+        QTest::newRow("parent") << home + "/x"
+                                << ".." << false << "[Up]";
         QTest::newRow("shared folder at home") << home << "_XyAQ23__9ui" << false << "Shared";
-        QTest::newRow("shared folder elsewhere, not special") << home + "/x" << "_XyAQ23__9ui" << false
-                                                               << "_XyAQ23__9ui";
-        QTest::newRow("shared folder in a path, special") << home + "/x" << "_XyAQ23__9ui/a/b" << true
-                                                           << "Shared/a/b";
+        QTest::newRow("shared folder elsewhere, not special") << home + "/x"
+                                                              << "_XyAQ23__9ui" << false << "_XyAQ23__9ui";
+        QTest::newRow("shared folder in a path, special") << home + "/x"
+                                                          << "_XyAQ23__9ui/a/b" << true << "Shared/a/b";
         QTest::newRow("inbox at home") << home << "Inbox" << false << "Mail";
         QTest::newRow("inbox any case") << home << "INBOX" << false << "Mail";
-        QTest::newRow("inbox in a path") << home + "/x" << "Inbox/mail1.txt" << true << "Mail/mail1.txt";
-        QTest::newRow("a name that only starts with Inbox") << home << "Inboxes.txt" << false << "Inboxes.txt";
+        QTest::newRow("inbox in a path") << home + "/x"
+                                         << "Inbox/mail1.txt" << true << "Mail/mail1.txt";
+        QTest::newRow("a name that only starts with Inbox")
+            << home << "Inboxes.txt" << false << "Inboxes.txt";
         QTest::newRow("root stays") << home << "/" << true << "/";
         QTest::newRow("empty stays") << home << "" << true << "";
     }

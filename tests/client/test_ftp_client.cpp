@@ -36,7 +36,9 @@ class FtpClientTest : public QObject {
     std::unique_ptr<VsftpdServer> server_;
     testsupport::TempDir local_;
 
-    QString Local(const QString &name) const { return QString::fromStdString(local_.path().string()) + "/" + name; }
+    QString Local(const QString &name) const {
+        return QString::fromStdString(local_.path().string()) + "/" + name;
+    }
 
     // A signed-in client in "/pub".
     std::unique_ptr<TFtpClient> SignedIn() {
@@ -120,7 +122,8 @@ private slots:
         auto ftp = SignedIn();
         QVERIFY(ftp);
         const QString name = QString("up_%1.bin").arg(size);
-        const QByteArray bytes = QByteArray::fromStdString(testsupport::RandomBytes(size_t(size), unsigned(size)));
+        const QByteArray bytes =
+            QByteArray::fromStdString(testsupport::RandomBytes(size_t(size), unsigned(size)));
         WriteBytes(Local(name), bytes);
         QSignalSpy progress(ftp.get(), &TFtpClient::progress);
         ftp->Settings().localFileName = Local(name);

@@ -36,8 +36,8 @@ private:
                 socket_->write("257 \"/home/x\" current\n");
             } else if (line == "PASV") {
                 const quint16 port = data_.serverPort();
-                socket_->write("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + "," +
-                               QByteArray::number(port % 256) + ")\n");
+                socket_->write("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) +
+                               "," + QByteArray::number(port % 256) + ")\n");
             } else if (line == "LIST") {
                 SendListing();
             } else {
@@ -55,7 +55,8 @@ private:
         data->write("drwxr-xr-x 1 u g 4096 Jan  5 09:15 Pho");
         data->flush();
         QTimer::singleShot(100, data, [this, data] {
-            data->write("tos\n-rw-r--r-- 1 u g 12 Jan  5 09:15 a.txt\r\n-rw-r--r-- 1 u g 1 Jan  5 09:15 last.txt");
+            data->write(
+                "tos\n-rw-r--r-- 1 u g 12 Jan  5 09:15 a.txt\r\n-rw-r--r-- 1 u g 1 Jan  5 09:15 last.txt");
             data->disconnectFromHost();
             QTimer::singleShot(50, socket_, [this] { socket_->write("226 done\n"); });
         });

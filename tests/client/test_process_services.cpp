@@ -66,8 +66,9 @@ private slots:
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
         SetProgramFolderOverride(folder);
         LaunchRelay(2501);
-        QVERIFY(testsupport::WaitUntil([&] { return QFile::exists(folder + "args.txt") && QFileInfo(folder + "args.txt").size() > 0; },
-                                       std::chrono::seconds(5)));
+        QVERIFY(testsupport::WaitUntil(
+            [&] { return QFile::exists(folder + "args.txt") && QFileInfo(folder + "args.txt").size() > 0; },
+            std::chrono::seconds(5)));
         QFile args(folder + "args.txt");
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(args.readAll(), QByteArray("127.0.0.1:4443|-p|2501|"));
@@ -88,12 +89,17 @@ private slots:
     void systemProxy_data() {
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << "" << "";
-        QTest::newRow("disabled") << "[General]\nProxyEnable=0\nProxyServer=p:3128\n" << "";
-        QTest::newRow("one proxy") << "[General]\nProxyEnable=1\nProxyServer=p:3128\n" << "p:3128";
-        QTest::newRow("per protocol") << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80;ftp=f:2121;https=s:443\"\n"
-                                      << "f:2121";
-        QTest::newRow("per protocol without ftp") << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80\"\n" << "";
+        QTest::newRow("none") << ""
+                              << "";
+        QTest::newRow("disabled") << "[General]\nProxyEnable=0\nProxyServer=p:3128\n"
+                                  << "";
+        QTest::newRow("one proxy") << "[General]\nProxyEnable=1\nProxyServer=p:3128\n"
+                                   << "p:3128";
+        QTest::newRow("per protocol")
+            << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80;ftp=f:2121;https=s:443\"\n"
+            << "f:2121";
+        QTest::newRow("per protocol without ftp") << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80\"\n"
+                                                  << "";
     }
     void systemProxy() {
         QFETCH(QString, ini);
@@ -110,8 +116,9 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("filename");
-        QTest::newRow("all keys") << QByteArray("[shortcut]\nusername=demo\nfilename=a, b.txt\npath=/home/demo/x\n") << true
-                                  << "a, b.txt";
+        QTest::newRow("all keys") << QByteArray(
+                                         "[shortcut]\nusername=demo\nfilename=a, b.txt\npath=/home/demo/x\n")
+                                  << true << "a, b.txt";
         QTest::newRow("keys missing") << QByteArray("[other]\nfilename=x\n") << true << "";
         QTest::newRow("missing file") << QByteArray() << false << "";
     }

@@ -9,8 +9,8 @@
 #include "text_format.h"
 
 #include <QSignalSpy>
-#include <filesystem>
 #include <QTest>
+#include <filesystem>
 
 class StorageSessionTest : public QObject {
     Q_OBJECT
@@ -97,9 +97,12 @@ private slots:
         QTest::addColumn<int>("wrongFirst");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("passwordCleared");
-        QTest::newRow("wrong password") << "demo" << "nope" << 0 << "connectfail" << true;
-        QTest::newRow("531 after repeated failures") << "erin" << "nope" << 3 << "repeatedlybad" << true;
-        QTest::newRow("532 locked account") << "dave" << "dave-pass" << 0 << "alreadybad" << true;
+        QTest::newRow("wrong password") << "demo"
+                                        << "nope" << 0 << "connectfail" << true;
+        QTest::newRow("531 after repeated failures") << "erin"
+                                                     << "nope" << 3 << "repeatedlybad" << true;
+        QTest::newRow("532 locked account") << "dave"
+                                            << "dave-pass" << 0 << "alreadybad" << true;
     }
     void signInFailures() {
         QFETCH(QString, user);
@@ -284,8 +287,9 @@ private slots:
         session->SendSiteCommand("SETFOLDERPASS", "folder-secret /home/demo/Team");
         QCOMPARE(session->SendSiteCommand("GETFOLDERPASS", "Holiday").code, 200);
         session->SendSiteCommand("SHAREPASS", "demo share-secret");
-        session->SendRawCommand("MAILALINK x@127.0.0.1 username\\=demo\\&password\\=demo-pass\\&filename\\=a.txt\\&"
-                                "recepient\\=x@127.0.0.1");
+        session->SendRawCommand(
+            "MAILALINK x@127.0.0.1 username\\=demo\\&password\\=demo-pass\\&filename\\=a.txt\\&"
+            "recepient\\=x@127.0.0.1");
         session->Ftp().Settings().remoteFileName = "rename-me";
         QVERIFY(session->Ftp().MakeDir());
         QVERIFY(session->Ftp().Rename("renamed")); // renames are logged by the command event

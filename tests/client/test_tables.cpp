@@ -47,14 +47,22 @@ private slots:
     void textLookup_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("value keeps later equals signs") << "formula" << "a=b=c";
-        QTest::newRow("blanks kept") << "padded" << "  both ends  ";
-        QTest::newRow("APPNAME in every occurrence") << "twice" << "Quorix and Quorix";
-        QTest::newRow("other case of APPNAME stays") << "lower" << "$appname stays";
-        QTest::newRow("key in other letter case") << "MIXEDCASE" << "found";
-        QTest::newRow("first line of a name counts") << "dup" << "first";
-        QTest::newRow("missing key") << "nothere" << "";
-        QTest::newRow("line without equals never matches") << "no equals here" << "";
+        QTest::newRow("value keeps later equals signs") << "formula"
+                                                        << "a=b=c";
+        QTest::newRow("blanks kept") << "padded"
+                                     << "  both ends  ";
+        QTest::newRow("APPNAME in every occurrence") << "twice"
+                                                     << "Quorix and Quorix";
+        QTest::newRow("other case of APPNAME stays") << "lower"
+                                                     << "$appname stays";
+        QTest::newRow("key in other letter case") << "MIXEDCASE"
+                                                  << "found";
+        QTest::newRow("first line of a name counts") << "dup"
+                                                     << "first";
+        QTest::newRow("missing key") << "nothere"
+                                     << "";
+        QTest::newRow("line without equals never matches") << "no equals here"
+                                                           << "";
     }
     void textLookup() {
         QFETCH(QString, key);
@@ -79,19 +87,25 @@ private slots:
     void messageText_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("continuation 1 without 0") << "joined" << "Main part. Second part.";
-        QTest::newRow("all six continuations") << "long" << "a b c d e f g";
-        QTest::newRow("backslash n becomes a line break") << "twolines" << "first\r\nsecond";
-        QTest::newRow("trimmed at both ends") << "spaced" << "inner";
-        QTest::newRow("continuation 6 is not read") << "seven" << "x";
+        QTest::newRow("continuation 1 without 0") << "joined"
+                                                  << "Main part. Second part.";
+        QTest::newRow("all six continuations") << "long"
+                                               << "a b c d e f g";
+        QTest::newRow("backslash n becomes a line break") << "twolines"
+                                                          << "first\r\nsecond";
+        QTest::newRow("trimmed at both ends") << "spaced"
+                                              << "inner";
+        QTest::newRow("continuation 6 is not read") << "seven"
+                                                    << "x";
     }
     void messageText() {
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        UseTables("joined=Main part.\njoined.text1=Second part.\n"
-                  "long=a\nlong.text0=b\nlong.text1=c\nlong.text2=d\nlong.text3=e\nlong.text4=f\nlong.text5=g\n"
-                  "twolines=first\\nsecond\nspaced=  \tinner \\n\nseven=x\nseven.text6=y\n",
-                  "v=1\n");
+        UseTables(
+            "joined=Main part.\njoined.text1=Second part.\n"
+            "long=a\nlong.text0=b\nlong.text1=c\nlong.text2=d\nlong.text3=e\nlong.text4=f\nlong.text5=g\n"
+            "twolines=first\\nsecond\nspaced=  \tinner \\n\nseven=x\nseven.text6=y\n",
+            "v=1\n");
         QCOMPARE(GetMessageText(key), expected);
     }
 
@@ -132,10 +146,12 @@ private slots:
     }
 
     void messageByKeyFormatsArguments() {
-        UseTables("one=File %s is gone\ntwo=Sent to %s: %s\nquota=%s: %.1f MB of %d MB, %.1f MB free\n", "v=1\n");
+        UseTables("one=File %s is gone\ntwo=Sent to %s: %s\nquota=%s: %.1f MB of %d MB, %.1f MB free\n",
+                  "v=1\n");
         ScriptedPrompts prompts;
         prompts.Answer(MessageResult::Yes);
-        QCOMPARE(ShowMessageByKey("one", MessageKind::Warning, MessageButtons::YesNo, "a.txt"), MessageResult::Yes);
+        QCOMPARE(ShowMessageByKey("one", MessageKind::Warning, MessageButtons::YesNo, "a.txt"),
+                 MessageResult::Yes);
         QCOMPARE(ShowMessageByKey("two", MessageKind::Information, MessageButtons::Ok, "x@y", "b.txt"),
                  MessageResult::Cancel); // unscripted: as if the dialog was closed
         QCOMPARE(prompts.messages.size(), 2);
@@ -143,7 +159,8 @@ private slots:
         QCOMPARE(prompts.messages[0].kind, MessageKind::Warning);
         QCOMPARE(prompts.messages[0].buttons, MessageButtons::YesNo);
         QCOMPARE(prompts.messages[1].text, QString("Sent to x@y: b.txt"));
-        QCOMPARE(FormatText(GetText("quota"), {"demo", 8.0, 10, 2.0}), QString("demo: 8.0 MB of 10 MB, 2.0 MB free"));
+        QCOMPARE(FormatText(GetText("quota"), {"demo", 8.0, 10, 2.0}),
+                 QString("demo: 8.0 MB of 10 MB, 2.0 MB free"));
         // A text with more places than arguments or unknown sequences formats without failing.
         QCOMPARE(FormatText("%s and %s, 100%% %x", {"a"}), QString("a and , 100% %x"));
     }
@@ -152,9 +169,10 @@ private slots:
         SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
         ReloadTables();
         LogCapture log;
-        for (const char *key : {"notconnected", "quotastring", "unlimitedquotastring", "cdupitem", "inbox.name",
-                                "sharedfolder", "connectfail", "lostconn", "toomanyconnections", "missingfile",
-                                "player.name", "dlg.removePassword.notAuthorized", "help.url.online"})
+        for (const char *key :
+             {"notconnected", "quotastring", "unlimitedquotastring", "cdupitem", "inbox.name", "sharedfolder",
+              "connectfail", "lostconn", "toomanyconnections", "missingfile", "player.name",
+              "dlg.removePassword.notAuthorized", "help.url.online"})
             QVERIFY2(!GetText(key).isEmpty(), key);
         for (const char *key : {"client.width", "listview.fontsize", "progress.barcolor1"})
             GetViewInt(key);
@@ -196,12 +214,17 @@ private slots:
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("cacheValue");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("TEMP with a reference") << QStringList{"TEMP=$BASE/tmp", "BASE=/srv/u", "TMP=/other"} << "/c"
-                                               << "/srv/u/tmp/0_1";
-        QTest::newRow("TEMP with braces") << QStringList{"TEMP=${BASE}x", "BASE=/b"} << "" << "/bx/0_1";
-        QTest::newRow("TMP when TEMP unset") << QStringList{"TMP=/t"} << "/c" << "/t/0_1";
-        QTest::newRow("cache value unchanged") << QStringList{} << "/var/cache/q" << "/var/cache/q";
-        QTest::newRow("XDG default") << QStringList{"XDG_CACHE_HOME=/x"} << "" << "/x/Quorix/0_1";
+        QTest::newRow("TEMP with a reference")
+            << QStringList{"TEMP=$BASE/tmp", "BASE=/srv/u", "TMP=/other"} << "/c"
+            << "/srv/u/tmp/0_1";
+        QTest::newRow("TEMP with braces") << QStringList{"TEMP=${BASE}x", "BASE=/b"} << ""
+                                          << "/bx/0_1";
+        QTest::newRow("TMP when TEMP unset") << QStringList{"TMP=/t"} << "/c"
+                                             << "/t/0_1";
+        QTest::newRow("cache value unchanged") << QStringList{} << "/var/cache/q"
+                                               << "/var/cache/q";
+        QTest::newRow("XDG default") << QStringList{"XDG_CACHE_HOME=/x"} << ""
+                                     << "/x/Quorix/0_1";
     }
     void cacheFolderRules() {
         QFETCH(QStringList, environment);
@@ -229,10 +252,14 @@ private slots:
     void cacheRefusals_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("open to others") << "open" << "open to other users";
-        QTest::newRow("owned by someone else") << "foreign" << "belongs to another user";
-        QTest::newRow("a link to a folder") << "link" << "is not a folder";
-        QTest::newRow("a file") << "file" << "is not a folder";
+        QTest::newRow("open to others") << "open"
+                                        << "open to other users";
+        QTest::newRow("owned by someone else") << "foreign"
+                                               << "belongs to another user";
+        QTest::newRow("a link to a folder") << "link"
+                                            << "is not a folder";
+        QTest::newRow("a file") << "file"
+                                << "is not a folder";
     }
     void cacheRefusals() {
         QFETCH(QString, kind);

@@ -32,8 +32,9 @@ private slots:
         const TDateTime difference = TimeDifferenceFromSystim("200 104 0 5 9 15", now);
         const TDateTime listed = EncodeDateTime(QDate(2004, 1, 5), QTime(8, 0));
         const QLocale locale;
-        QCOMPARE(FormatServerTime(difference, listed), locale.toString(QDate(2004, 1, 5), QLocale::ShortFormat) + " " +
-                                                           locale.toString(QTime(8, 2), QLocale::ShortFormat));
+        QCOMPARE(FormatServerTime(difference, listed),
+                 locale.toString(QDate(2004, 1, 5), QLocale::ShortFormat) + " " +
+                     locale.toString(QTime(8, 2), QLocale::ShortFormat));
         QCOMPARE(FormatServerTime(difference, 0), QString());
         QCOMPARE(FormatServerTime(0, EncodeDateTime(QDate(2004, 3, 12), QTime(0, 0))),
                  locale.toString(QDate(2004, 3, 12), QLocale::ShortFormat));
@@ -52,14 +53,17 @@ private slots:
     void searchDate_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("padded day") << "Mon Jan  5 09:15:00 2004" << QDateTime(QDate(2004, 1, 5), QTime(9, 15));
-        QTest::newRow("two-digit day") << "Fri Dec 24 23:59:58 2010" << QDateTime(QDate(2010, 12, 24), QTime(23, 59, 58));
-        QTest::newRow("month in small letters") << "Tue mar 2 01:02:03 1999" << QDateTime(QDate(1999, 3, 2), QTime(1, 2, 3));
+        QTest::newRow("padded day") << "Mon Jan  5 09:15:00 2004"
+                                    << QDateTime(QDate(2004, 1, 5), QTime(9, 15));
+        QTest::newRow("two-digit day")
+            << "Fri Dec 24 23:59:58 2010" << QDateTime(QDate(2010, 12, 24), QTime(23, 59, 58));
+        QTest::newRow("month in small letters")
+            << "Tue mar 2 01:02:03 1999" << QDateTime(QDate(1999, 3, 2), QTime(1, 2, 3));
         QTest::newRow("unknown month") << "Mon Foo  5 09:15:00 2004" << QDateTime();
         QTest::newRow("impossible day") << "Mon Feb 30 09:15:00 2004" << QDateTime();
         QTest::newRow("wrong separator") << "Mon Jan 5 09-15:00 2004" << QDateTime();
-        QTest::newRow("text ends early: no year read") << "Mon Jan 5 09:15:00"
-                                                       << QDateTime(QDate(1899, 1, 5), QTime(9, 15));
+        QTest::newRow("text ends early: no year read")
+            << "Mon Jan 5 09:15:00" << QDateTime(QDate(1899, 1, 5), QTime(9, 15));
         QTest::newRow("too short") << "Mon" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
     }
@@ -78,10 +82,22 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("full path") << "/home/u/a.txt" << "/home/u" << "a.txt" << "/home/u/";
-        QTest::newRow("bare name") << "a.txt" << "" << "a.txt" << "";
-        QTest::newRow("trailing slash") << "/home/u/" << "/home/u" << "" << "/home/u/";
-        QTest::newRow("root") << "/" << "" << "" << "/";
+        QTest::newRow("full path") << "/home/u/a.txt"
+                                   << "/home/u"
+                                   << "a.txt"
+                                   << "/home/u/";
+        QTest::newRow("bare name") << "a.txt"
+                                   << ""
+                                   << "a.txt"
+                                   << "";
+        QTest::newRow("trailing slash") << "/home/u/"
+                                        << "/home/u"
+                                        << ""
+                                        << "/home/u/";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << ""
+                              << "/";
     }
     void pathParts() {
         QFETCH(QString, path);

@@ -36,18 +36,17 @@ VsftpdServer::VsftpdServer() {
     testsupport::WriteFile(dir_ / "banned", "wrong@pass\n");
     port_ = testsupport::FreeLoopbackPort();
     const int pasv = testsupport::FreeLoopbackPort();
-    const std::string config = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" +
-                               std::to_string(port_) +
-                               "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
-                               "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-                               "anon_world_readable_only=NO\nanon_umask=022\nno_anon_password=NO\n"
-                               "deny_email_enable=YES\nbanned_email_file=" +
-                               (dir_ / "banned").string() + "\nanon_root=" + Root().toStdString() +
-                               "\nsecure_chroot_dir=" + base.toStdString() + "/empty" +
-                               "\nftp_username=" + user->pw_name +
-                               "\npasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
-                               "\npasv_max_port=" + std::to_string(pasv + 20) +
-                               "\nseccomp_sandbox=NO\nxferlog_enable=NO\nuse_localtime=NO\nmax_per_ip=0\n";
+    const std::string config =
+        "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port_) +
+        "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
+        "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
+        "anon_world_readable_only=NO\nanon_umask=022\nno_anon_password=NO\n"
+        "deny_email_enable=YES\nbanned_email_file=" +
+        (dir_ / "banned").string() + "\nanon_root=" + Root().toStdString() +
+        "\nsecure_chroot_dir=" + base.toStdString() + "/empty" + "\nftp_username=" + user->pw_name +
+        "\npasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
+        "\npasv_max_port=" + std::to_string(pasv + 20) +
+        "\nseccomp_sandbox=NO\nxferlog_enable=NO\nuse_localtime=NO\nmax_per_ip=0\n";
     testsupport::WriteFile(dir_ / "vsftpd.conf", config);
     process_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{*program, (dir_ / "vsftpd.conf").string()});
