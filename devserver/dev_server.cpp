@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -98,6 +99,8 @@ bool DevServer::Run() {
         try {
             std::thread([this, id, fd] {
                 ServeConnection(NetSocket(fd), context_);
+                OPENSSL_thread_stop(); // the thread's random generator state, before the stop can end the
+                                       // process
                 Untrack(id);
             }).detach();
         } catch (const std::system_error &) {

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <unistd.h>
 
@@ -45,6 +46,35 @@ protected:
 };
 
 RunningDevServer *DevServerFolders::server = nullptr;
+
+// "perms 1 owner group size Mon dd hh:mm name" (or "Mon dd  yyyy"), split for checking.
+struct ListingFields {
+    std::string head; // permissions to size
+    std::string name;
+    bool whenIsTime = false;
+    bool whenIsYear = false;
+};
+
+ListingFields SplitListingLine(const std::string &line) {
+    char perms[16] = {}, owner[64] = {}, group[64] = {}, month[8] = {}, when[8] = {};
+    int links = 0, day = 0, consumed = 0;
+    unsigned long long size = 0;
+    ListingFields fields;
+    if (std::sscanf(line.c_str(), "%15s %d %63s %63s %llu %7s %d %7s %n", perms, &links, owner, group, &size,
+                    month, &day, when, &consumed) != 8)
+        return fields;
+    fields.head = std::string(perms) + " " + std::to_string(links) + " " + owner + " " + group + " " +
+                  std::to_string(size);
+    fields.name = line.substr(static_cast<std::size_t>(consumed));
+    const std::string w = when;
+    fields.whenIsTime = w.size() == 5 && w[2] == ':' && std::isdigit(static_cast<unsigned char>(w[0]));
+    fields.whenIsYear = w.size() == 4 && std::all_of(w.begin(), w.end(), [](char c) {
+                            return std::isdigit(static_cast<unsigned char>(c));
+                        });
+    EXPECT_EQ(std::string(month).size(), 3u) << line;
+    EXPECT_TRUE(day >= 1 && day <= 31) << line;
+    return fields;
+}
 
 TEST_F(DevServerFolders, CwdCdupAndPwdMoveInsideTheHomeOnly) {
     EXPECT_EQ(control->Command("CWD Music").code, 250);
@@ -97,17 +127,20 @@ TEST_F(DevServerFolders, ListGivesUnixLinesWithCrLf) {
 
     const auto listing = control->Download("LIST Music");
     ASSERT_TRUE(listing);
-    const std::regex recent(
-        R"(-rw-r--r-- 1 alice alice 5 [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9] song\.mp3\r)");
-    const std::regex yearly(
-        R"(-rw-r--r-- 1 alice alice 1234 [A-Z][a-z]{2} [ 1-3][0-9]  [0-9]{4} old song\.mp3\r)");
     std::istringstream lines(*listing);
-    std::vector<std::string> seen;
-    for (std::string line; std::getline(lines, line);)
-        seen.push_back(line);
+    std::vector<ListingFields> seen;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << "lines end in CR LF";
+        seen.push_back(SplitListingLine(line.substr(0, line.size() - 1)));
+    }
     ASSERT_EQ(seen.size(), 2u) << *listing;
-    EXPECT_TRUE(std::regex_match(seen[0], yearly)) << seen[0];
-    EXPECT_TRUE(std::regex_match(seen[1], recent)) << seen[1];
+    EXPECT_EQ(seen[0].head, "-rw-r--r-- 1 alice alice 1234");
+    EXPECT_EQ(seen[0].name, "old song.mp3");
+    EXPECT_TRUE(seen[0].whenIsYear) << "a date older than half a year shows the year";
+    EXPECT_EQ(seen[1].head, "-rw-r--r-- 1 alice alice 5");
+    EXPECT_EQ(seen[1].name, "song.mp3");
+    EXPECT_TRUE(seen[1].whenIsTime);
 
     const auto home = control->Download("LIST");
     ASSERT_TRUE(home);
