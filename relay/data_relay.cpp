@@ -22,6 +22,9 @@
 namespace {
 
 constexpr std::size_t kChunk = 4096;
+// File transfers are read in larger pieces: the bytes and the key stream are the same
+// whatever the piece size, and per-piece system calls cost more than the cipher at 4 KiB.
+constexpr std::size_t kBulkChunk = 65536;
 
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
@@ -155,9 +158,11 @@ private:
     // sender may be silent as long as it keeps its connection open.
     void Copy(int from, int to) {
         while (!closing_) {
-            if (!WaitReadable(from, timing_.transferWaitMs))
+            const long got = ReadWaiting(from, buffer_, kBulkChunk);
+            if (got == kNothingWaiting) {
+                WaitReadable(from, timing_.transferWaitMs);
                 continue;
-            const long got = BytesWaiting(from) > 0 ? ReadSome(from, buffer_, kChunk) : -1;
+            }
             if (got <= 0) {
                 closing_ = true;
                 return;
@@ -199,7 +204,7 @@ private:
     int server_ = -1;
     int client_ = -1;
     bool closing_ = false;
-    std::uint8_t buffer_[kChunk];
+    std::uint8_t buffer_[kBulkChunk];
     std::unique_ptr<LinkCipher> cipher_;
 };
 

@@ -51,6 +51,18 @@ long ReadSome(int fd, void *buffer, std::size_t capacity) {
     }
 }
 
+long ReadWaiting(int fd, void *buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, capacity, MSG_DONTWAIT);
+        if (got >= 0)
+            return got;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return kNothingWaiting;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 bool SendAll(int fd, const void *data, std::size_t length) {
     const auto *bytes = static_cast<const char *>(data);
     while (length > 0) {

@@ -19,6 +19,12 @@ int BytesWaiting(int fd);
 // Reads at most `capacity` bytes; the count, 0 at end of stream, -1 on failure.
 long ReadSome(int fd, void *buffer, std::size_t capacity);
 
+// Reads at most `capacity` bytes that are already there, without waiting: the count, 0 at
+// end of stream, -1 on failure, kNothingWaiting when nothing has arrived yet. Saves the
+// wait and the question of how much waits while a transfer streams.
+inline constexpr long kNothingWaiting = -2;
+long ReadWaiting(int fd, void *buffer, std::size_t capacity);
+
 // Sends every byte (several sends when the kernel takes less); false on failure.
 bool SendAll(int fd, const void *data, std::size_t length);
 bool SendAll(int fd, const std::string &text);

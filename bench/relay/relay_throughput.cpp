@@ -10,6 +10,8 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -157,6 +159,19 @@ private:
     std::string buffered_;
 };
 
+// User and system CPU time a process has used so far.
+double CpuSeconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 long RssKiB(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -201,8 +216,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sign-in through the relay failed\n");
         return 1;
     }
+    const int relayPid = stack.relay->pid();
+    const double relayCpuBefore = CpuSeconds(relayPid);
     const double down = ftp.Download("big.bin", bytes);
+    const double relayCpuDown = CpuSeconds(relayPid) - relayCpuBefore;
     const double up = ftp.Upload("up.bin", bytes);
+    const double relayCpuUp = CpuSeconds(relayPid) - relayCpuBefore - relayCpuDown;
     if (down <= 0 || up <= 0) {
         std::fprintf(stderr, "transfer failed (download %.3f s, upload %.3f s)\n", down, up);
         return 1;
@@ -213,10 +232,10 @@ int main(int argc, char **argv) {
     constexpr int kIdleSessions = 40;
     const long before = RssKiB(stack.relay->pid());
     std::vector<std::unique_ptr<FtpProbe>> idle;
-    for (int i = 0; i < kIdleSessions; ++i) {
+    for (int i = 0; i < kIdleSessions; ++i)
         idle.push_back(std::make_unique<FtpProbe>(stack.relayPort));
-        idle.back()->SignIn();
-    }
+    for (auto &session : idle)
+        session->SignIn();
     const long after = RssKiB(stack.relay->pid());
 
     std::printf("transfer size                 %zu MiB\n", mib);
@@ -226,6 +245,12 @@ int main(int argc, char **argv) {
                 downRate / rc4, downRate / loopback);
     std::printf("upload through relay          %8.1f MiB/s  = %.2f of RC4, %.2f of loopback\n", upRate,
                 upRate / rc4, upRate / loopback);
+    // The reference server encrypts on the same two cores; what the relay itself costs
+    // shows as the rate it would reach with one core to itself.
+    std::printf("relay alone, download        %8.1f MiB/s of its CPU = %.2f of RC4\n", mib / relayCpuDown,
+                mib / relayCpuDown / rc4);
+    std::printf("relay alone, upload          %8.1f MiB/s of its CPU = %.2f of RC4\n", mib / relayCpuUp,
+                mib / relayCpuUp / rc4);
     std::printf("greeting beyond the 1 s wait  %8.1f ms%s\n", greetingMs,
                 greeting.rfind("220 ", 0) == 0 ? "" : "  (no greeting!)");
     std::printf("relay memory per idle session %8.1f KiB (%d signed-in sessions)\n",
