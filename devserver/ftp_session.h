@@ -130,6 +130,7 @@ private:
 
     // Transfers
     std::unique_ptr<LinkChannel> AwaitDataLink();
+    void RefuseWithoutDataLink(); // 425, and the end of an ABOR that came while waiting
     // Looks at the control link between chunks: true when ABOR came. Other lines wait
     // until the transfer is over; a lost control link counts as an abort.
     bool ControlAborted();
@@ -140,6 +141,7 @@ private:
     const std::uint64_t id_;
     bool quit_ = false;
     bool controlLost_ = false;
+    bool abortedWaiting_ = false;
     std::deque<std::string> deferred_;
 
     std::string userName_;

@@ -54,13 +54,26 @@ void FtpSession::OnRest(const std::string &argument) {
     Reply(350, "Restart position accepted (" + argument + ").");
 }
 
+// Waits for the data link while watching the control link, so that ABOR or a dropped
+// control link ends the wait instead of holding the session for the whole 30 s.
 std::unique_ptr<LinkChannel> FtpSession::AwaitDataLink() {
     if (!slot_)
         return nullptr;
-    auto link = slot_->Take();
+    std::unique_ptr<LinkChannel> link;
+    while (!(link = slot_->Take(200ms)) && !slot_->Over())
+        if (ControlAborted()) {
+            abortedWaiting_ = true;
+            break;
+        }
     context_.passive.Remove(slot_);
     slot_.reset();
     return link;
+}
+
+void FtpSession::RefuseWithoutDataLink() {
+    Reply(425, "Can't open data connection.");
+    if (std::exchange(abortedWaiting_, false))
+        Reply(226, "ABOR command successful.");
 }
 
 bool FtpSession::ControlAborted() {
@@ -169,7 +182,7 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
 
     auto link = AwaitDataLink();
     if (!link) {
-        Reply(425, "Can't open data connection.");
+        RefuseWithoutDataLink();
         return;
     }
     Reply(150, "Here comes the directory listing.");
@@ -212,7 +225,7 @@ void FtpSession::OnRetr(const std::string &argument) {
     }
     auto link = AwaitDataLink();
     if (!link) {
-        Reply(425, "Can't open data connection.");
+        RefuseWithoutDataLink();
         return;
     }
     Reply(150, "Opening BINARY mode data connection for " + real->filename().string() + " (" +
@@ -275,7 +288,7 @@ void FtpSession::OnStor(const std::string &argument) {
     }
     auto link = AwaitDataLink();
     if (!link) {
-        Reply(425, "Can't open data connection.");
+        RefuseWithoutDataLink();
         return;
     }
     Reply(150, "Ok to send data.");

@@ -1,5 +1,6 @@
 #include "passive_registry.h"
 
+#include <algorithm>
 #include <openssl/rand.h>
 
 bool PassiveSlot::Deliver(std::unique_ptr<LinkChannel> link) {
@@ -11,11 +12,18 @@ bool PassiveSlot::Deliver(std::unique_ptr<LinkChannel> link) {
     return true;
 }
 
-std::unique_ptr<LinkChannel> PassiveSlot::Take() {
+std::unique_ptr<LinkChannel> PassiveSlot::Take(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_until(lock, deadline_, [this] { return link_ || dropped_; });
-    dropped_ = true;
+    arrived_.wait_until(lock, std::min(deadline_, Clock::now() + limit),
+                        [this] { return link_ || dropped_; });
+    if (link_)
+        dropped_ = true; // one link per PASV
     return std::move(link_);
+}
+
+bool PassiveSlot::Over() {
+    std::lock_guard lock(mutex_);
+    return dropped_ || Clock::now() >= deadline_;
 }
 
 void PassiveSlot::Drop() {

@@ -25,8 +25,10 @@ public:
 
     // From the data link's thread: false when the slot was dropped or its time ran out.
     bool Deliver(std::unique_ptr<LinkChannel> link);
-    // From the session: waits until a link came or the slot's deadline passed.
-    std::unique_ptr<LinkChannel> Take();
+    // From the session: waits up to `limit` for the link. Nothing yet, or nothing ever
+    // once Over() (the deadline passed or the slot was dropped).
+    std::unique_ptr<LinkChannel> Take(std::chrono::milliseconds limit);
+    bool Over();
     // A slot without a link by its deadline is dropped; a taken one is done.
     void Drop();
 

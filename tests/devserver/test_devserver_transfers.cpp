@@ -131,6 +131,19 @@ TEST_F(DevServerTransfers, PasvWithoutADataLinkIsDroppedAfter30Seconds) {
     EXPECT_EQ(control->Command("NOOP").code, 200);
 }
 
+TEST_F(DevServerTransfers, AborEndsTheWaitForADataLink) {
+    ASSERT_NE(control->Passive(), 0);
+    ASSERT_TRUE(control->link().Send("RETR nothing-comes\r\n"));
+    EXPECT_EQ(control->ReadReply(2s).code, 550);
+    ASSERT_NE(control->Passive(), 0);
+    testsupport::WriteFile(server->Home("alice") / "waiting.bin", "w");
+    ASSERT_TRUE(control->link().Send("RETR waiting.bin\r\n"));
+    ASSERT_TRUE(control->link().Send("ABOR\r\n"));
+    EXPECT_EQ(control->ReadReply(5s).code, 425);
+    EXPECT_EQ(control->ReadReply(5s).code, 226);
+    EXPECT_EQ(control->Command("NOOP").code, 200);
+}
+
 TEST_F(DevServerTransfers, RestartOffsetResumesADownload) {
     testsupport::WriteFile(server->Home("alice") / "resume.bin", "0123456789");
     ASSERT_EQ(control->Command("REST 4").code, 350);
