@@ -340,6 +340,14 @@ void TStorageSession::UpdatePermissions() {
     streamOnly_ = SendSiteCommand(QStringLiteral("GETPERMS")).code == 205;
 }
 
+QString TStorageSession::RemotePathOf(const QString &name) {
+    return GetCurrentFolder() + QLatin1Char('/') + name;
+}
+
+QString TStorageSession::HomeRelativePath(const QString &path) const {
+    return listing_.DisplayName(TextAfter(homeFolder_ + QLatin1Char('/'), path), false);
+}
+
 // ---- quota and mail -------------------------------------------------------------------
 
 int TStorageSession::ReadFreeSpace() {

@@ -64,6 +64,11 @@ public:
     // Writes the window's position for the next window and starts this program again.
     bool ActionNewWindow(int left, int top);
 
+    // The current remote folder + "/" + name.
+    QString RemotePathOf(const QString &name);
+    // A path below the home folder as the user reads it (special names replaced).
+    QString HomeRelativePath(const QString &path) const;
+
     void RefreshListing();
     bool ListingComplete() const { return listingComplete_; }
     bool ListingInProgress() const { return listingInProgress_; }

@@ -57,6 +57,9 @@ private slots:
         QVERIFY(session->WriteAllowed());
         QVERIFY(!session->StreamOnly());
         QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(session->RemotePathOf("a.txt"), QString("/home/demo/a.txt"));
+        QCOMPARE(session->HomeRelativePath("/home/demo/_XyAQ23__9ui/x.txt"),
+                 GetText("sharedfolder") + "/x.txt");
 
         // Below home a parent entry comes first in the sort; the path label names the folder.
         QVERIFY(session->ProtectedCD("/home/demo/Holiday"));
