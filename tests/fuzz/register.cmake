@@ -18,7 +18,7 @@ ExternalProject_Add(quorix_fuzzers
 set(QUORIX_FUZZ_RUNS 1000000 CACHE STRING "inputs each fuzzer runs as a test")
 get_filename_component(QUORIX_ROOT ${CMAKE_SOURCE_DIR} ABSOLUTE)
 function(quorix_add_fuzzer name)
-  cmake_parse_arguments(F "QT" "" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(F "QT" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
   foreach(src ${F_SOURCES})
     if(NOT IS_ABSOLUTE ${src})
       set(src ${QUORIX_ROOT}/${src})
