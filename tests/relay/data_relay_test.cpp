@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace relaytest;
@@ -62,22 +63,24 @@ private:
 
     void Data(ServerLink &link, const LinkOpening &opening) {
         const int port = std::stoi(opening.portBlock);
-        std::string content;
+        std::optional<std::string> content;
         {
             std::lock_guard lock(mutex);
-            const auto found = contentOfPort.find(port);
-            if (found == contentOfPort.end()) {
-                std::string upload;
-                for (std::string chunk; !(chunk = link.Receive(10s)).empty();)
-                    upload += chunk;
-                uploads[port] = upload;
-                return;
-            }
-            content = found->second;
+            if (const auto found = contentOfPort.find(port); found != contentOfPort.end())
+                content = found->second;
+        }
+        if (!content) {
+            // Received without the lock: the control link needs it to answer STOR meanwhile.
+            std::string upload;
+            for (std::string chunk; !(chunk = link.Receive(10s)).empty();)
+                upload += chunk;
+            std::lock_guard lock(mutex);
+            uploads[port] = upload;
+            return;
         }
         testsupport::WaitUntil([&] { return listRequested.load(); }, 5s);
-        for (std::size_t at = 0; at < content.size(); at += 4096)
-            link.Send(content.substr(at, 4096));
+        for (std::size_t at = 0; at < content->size(); at += 4096)
+            link.Send(content->substr(at, 4096));
     }
 };
 
