@@ -1,0 +1,80 @@
+// The control relay against the reference server: the relay's own greeting stands in for
+// the server's, a silent client still gets its session, and a player's stream request is
+// answered with the file's bytes.
+
+#include "running_stack.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kGreeting = "220 Welcome to ZEPHARIN\r\n";
+
+class ControlRelay : public testing::Test {
+protected:
+    static void SetUpTestSuite() { stack = new RunningStack(); }
+    static void TearDownTestSuite() {
+        delete stack;
+        stack = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(stack->ok()) << stack->error; }
+
+    static std::string Command(TcpClient &client, const std::string &line) {
+        client.Send(line + "\r\n");
+        return client.ReadUntil("\r\n", 10s);
+    }
+
+    static RunningStack *stack;
+};
+
+RunningStack *ControlRelay::stack = nullptr;
+
+TEST_F(ControlRelay, GreetsAfterOneSecondAndDropsTheServersGreeting) {
+    TcpClient client(stack->relayPort);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(client.ReadUntil("\r\n", 5s), kGreeting);
+    EXPECT_GE(steady_clock::now() - start, 900ms);
+
+    // The first reply after USER answers USER: the server's own "220" never arrives.
+    EXPECT_EQ(Command(client, std::string("USER ") + RunningStack::kUser).substr(0, 4), "331 ");
+    EXPECT_EQ(Command(client, std::string("PASS ") + RunningStack::kPassword).substr(0, 4), "230 ");
+}
+
+TEST_F(ControlRelay, SilentClientStillGetsASessionWithTheDefaultServer) {
+    TcpClient client(stack->relayPort);
+    EXPECT_EQ(client.ReadUntil("\r\n", 5s), kGreeting);
+    // Past the login wait the relay links up without a first chunk; the server's own
+    // greeting then passes through like any other reply.
+    EXPECT_EQ(client.ReadUntil("\r\n", 15s).substr(0, 4), "220 ");
+    EXPECT_EQ(Command(client, std::string("USER ") + RunningStack::kUser).substr(0, 4), "331 ");
+    EXPECT_EQ(Command(client, std::string("PASS ") + RunningStack::kPassword).substr(0, 4), "230 ");
+}
+
+TEST_F(ControlRelay, StreamRequestIsAnsweredWithTheFileBytes) {
+    const std::string song = RandomBytes(40000, 3);
+    WriteFile(stack->Home() / "song.mp3", song);
+
+    TcpClient control(stack->relayPort);
+    ASSERT_EQ(control.ReadUntil("\r\n", 5s), kGreeting);
+    Command(control, std::string("USER ") + RunningStack::kUser);
+    ASSERT_EQ(Command(control, std::string("PASS ") + RunningStack::kPassword).substr(0, 4), "230 ");
+    const std::string reply = Command(control, "SITE STREAM song.mp3");
+    ASSERT_EQ(reply.substr(0, 4), "200 ") << reply;
+    const std::string token = reply.substr(4, reply.find_first_of("\r\n") - 4);
+    ASSERT_EQ(token.size(), 8u) << reply;
+
+    TcpClient player(stack->relayPort);
+    ASSERT_TRUE(player.Send("GET /" + token + " HTTP/1.0\r\n\r\n"));
+    const std::string answer = player.ReadToEnd(30s);
+    const auto bodyStart = answer.find("\r\n\r\n");
+    ASSERT_NE(bodyStart, std::string::npos) << answer.substr(0, 200);
+    EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_NE(answer.find("Content-Type: audio/mpeg"), std::string::npos);
+    EXPECT_TRUE(answer.substr(bodyStart + 4) == song) << "body of " << answer.size() - bodyStart - 4 << " bytes";
+}
+
+} // namespace
