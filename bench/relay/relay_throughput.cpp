@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sign-in through the relay failed\n");
         return 1;
     }
-    const int relayPid = stack.relay->pid();
+    const int relayPid = stack.relay->process().pid();
     const double relayCpuBefore = CpuSeconds(relayPid);
     const double down = ftp.Download("big.bin", bytes);
     const double relayCpuDown = CpuSeconds(relayPid) - relayCpuBefore;
@@ -230,13 +230,13 @@ int main(int argc, char **argv) {
     const double upRate = static_cast<double>(mib) / up;
 
     constexpr int kIdleSessions = 40;
-    const long before = RssKiB(stack.relay->pid());
+    const long before = RssKiB(stack.relay->process().pid());
     std::vector<std::unique_ptr<FtpProbe>> idle;
     for (int i = 0; i < kIdleSessions; ++i)
         idle.push_back(std::make_unique<FtpProbe>(stack.relayPort));
     for (auto &session : idle)
         session->SignIn();
-    const long after = RssKiB(stack.relay->pid());
+    const long after = RssKiB(stack.relay->process().pid());
 
     std::printf("transfer size                 %zu MiB\n", mib);
     std::printf("RC4, one core                 %8.1f MiB/s\n", rc4);

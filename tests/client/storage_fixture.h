@@ -11,7 +11,8 @@
 //   erin/erin-pass  for repeated wrong passwords
 //   frank/frank-pass no quota
 
-#include "test_support.h"
+#include "running_devserver.h"
+#include "running_relay.h"
 
 #include <QString>
 #include <memory>
@@ -21,22 +22,17 @@ public:
     StorageFixture();
     bool Started() const { return error_.isEmpty(); }
     QString Error() const { return error_; }
-    int RelayPort() const { return relayPort_; }
-    QString Root() const { return QString::fromStdString(root_.path().string()); }
+    int RelayPort() const { return relay_ ? relay_->port() : 0; }
+    QString Root() const { return QString::fromStdString(server_.root().string()); }
 
+    // Both restart on the ports they had, so the relay keeps pointing at the server.
     bool StartServer();
     void StopServer();
     bool StartRelay();
     void StopRelay();
 
 private:
-    bool AddAccount(const std::string &name, const std::string &password, const std::string &extra,
-                    const std::string &quota = {});
-
-    testsupport::TempDir root_;
-    int serverPort_ = 0;
-    int relayPort_ = 0;
+    testsupport::RunningDevServer server_;
+    std::unique_ptr<testsupport::RunningRelay> relay_;
     QString error_;
-    std::unique_ptr<testsupport::ChildProcess> server_;
-    std::unique_ptr<testsupport::ChildProcess> relay_;
 };

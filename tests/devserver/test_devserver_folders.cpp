@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace devtest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

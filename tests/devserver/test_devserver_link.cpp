@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace devtest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace devtest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

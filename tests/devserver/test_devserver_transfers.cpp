@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 using namespace devtest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

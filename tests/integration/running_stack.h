@@ -3,7 +3,8 @@
 // The reference server and the relay as real programs on free loopback ports, with one
 // test account whose home folder the test can fill directly.
 
-#include "test_support.h"
+#include "running_devserver.h"
+#include "running_relay.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,15 +21,14 @@ struct RunningStack {
     // relay in-process or through proxies start their own).
     explicit RunningStack(bool withRelay = true, std::vector<std::string> relayExtraArgs = {});
 
-    std::filesystem::path Home() const { return root.path() / kUser; }
+    std::filesystem::path Home() const { return server.Home(kUser); }
     std::string ServerAddress() const { return "127.0.0.1:" + std::to_string(serverPort); }
     bool ok() const { return error.empty(); }
 
-    TempDir root;
+    RunningDevServer server;
     int serverPort = 0;
     int relayPort = 0;
-    std::unique_ptr<ChildProcess> server;
-    std::unique_ptr<ChildProcess> relay;
+    std::unique_ptr<RunningRelay> relay;
     std::string error;
 };
 

@@ -16,17 +16,12 @@ TEST(AccountLookup, SessionGoesToTheAdvertisedServer) {
     ASSERT_TRUE(holder.ok()) << holder.error;
     WriteFile(holder.Home() / "only-on-the-holder.txt", "found");
 
-    TempDir defaultRoot;
-    const int defaultPort = FreeLoopbackPort();
-    ChildProcess defaultServer({ProgramPath("devserver"), "--root", defaultRoot.path().string(), "--listen",
-                                "127.0.0.1:" + std::to_string(defaultPort), "--advertise",
-                                holder.ServerAddress()});
-    ASSERT_TRUE(defaultServer.WaitForOutput("listening on", 20s)) << defaultServer.Stderr();
-
-    const int relayPort = FreeLoopbackPort();
-    ChildProcess relay({ProgramPath("Quorix_net"), "127.0.0.1:" + std::to_string(defaultPort), "-p",
-                        std::to_string(relayPort)});
-    ASSERT_TRUE(WaitUntil([&] { return TcpClient(relayPort).connected(); }, 20s));
+    // The default server knows no accounts; it only names the holder.
+    RunningDevServer defaultServer({}, {"--advertise", holder.ServerAddress()});
+    ASSERT_TRUE(defaultServer.ok()) << defaultServer.error;
+    RunningRelay relay("127.0.0.1:" + std::to_string(defaultServer.port()));
+    ASSERT_TRUE(relay.ok()) << relay.error;
+    const int relayPort = relay.port();
 
     RunResult listed = RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "30", "-u",
                                    std::string(RunningStack::kUser) + ":" + RunningStack::kPassword,

@@ -84,7 +84,7 @@ TEST_F(RealProxies, HttpTunnelSettlesAndSticks) {
 }
 
 TEST_F(RealProxies, ProxyDemandingCredentialsBringsUpThePrompt) {
-    Tinyproxy proxy({.user = "alice", .password = "wonder-land"});
+    Tinyproxy proxy({.user = "alice", .password = "wonder-land", .onlyPort = std::nullopt});
     ASSERT_TRUE(proxy.ok()) << proxy.error();
     auto prompt = std::make_shared<ScriptedPrompt>();
     SetCredentialsPrompt(prompt);
@@ -100,7 +100,7 @@ TEST_F(RealProxies, ProxyDemandingCredentialsBringsUpThePrompt) {
 }
 
 TEST_F(RealProxies, CredentialsWithNobodyToAskFail) {
-    Tinyproxy proxy({.user = "alice", .password = "wonder-land"});
+    Tinyproxy proxy({.user = "alice", .password = "wonder-land", .onlyPort = std::nullopt});
     ASSERT_TRUE(proxy.ok()) << proxy.error();
     UseProxies({"127.0.0.1", proxy.port(), "", 0});
     relaytest::InProcessRelay relay(stack.serverPort);
@@ -112,7 +112,7 @@ TEST_F(RealProxies, CredentialsWithNobodyToAskFail) {
 }
 
 TEST_F(RealProxies, RefusedTunnelMovesOnToSocks) {
-    Tinyproxy proxy({.onlyPort = 9}); // CONNECT to the server's port: 403
+    Tinyproxy proxy({.user = std::nullopt, .password = "", .onlyPort = 9}); // CONNECT to the server's port: 403
     Dante socks;
     ASSERT_TRUE(proxy.ok()) << proxy.error();
     ASSERT_TRUE(socks.ok()) << socks.error();

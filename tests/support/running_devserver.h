@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace devtest {
+namespace testsupport {
 
 struct TestAccount {
     std::string name;
@@ -30,22 +30,24 @@ public:
     int port() const { return port_; }
     const std::filesystem::path &root() const { return root_.path(); }
     std::filesystem::path Home(const std::string &account) const { return root_.path() / account; }
-    testsupport::ChildProcess &process() { return *process_; }
+    ChildProcess &process() { return *process_; }
 
     // Appends "key = value" to an account's section of accounts.ini; takes effect at
     // the next start (Restart()).
     void SetAccountKey(const std::string &account, const std::string &key, const std::string &value);
     void Restart();
+    // Stop and start again on the same port, so a relay in front of it keeps working.
+    void Stop();
+    bool Start();
 
     std::string error;
 
 private:
-    void Start();
 
-    testsupport::TempDir root_;
+    TempDir root_;
     std::vector<std::string> extraArgs_;
     int port_ = 0;
-    std::unique_ptr<testsupport::ChildProcess> process_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
-} // namespace devtest
+} // namespace testsupport

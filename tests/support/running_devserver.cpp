@@ -4,12 +4,12 @@
 
 using namespace std::chrono_literals;
 
-namespace devtest {
+namespace testsupport {
 
 RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
                                    std::vector<std::string> extraArgs)
     : extraArgs_(std::move(extraArgs)) {
-    const std::string program = testsupport::ProgramPath("devserver");
+    const std::string program = ProgramPath("devserver");
     for (const auto &account : accounts) {
         std::vector<std::string> argv{program,         "--root",     root().string(),
                                       "--add-account", account.name, account.password};
@@ -21,7 +21,7 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
             argv.push_back("--mail");
             argv.push_back(account.mail);
         }
-        const auto result = testsupport::RunProgram(argv, 30s);
+        const auto result = RunProgram(argv, 30s);
         if (result.status != 0) {
             error = "--add-account failed: " + result.err;
             return;
@@ -30,20 +30,25 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
     Start();
 }
 
-void RunningDevServer::Start() {
-    port_ = testsupport::FreeLoopbackPort();
-    std::vector<std::string> argv{testsupport::ProgramPath("devserver"), "--root", root().string(),
+bool RunningDevServer::Start() {
+    error.clear();
+    if (port_ == 0)
+        port_ = FreeLoopbackPort();
+    std::vector<std::string> argv{ProgramPath("devserver"), "--root", root().string(),
                                   "--listen", "127.0.0.1:" + std::to_string(port_)};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
-    process_ = std::make_unique<testsupport::ChildProcess>(argv);
+    process_ = std::make_unique<ChildProcess>(argv);
     if (!process_->WaitForOutput("listening on", 60s))
         error = "devserver did not start: " + process_->Stderr() + process_->Stdout();
+    return ok();
 }
+
+void RunningDevServer::Stop() { process_.reset(); }
 
 void RunningDevServer::SetAccountKey(const std::string &account, const std::string &key,
                                      const std::string &value) {
     const auto file = root() / "accounts.ini";
-    std::string text = testsupport::ReadFile(file);
+    std::string text = ReadFile(file);
     const std::string header = "[" + account + "]\n";
     const auto at = text.find(header);
     if (at == std::string::npos)
@@ -53,13 +58,12 @@ void RunningDevServer::SetAccountKey(const std::string &account, const std::stri
     if (existing != std::string::npos && existing < sectionEnd)
         text.erase(existing + 1, text.find('\n', existing + 1) - existing);
     text.insert(at + header.size(), key + " = " + value + "\n");
-    testsupport::WriteFile(file, text);
+    WriteFile(file, text);
 }
 
 void RunningDevServer::Restart() {
-    process_.reset();
-    error.clear();
+    Stop();
     Start();
 }
 
-} // namespace devtest
+} // namespace testsupport

@@ -1,0 +1,28 @@
+#include "running_relay.h"
+
+using namespace std::chrono_literals;
+
+namespace testsupport {
+
+RunningRelay::RunningRelay(std::string serverAddress, std::vector<std::string> extraArgs)
+    : serverAddress_(std::move(serverAddress)), extraArgs_(std::move(extraArgs)), port_(FreeLoopbackPort()) {
+    Start();
+}
+
+bool RunningRelay::Start() {
+    std::vector<std::string> argv{ProgramPath("Quorix_net"), serverAddress_, "-p", std::to_string(port_)};
+    argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
+    process_ = std::make_unique<ChildProcess>(argv);
+    // A probe connection is a session of its own; the relay drops it when it closes.
+    if (!WaitUntil([&] { return TcpClient(port_).connected() || !process_->running(); }, 20s) ||
+        !process_->running()) {
+        error = "relay did not start: " + process_->Stderr();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+void RunningRelay::Stop() { process_.reset(); }
+
+} // namespace testsupport
