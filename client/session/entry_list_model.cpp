@@ -1,12 +1,16 @@
 #include "entry_list_model.h"
 
 #include "folder_listing.h"
+#include "size_text.h"
 #include "tables.h"
 
+#include <QMimeDatabase>
+
 EntryListModel::EntryListModel(const TFolderListing &listing, QObject *parent)
-    : QAbstractListModel(parent), listing_(listing) {
-    connect(&listing, &TFolderListing::aboutToClear, this, [this] { beginResetModel(); });
-    connect(&listing, &TFolderListing::cleared, this, [this] { endResetModel(); });
+    : QAbstractTableModel(parent), listing_(listing) {
+    connect(&listing, &TFolderListing::aboutToReplaceEntries, this, [this] { beginResetModel(); });
+    connect(&listing, &TFolderListing::entriesReplaced, this, [this] { endResetModel(); });
+    connect(&listing, &TFolderListing::listingStarted, this, [this] { thumbnails_.clear(); });
     connect(&listing, &TFolderListing::aboutToAddEntry, this,
             [this](int index) { beginInsertRows(QModelIndex(), index, index); });
     connect(&listing, &TFolderListing::entryAdded, this, [this] { endInsertRows(); });
@@ -16,20 +20,22 @@ int EntryListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(listing_.Entries().size());
 }
 
+int EntryListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
 QVariant EntryListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= listing_.Entries().size())
+    if (!index.isValid() || index.row() >= listing_.Entries().size() || index.column() >= ColumnCount)
         return {};
     const TFileFoundData &entry = listing_.Entries().at(index.row());
     const bool parent = entry.Name() == TFolderListing::kParentName;
     switch (role) {
     case Qt::DisplayRole:
-        return listing_.DisplayName(entry.Name(), false);
+        return ColumnText(entry, index.column());
     case NameRole:
         return entry.Name();
     case DateTextRole:
-        if (entry.companyFolder)
-            return GetText(QStringLiteral("companyfolderdisplay"));
-        return parent ? QString() : FormatServerTime(listing_.TimeDifference(), entry.Modified());
+        return ColumnText(entry, DateColumn);
     case SizeRole:
         if (parent || entry.companyFolder)
             return {};
@@ -44,13 +50,83 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const {
         return entry.companyFolder;
     case ModifiedRole:
         return entry.Modified();
+    case IconNameRole:
+        return IconName(entry);
+    case IsCutRole:
+        return cutNames_.contains(entry.Name());
+    case ThumbnailPathRole:
+        return thumbnails_.value(entry.Name());
     default:
         return {};
     }
 }
 
+QVariant EntryListModel::ColumnText(const TFileFoundData &entry, int column) const {
+    const bool parent = entry.Name() == TFolderListing::kParentName;
+    switch (column) {
+    case NameColumn:
+        return listing_.DisplayName(entry.Name(), false);
+    case DateColumn:
+        if (entry.companyFolder)
+            return GetText(QStringLiteral("companyfolderdisplay"));
+        return parent ? QString() : FormatServerTime(listing_.TimeDifference(), entry.Modified());
+    default:
+        return parent || entry.companyFolder ? QString() : FormatSize(entry.Size());
+    }
+}
+
+QString EntryListModel::IconName(const TFileFoundData &entry) const {
+    if (entry.Name() == TFolderListing::kParentName)
+        return kParentIcon;
+    if (entry.companyFolder)
+        return kCompanyFolderIcon;
+    if (entry.shared && entry.IsFolder())
+        return kSharedFolderIcon;
+    if (entry.IsFolder())
+        return kFolderIcon;
+    if (entry.Name().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        return kMp3Icon;
+    // By name only: the file is on the server, there is nothing local to look into.
+    return QMimeDatabase().mimeTypeForFile(entry.Name(), QMimeDatabase::MatchExtension).iconName();
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NameColumn:
+        return GetText(QStringLiteral("filenamecol"));
+    case DateColumn:
+        return GetText(QStringLiteral("filedatecol"));
+    case SizeColumn:
+        return GetText(QStringLiteral("filesizecol"));
+    default:
+        return {};
+    }
+}
+
+void EntryListModel::SetCutNames(const QSet<QString> &names) {
+    if (names == cutNames_)
+        return;
+    cutNames_ = names;
+    if (rowCount() > 0)
+        AnnounceRows(0, rowCount() - 1, IsCutRole);
+}
+
+void EntryListModel::SetThumbnail(const QString &name, const QString &localPath) {
+    thumbnails_.insert(name, localPath);
+    const QList<TFileFoundData> &entries = listing_.Entries();
+    for (int row = 0; row < entries.size(); ++row)
+        if (entries.at(row).Name() == name)
+            AnnounceRows(row, row, ThumbnailPathRole);
+}
+
+void EntryListModel::AnnounceRows(int first, int last, int role) {
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1), {role});
+}
+
 QHash<int, QByteArray> EntryListModel::roleNames() const {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
     names.insert(NameRole, "name");
     names.insert(DateTextRole, "dateText");
     names.insert(SizeRole, "size");
@@ -59,5 +135,8 @@ QHash<int, QByteArray> EntryListModel::roleNames() const {
     names.insert(IsSharedRole, "isShared");
     names.insert(IsCompanyFolderRole, "isCompanyFolder");
     names.insert(ModifiedRole, "modified");
+    names.insert(IconNameRole, "iconName");
+    names.insert(IsCutRole, "isCut");
+    names.insert(ThumbnailPathRole, "thumbnailPath");
     return names;
 }

@@ -17,7 +17,7 @@ TFileFoundData::TFileFoundData(const QString &name, bool folder, qint64 size, TD
     : attributes_(folder ? kFolderAttribute : kFileAttribute), name_(CutName(name)), modified_(modified) {
     if (size < 0)
         size = 0;
-    sizeHigh_ = quint32(size / kSizeSplit);
+    sizeHigh_ = quint64(size / kSizeSplit);
     sizeLow_ = quint32(size % kSizeSplit);
 }
 

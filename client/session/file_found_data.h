@@ -6,7 +6,8 @@
 
 // One listed remote file or folder, laid out like the find-data record the other parts
 // of the client exchange: the size travels split by 65535 (not 65536; both sides use the
-// same number), the name is at most 259 characters.
+// same number), the name is at most 259 characters. The high part is 64 bits wide so every
+// non-negative qint64 size splits and joins exactly.
 class TFileFoundData {
 public:
     static constexpr quint32 kFolderAttribute = 16;
@@ -22,9 +23,9 @@ public:
     QString Name() const { return name_; }
     QString AlternateName() const { return alternateName_; }
     bool IsFolder() const { return (attributes_ & kFolderAttribute) != 0; }
-    qint64 Size() const { return qint64(sizeHigh_) * kSizeSplit + sizeLow_; }
+    qint64 Size() const { return qint64(sizeHigh_) * kSizeSplit + qint64(sizeLow_); }
     quint32 Attributes() const { return attributes_; }
-    quint32 SizeHigh() const { return sizeHigh_; }
+    quint64 SizeHigh() const { return sizeHigh_; }
     quint32 SizeLow() const { return sizeLow_; }
     TDateTime Modified() const { return modified_; }
 
@@ -34,7 +35,7 @@ public:
 
 private:
     quint32 attributes_ = 0;
-    quint32 sizeHigh_ = 0;
+    quint64 sizeHigh_ = 0;
     quint32 sizeLow_ = 0;
     QString name_;
     QString alternateName_;

@@ -1,47 +1,86 @@
 #include "folder_listing.h"
 
 #include "ftp_parse.h"
+#include "log.h"
 #include "tables.h"
 #include "text_utils.h"
 
 TFolderListing::TFolderListing(QObject *parent) : QObject(parent) {}
 
 void TFolderListing::BeginListing(const QString &remoteFolder, const QString &homeFolder) {
-    emit aboutToClear();
-    entries_.clear();
+    ReplaceEntries({});
     entryCount_ = 0;
     remoteFolder_ = remoteFolder;
     homeFolder_ = homeFolder;
     atHome_ = remoteFolder == homeFolder;
     parentArrived_ = false;
+    droppedReported_ = false;
     listingPrefix_ = GetText(QStringLiteral("listingprefix")) + QLatin1Char(' ');
     listingSuffix_ = GetText(QStringLiteral("listingsuffix"));
-    emit cleared();
+    emit listingStarted();
 }
 
 void TFolderListing::OnListingLine(const QString &line) {
     TFtpParse parsed;
-    if (!ParseListingLine(line, parsed)) {
-        if (pending_.isEmpty()) {
-            pending_ = line;
-            return;
-        }
-        // A line the component delivered in two pieces.
-        pending_ += line;
-        if (!ParseListingLine(pending_, parsed))
-            return;
-    }
+    if (!ParseWithPending(line, parsed))
+        return;
     pending_.clear();
+    pendingPieces_ = 0;
+    lastPieceStart_ = 0;
     ++entryCount_;
     TFileFoundData record(parsed.name, parsed.folder, parsed.size);
     if (collecting_) {
         emit statusText(GetText(QStringLiteral("buildinglist")) + QString::number(entryCount_) +
                         GetText(QStringLiteral("itemsfound")));
-        collected_.append(
-            CollapseSlashes(record.Name() + (parsed.folder ? QStringLiteral("=D") : QStringLiteral("=F"))));
+        collected_.append(CollapseSlashes(remoteFolder_ + QLatin1Char('/') + record.Name() +
+                                          (parsed.folder ? QStringLiteral("=D") : QStringLiteral("=F"))));
         return;
     }
     AddFoundEntry(record, parsed.modified);
+}
+
+bool TFolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
+    if (ParseListingLine(line, parsed))
+        return true;
+    if (!pending_.isEmpty()) {
+        // A line the component delivered in pieces.
+        if (pending_.size() + line.size() <= kMaxPendingLength && ParseListingLine(pending_ + line, parsed))
+            return true;
+        // The start of a cut line behind lines that never parse, such as the "total" line.
+        const QStringView lastPiece = QStringView(pending_).mid(lastPieceStart_);
+        if (lastPieceStart_ > 0 && lastPiece.size() + line.size() <= kMaxPendingLength &&
+            ParseListingLine(lastPiece.toString() + line, parsed))
+            return true;
+    }
+    KeepPending(line);
+    return false;
+}
+
+void TFolderListing::KeepPending(const QString &line) {
+    if (!pending_.isEmpty() && pendingPieces_ < kMaxPendingPieces &&
+        pending_.size() + line.size() <= kMaxPendingLength) {
+        lastPieceStart_ = pending_.size();
+        pending_ += line;
+        ++pendingPieces_;
+        return;
+    }
+    if (!pending_.isEmpty())
+        ReportDropped(pending_);
+    if (line.size() > kMaxPendingLength) {
+        ReportDropped(line);
+        pending_.clear();
+    } else {
+        pending_ = line;
+    }
+    pendingPieces_ = pending_.isEmpty() ? 0 : 1;
+    lastPieceStart_ = 0;
+}
+
+void TFolderListing::ReportDropped(const QString &text) {
+    if (droppedReported_)
+        return;
+    Log(QStringLiteral("Listing: dropped text that is no entry: ") + text.left(80));
+    droppedReported_ = true;
 }
 
 void TFolderListing::AddFoundEntry(TFileFoundData record, TDateTime modified) {
@@ -64,15 +103,44 @@ void TFolderListing::AddParentEntryIfNeeded() {
     AddFoundEntry(TFileFoundData::ParentEntry(), 0);
 }
 
-const TFileFoundData *TFolderListing::FindEntry(const QString &name) const {
+void TFolderListing::EmptyList() {
+    ReplaceEntries({});
+    entryCount_ = 0;
+    parentArrived_ = false;
+}
+
+TListingSnapshot TFolderListing::SaveListing() const {
+    return {entries_,      remoteFolder_, homeFolder_, sharedNames_,
+            companyNames_, entryCount_,   atHome_,     parentArrived_};
+}
+
+void TFolderListing::RestoreListing(const TListingSnapshot &saved) {
+    remoteFolder_ = saved.remoteFolder;
+    homeFolder_ = saved.homeFolder;
+    sharedNames_ = saved.sharedNames;
+    companyNames_ = saved.companyNames;
+    entryCount_ = saved.entryCount;
+    atHome_ = saved.atHome;
+    parentArrived_ = saved.parentArrived;
+    ReplaceEntries(saved.entries);
+}
+
+void TFolderListing::ReplaceEntries(const QList<TFileFoundData> &entries) {
+    emit aboutToReplaceEntries();
+    entries_ = entries;
+    emit entriesReplaced();
+}
+
+std::optional<TFileFoundData> TFolderListing::FindEntry(const QString &name) const {
     return FindEntry(entries_, name);
 }
 
-const TFileFoundData *TFolderListing::FindEntry(const QList<TFileFoundData> &entries, const QString &name) {
+std::optional<TFileFoundData> TFolderListing::FindEntry(const QList<TFileFoundData> &entries,
+                                                        const QString &name) {
     for (const TFileFoundData &entry : entries)
         if (entry.Name() == name)
-            return &entry;
-    return nullptr;
+            return entry;
+    return std::nullopt;
 }
 
 bool TFolderListing::IsShared(const QString &name) const {

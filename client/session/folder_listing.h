@@ -7,15 +7,37 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
+struct TFtpParse;
+
 // The entries of the current remote folder as the LIST lines arrive, with the names the
 // storage gives a special meaning, and the collection mode that only gathers names for a
 // recursive operation.
+// A listing put aside while a recursive operation lists a subfolder.
+struct TListingSnapshot {
+    QList<TFileFoundData> entries;
+    QString remoteFolder;
+    QString homeFolder;
+    QStringList sharedNames;
+    QStringList companyNames;
+    int entryCount = 0;
+    bool atHome = false;
+    bool parentArrived = false;
+};
+
 class TFolderListing : public QObject {
     Q_OBJECT
 public:
     static inline const QString kParentName = QStringLiteral("..");
     static inline const QString kSharedFolderName = QStringLiteral("_XyAQ23__9ui");
     static inline const QString kInboxName = QStringLiteral("Inbox");
+
+    // A line that does not parse waits as the pending line for the rest of a line cut at a
+    // read boundary. It holds at most this many pieces and characters; past either bound it
+    // is dropped, so a run of lines that never parse costs linear time and bounded memory.
+    static constexpr int kMaxPendingPieces = 4;
+    static constexpr qsizetype kMaxPendingLength = 8192;
 
     explicit TFolderListing(QObject *parent = nullptr);
 
@@ -28,10 +50,15 @@ public:
     // After the LIST: a parent entry below the home folder, unless the server sent one.
     void AddParentEntryIfNeeded();
 
+    // Empties the entry list; the folder, the names and the pending line stay.
+    void EmptyList();
+    TListingSnapshot SaveListing() const;
+    void RestoreListing(const TListingSnapshot &saved);
+
     const QList<TFileFoundData> &Entries() const { return entries_; }
-    // The first entry named exactly `name`; nullptr when none.
-    const TFileFoundData *FindEntry(const QString &name) const;
-    static const TFileFoundData *FindEntry(const QList<TFileFoundData> &entries, const QString &name);
+    // A copy of the first entry named exactly `name`, so a later listing cannot invalidate it.
+    std::optional<TFileFoundData> FindEntry(const QString &name) const;
+    static std::optional<TFileFoundData> FindEntry(const QList<TFileFoundData> &entries, const QString &name);
 
     // The text shown for a name or path (see the special names).
     QString DisplayName(const QString &name, bool special) const;
@@ -60,16 +87,26 @@ public:
 
 signals:
     // Around every change of the entry list, so a model can announce it properly.
-    void aboutToClear();
-    void cleared();
+    void aboutToReplaceEntries();
+    void entriesReplaced();
     void aboutToAddEntry(int index);
     void entryAdded(int index);
     // The status line's text while the listing runs.
     void statusText(const QString &text);
+    // A new listing started (after entriesReplaced): pictures made for the old one are stale.
+    void listingStarted();
 
 private:
+    bool ParseWithPending(const QString &line, TFtpParse &parsed);
+    void KeepPending(const QString &line);
+    void ReportDropped(const QString &text);
+    void ReplaceEntries(const QList<TFileFoundData> &entries);
+
     QList<TFileFoundData> entries_;
     QString pending_;
+    int pendingPieces_ = 0;
+    qsizetype lastPieceStart_ = 0; // where the newest piece of the pending line begins
+    bool droppedReported_ = false; // one log line per listing is enough
     int entryCount_ = 0;
     bool collecting_ = false;
     QStringList collected_;

@@ -21,7 +21,7 @@ public:
         bool any = false;
         for (; i < text_.size() && text_[i] != stop; ++i) {
             const char16_t c = text_[i].unicode();
-            if (c < u'0' || c > u'9' || value > (std::numeric_limits<qint64>::max() - 9) / 10) {
+            if (c < u'0' || c > u'9' || value > (std::numeric_limits<qint64>::max() - (c - u'0')) / 10) {
                 while (i < text_.size() && text_[i] != stop)
                     ++i;
                 return -1;

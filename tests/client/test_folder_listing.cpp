@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 const QString home = "/home/demo";
 const QString dirLine = "drwxr-xr-x 1 demo demo 4096 Jan  5 09:15 Photos";
@@ -47,6 +50,28 @@ private slots:
         QCOMPARE(TFileFoundData("f", false, 0).Attributes(), 128u);
     }
 
+    void sizeSplitIsExact_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("zero") << 0LL;
+        QTest::newRow("below the split") << 65534LL;
+        QTest::newRow("the split") << 65535LL;
+        QTest::newRow("high part needs 33 bits") << 65535LL * (1LL << 32);
+        QTest::newRow("beyond double precision") << (1LL << 53) + 1;
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    }
+    void sizeSplitIsExact() {
+        QFETCH(qint64, size);
+        const TFileFoundData record("x", false, size);
+        QCOMPARE(quint64(record.SizeHigh()), quint64(size / 65535));
+        QCOMPARE(quint64(record.SizeLow()), quint64(size % 65535));
+        QCOMPARE(record.Size(), size);
+        TFolderListing listing;
+        listing.BeginListing(home, home);
+        listing.OnListingLine(QString("-rw-r--r-- 1 demo demo %1 Mar 12  2004 big.iso").arg(size));
+        QCOMPARE(listing.Entries().size(), 1);
+        QCOMPARE(listing.Entries()[0].Size(), size);
+    }
+
     void longNameCutTo259() {
         TFolderListing listing;
         listing.BeginListing(home, home);
@@ -67,6 +92,51 @@ private slots:
         QCOMPARE(listing.Entries()[0].Name(), QString("Photos"));
         QCOMPARE(listing.Entries()[0].Size(), 4096LL);
         QVERIFY(listing.PendingLine().isEmpty());
+    }
+
+    void piecesJoin_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("names");
+        const QStringList split{dirLine.left(20), dirLine.mid(20)};
+        QTest::newRow("whole lines") << QStringList{dirLine, fileLine} << QStringList{"Photos", "big.iso"};
+        QTest::newRow("two pieces") << split << QStringList{"Photos"};
+        QTest::newRow("three pieces") << QStringList{dirLine.left(10), dirLine.mid(10, 15), dirLine.mid(25)}
+                                      << QStringList{"Photos"};
+        QTest::newRow("split line after a summary line")
+            << QStringList{"total 12", fileLine.left(30), fileLine.mid(30)} << QStringList{"big.iso"};
+        QTest::newRow("split line after a run of garbage")
+            << QStringList(1000, "no entry here") + split << QStringList{"Photos"};
+        QTest::newRow("split line after an overlong line") << QStringList{QString(100000, 'x')} + split
+                                                           << QStringList{"Photos"};
+    }
+    void piecesJoin() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, names);
+        TFolderListing listing;
+        listing.BeginListing(home, home);
+        for (const QString &line : lines)
+            listing.OnListingLine(line);
+        QStringList listed;
+        for (const TFileFoundData &entry : listing.Entries())
+            listed << entry.Name();
+        QCOMPARE(listed, names);
+        QVERIFY(listing.PendingLine().isEmpty());
+    }
+
+    void garbageRunKeepsPendingLineBounded() {
+        TFolderListing listing;
+        listing.BeginListing(home, home);
+        qsizetype longest = 0;
+        for (int i = 0; i < 5000; ++i) {
+            listing.OnListingLine("garbage that never parses");
+            longest = std::max(longest, listing.PendingLine().size());
+        }
+        listing.OnListingLine(QString(1 << 20, 'x'));
+        longest = std::max(longest, listing.PendingLine().size());
+        QVERIFY2(longest <= TFolderListing::kMaxPendingLength, qPrintable(QString::number(longest)));
+        listing.OnListingLine(fileLine);
+        QVERIFY(listing.PendingLine().isEmpty());
+        QCOMPARE(listing.Entries().size(), 1);
     }
 
     void totalStaysPendingUntilALineParses() {
@@ -112,7 +182,7 @@ private slots:
             found += entry.Name() == ".." ? 1 : 0;
         QCOMPARE(found, parents);
         if (parents && !serverSendsParent) {
-            const TFileFoundData *parent = listing.FindEntry("..");
+            const std::optional<TFileFoundData> parent = listing.FindEntry("..");
             QVERIFY(parent);
             QCOMPARE(parent->AlternateName(), QString(".."));
             QCOMPARE(parent->Size(), 0LL);
@@ -168,15 +238,54 @@ private slots:
         QVERIFY(!TFolderListing::FindEntry({}, "x"));
     }
 
-    void collectionModeGathersNames() {
+    void savedListingComesBack() {
+        TFolderListing listing;
+        listing.SetSharedNames({"Photos"});
+        listing.BeginListing(home, home);
+        listing.OnListingLine(dirLine);
+        listing.OnListingLine(fileLine);
+        const std::optional<TFileFoundData> found = listing.FindEntry("Photos");
+        const TListingSnapshot saved = listing.SaveListing();
+
+        listing.SetSharedNames({});
+        listing.BeginListing(home + "/Photos", home);
+        listing.OnListingLine("-rw-r--r-- 1 demo demo 1 Jan  5 09:15 inner.txt");
+        QCOMPARE(found->Name(), QString("Photos")); // a copy, untouched by the new listing
+        QVERIFY(found->shared);
+
+        listing.RestoreListing(saved);
+        QCOMPARE(listing.Entries().size(), 2);
+        QCOMPARE(listing.EntryCount(), 2);
+        QCOMPARE(listing.RemoteFolder(), home);
+        QVERIFY(listing.AtHome());
+        QVERIFY(listing.IsShared("Photos"));
+        QVERIFY(!listing.FindEntry("inner.txt"));
+        QVERIFY(listing.FindEntry("big.iso"));
+
+        listing.EmptyList();
+        QVERIFY(listing.Entries().isEmpty());
+        QCOMPARE(listing.RemoteFolder(), home);
+    }
+
+    void collectionModeGathersPaths_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("collected");
+        QTest::newRow("below home") << home + "/x" << QStringList{home + "/x/Photos=D", home + "/x/big.iso=F"};
+        QTest::newRow("root") << "/" << QStringList{"/Photos=D", "/big.iso=F"};
+        QTest::newRow("folder with a trailing slash")
+            << home + "/x/" << QStringList{home + "/x/Photos=D", home + "/x/big.iso=F"};
+    }
+    void collectionModeGathersPaths() {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, collected);
         TFolderListing listing;
         listing.SetCollectionMode(true);
         QSignalSpy status(&listing, &TFolderListing::statusText);
-        listing.BeginListing(home + "/x", home);
+        listing.BeginListing(folder, home);
         listing.OnListingLine(dirLine);
         listing.OnListingLine(fileLine);
         QCOMPARE(listing.Entries().size(), 0);
-        QCOMPARE(listing.CollectedNames(), QStringList({"Photos=D", "big.iso=F"}));
+        QCOMPARE(listing.CollectedNames(), collected);
         QCOMPARE(status.last().at(0).toString(), QString("Collecting 2 found"));
     }
 
@@ -192,15 +301,15 @@ private slots:
         listing.AddParentEntryIfNeeded();
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(status.last().at(0).toString(), QString("Listing 3 items"));
-        const QModelIndex file = model.index(1);
+        const QModelIndex file = model.index(1, 0);
         QCOMPARE(model.data(file, Qt::DisplayRole).toString(), QString("big.iso"));
         QCOMPARE(model.data(file, EntryListModel::SizeRole).toLongLong(), 5368709120LL);
         QCOMPARE(model.data(file, EntryListModel::DateTextRole).toString(),
                  FormatServerTime(0, EncodeDateTime(QDate(2004, 3, 12), QTime())));
-        const QModelIndex company = model.index(2);
+        const QModelIndex company = model.index(2, 0);
         QCOMPARE(model.data(company, EntryListModel::DateTextRole).toString(), QString("Company"));
         QVERIFY(!model.data(company, EntryListModel::SizeRole).isValid());
-        const QModelIndex parent = model.index(3);
+        const QModelIndex parent = model.index(3, 0);
         QCOMPARE(model.data(parent, Qt::DisplayRole).toString(), QString("[Up]"));
         QVERIFY(model.data(parent, EntryListModel::IsParentRole).toBool());
         QVERIFY(model.data(parent, EntryListModel::DateTextRole).toString().isEmpty());

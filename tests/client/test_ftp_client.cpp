@@ -173,10 +173,10 @@ private slots:
         QVERIFY(lines.count() >= 2);
         for (const QList<QVariant> &line : lines)
             QVERIFY(!line.at(0).toString().endsWith('\r'));
-        const TFileFoundData *folder = listing.FindEntry("Listed Folder");
+        const auto folder = listing.FindEntry("Listed Folder");
         QVERIFY(folder);
         QVERIFY(folder->IsFolder());
-        const TFileFoundData *file = listing.FindEntry("listed file.txt");
+        const auto file = listing.FindEntry("listed file.txt");
         QVERIFY(file);
         QCOMPARE(file->Size(), 1234LL);
         QVERIFY(file->Modified() > 0);

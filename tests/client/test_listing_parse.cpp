@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class ListingParseTest : public QObject {
     Q_OBJECT
 
@@ -38,6 +40,15 @@ private slots:
         QTest::newRow("five gibibytes, year form")
             << "-rw-r--r--    1 user     group    5368709120 Mar 12  2004 big.iso" << march26 << true
             << "big.iso" << false << true << 5368709120LL << at(2004, 3, 12) << "";
+        QTest::newRow("largest size")
+            << "-rw-r--r-- 1 u g 9223372036854775807 Mar 12  2004 huge" << march26 << true << "huge" << false
+            << true << std::numeric_limits<qint64>::max() << at(2004, 3, 12) << "";
+        QTest::newRow("size beyond 64 bits") << "-rw-r--r-- 1 u g 9223372036854775808 Mar 12  2004 huge"
+                                             << march26 << true << "huge" << false << true << 0LL
+                                             << at(2004, 3, 12) << "";
+        QTest::newRow("EPLF largest size")
+            << "+r,s9223372036854775807,\thuge" << march26 << true << "huge" << false << true
+            << std::numeric_limits<qint64>::max() << QDateTime() << "";
         QTest::newRow("no group, name with a blank")
             << "-rw-r--r--   1 user  1234 Mar 12 10:30 a b.txt" << march26 << true << "a b.txt" << false
             << true << 1234LL << at(2026, 3, 12, 10, 30) << "";

@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
             listing.OnListingLine(line);
+            if (listing.PendingLine().size() > TFolderListing::kMaxPendingLength)
+                __builtin_trap();
         }
     }
     listing.AddParentEntryIfNeeded();

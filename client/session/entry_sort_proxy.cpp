@@ -1,0 +1,64 @@
+#include "entry_sort_proxy.h"
+
+#include "entry_list_model.h"
+
+namespace {
+
+template <typename T> int Compare(const T &a, const T &b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+EntrySortProxy::EntrySortProxy(QObject *parent) : QSortFilterProxyModel(parent) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    sort(EntryListModel::NameColumn, Qt::AscendingOrder);
+}
+
+void EntrySortProxy::SortByColumn(int column) {
+    Qt::SortOrder order = sortOrder();
+    if (column == sortColumn())
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sort(column, order);
+}
+
+bool EntrySortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    // The view reverses this order when descending; flipping these two keys keeps them on top.
+    const bool ascending = sortOrder() == Qt::AscendingOrder;
+    const bool leftParent = left.data(EntryListModel::IsParentRole).toBool();
+    if (leftParent != right.data(EntryListModel::IsParentRole).toBool())
+        return leftParent == ascending;
+    const bool leftFolder = left.data(EntryListModel::IsFolderRole).toBool();
+    if (leftFolder != right.data(EntryListModel::IsFolderRole).toBool())
+        return leftFolder == ascending;
+
+    int order = 0;
+    switch (left.column()) {
+    case EntryListModel::DateColumn: {
+        // A company folder shows a text instead of its date and sorts as having none.
+        const auto date = [](const QModelIndex &index) {
+            return index.data(EntryListModel::IsCompanyFolderRole).toBool()
+                       ? 0.0
+                       : index.data(EntryListModel::ModifiedRole).toDouble();
+        };
+        order = Compare(date(left), date(right));
+        break;
+    }
+    case EntryListModel::SizeColumn:
+        order = Compare(left.data(EntryListModel::SizeRole).toLongLong(),
+                        right.data(EntryListModel::SizeRole).toLongLong());
+        break;
+    default:
+        break;
+    }
+    if (order == 0)
+        order = CompareNames(left, right);
+    return order < 0;
+}
+
+int EntrySortProxy::CompareNames(const QModelIndex &left, const QModelIndex &right) const {
+    const QModelIndex leftName = left.siblingAtColumn(EntryListModel::NameColumn);
+    const QModelIndex rightName = right.siblingAtColumn(EntryListModel::NameColumn);
+    return collator_.compare(leftName.data(Qt::DisplayRole).toString(),
+                             rightName.data(Qt::DisplayRole).toString());
+}
