@@ -24,9 +24,7 @@ void TFolderListing::OnListingLine(const QString &line) {
     TFtpParse parsed;
     if (!ParseWithPending(line, parsed))
         return;
-    pending_.clear();
-    pendingPieces_ = 0;
-    lastPieceStart_ = 0;
+    ClearPending();
     ++entryCount_;
     TFileFoundData record(parsed.name, parsed.folder, parsed.size);
     if (collecting_) {
@@ -42,14 +40,10 @@ void TFolderListing::OnListingLine(const QString &line) {
 bool TFolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
     if (ParseListingLine(line, parsed))
         return true;
-    if (!pending_.isEmpty()) {
-        // A line the component delivered in pieces.
-        if (pending_.size() + line.size() <= kMaxPendingLength && ParseListingLine(pending_ + line, parsed))
-            return true;
-        // The start of a cut line behind lines that never parse, such as the "total" line.
-        const QStringView lastPiece = QStringView(pending_).mid(lastPieceStart_);
-        if (lastPieceStart_ > 0 && lastPiece.size() + line.size() <= kMaxPendingLength &&
-            ParseListingLine(lastPiece.toString() + line, parsed))
+    for (const qsizetype start : pieceStarts_) {
+        const QStringView tail = QStringView(pending_).mid(start);
+        if (tail.size() + line.size() <= kMaxPendingLength &&
+            ParseListingLine(tail.toString() + line, parsed))
             return true;
     }
     KeepPending(line);
@@ -57,23 +51,28 @@ bool TFolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
 }
 
 void TFolderListing::KeepPending(const QString &line) {
-    if (!pending_.isEmpty() && pendingPieces_ < kMaxPendingPieces &&
+    if (line.isEmpty())
+        return; // joins to nothing
+    if (!pending_.isEmpty() && pieceStarts_.size() < kMaxPendingPieces &&
         pending_.size() + line.size() <= kMaxPendingLength) {
-        lastPieceStart_ = pending_.size();
+        pieceStarts_.append(pending_.size());
         pending_ += line;
-        ++pendingPieces_;
         return;
     }
     if (!pending_.isEmpty())
         ReportDropped(pending_);
+    ClearPending();
     if (line.size() > kMaxPendingLength) {
         ReportDropped(line);
-        pending_.clear();
     } else {
         pending_ = line;
+        pieceStarts_.append(0);
     }
-    pendingPieces_ = pending_.isEmpty() ? 0 : 1;
-    lastPieceStart_ = 0;
+}
+
+void TFolderListing::ClearPending() {
+    pending_.clear();
+    pieceStarts_.clear();
 }
 
 void TFolderListing::ReportDropped(const QString &text) {

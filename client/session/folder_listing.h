@@ -6,14 +6,12 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
 
 struct TFtpParse;
 
-// The entries of the current remote folder as the LIST lines arrive, with the names the
-// storage gives a special meaning, and the collection mode that only gathers names for a
-// recursive operation.
 // A listing put aside while a recursive operation lists a subfolder.
 struct TListingSnapshot {
     QList<TFileFoundData> entries;
@@ -26,6 +24,9 @@ struct TListingSnapshot {
     bool parentArrived = false;
 };
 
+// The entries of the current remote folder as the LIST lines arrive, with the names the
+// storage gives a special meaning, and the collection mode that only gathers names for a
+// recursive operation.
 class TFolderListing : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
     // A line that does not parse waits as the pending line for the rest of a line cut at a
     // read boundary. It holds at most this many pieces and characters; past either bound it
     // is dropped, so a run of lines that never parse costs linear time and bounded memory.
+    // A new line is tried after the whole pending line, then after each shorter tail of
+    // its pieces, so a cut line behind a "total" line or garbage still joins.
     static constexpr int kMaxPendingPieces = 4;
     static constexpr qsizetype kMaxPendingLength = 8192;
 
@@ -99,14 +102,14 @@ signals:
 private:
     bool ParseWithPending(const QString &line, TFtpParse &parsed);
     void KeepPending(const QString &line);
+    void ClearPending();
     void ReportDropped(const QString &text);
     void ReplaceEntries(const QList<TFileFoundData> &entries);
 
     QList<TFileFoundData> entries_;
     QString pending_;
-    int pendingPieces_ = 0;
-    qsizetype lastPieceStart_ = 0; // where the newest piece of the pending line begins
-    bool droppedReported_ = false; // one log line per listing is enough
+    QVarLengthArray<qsizetype, kMaxPendingPieces> pieceStarts_; // where each pending piece begins
+    bool droppedReported_ = false;                              // one log line per listing is enough
     int entryCount_ = 0;
     bool collecting_ = false;
     QStringList collected_;

@@ -104,6 +104,9 @@ private slots:
                                       << QStringList{"Photos"};
         QTest::newRow("split line after a summary line")
             << QStringList{"total 12", fileLine.left(30), fileLine.mid(30)} << QStringList{"big.iso"};
+        QTest::newRow("three pieces after a summary line")
+            << QStringList{"total 12", dirLine.left(10), dirLine.mid(10, 15), dirLine.mid(25)}
+            << QStringList{"Photos"};
         QTest::newRow("split line after a run of garbage")
             << QStringList(1000, "no entry here") + split << QStringList{"Photos"};
         QTest::newRow("split line after an overlong line") << QStringList{QString(100000, 'x')} + split
