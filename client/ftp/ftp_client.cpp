@@ -9,6 +9,11 @@ namespace {
 
 constexpr qint64 kUploadChunk = 64 * 1024;
 constexpr qint64 kUploadQueued = 256 * 1024;
+// A relay that was just started needs a moment before it listens: refused connects are
+// tried again for this long (within the time-out), then the sign-in fails.
+constexpr int kConnectRetryMs = 100;
+constexpr qint64 kConnectRetryWindowMs = 5000;
+constexpr int kGreetingCode = 220;
 
 QString RemotePath(const QString &path) {
     QString result = path;
@@ -121,6 +126,8 @@ bool TFtpClient::Send(const QString &line) {
         Fail(QStringLiteral("Not connected"), true);
         return false;
     }
+    // Whatever came unasked (a notice, a late greeting) would be taken as this command's reply.
+    replies_.clear();
     emit command(line);
     control_.write(line.toUtf8() + "\r\n");
     return true;
@@ -129,7 +136,12 @@ bool TFtpClient::Send(const QString &line) {
 void TFtpClient::OnControlReadyRead() {
     controlBuffer_ += control_.readAll();
     qsizetype end;
-    while ((end = controlBuffer_.indexOf('\n')) >= 0) {
+    while ((end = controlBuffer_.indexOf('\n')) >= 0 || controlBuffer_.size() > kMaxLineLength) {
+        if (end < 0 || end > kMaxLineLength) {
+            Fail(QStringLiteral("The server sent a reply line over 64 KiB"), true);
+            controlBuffer_.clear();
+            break;
+        }
         QByteArray raw = controlBuffer_.left(end);
         controlBuffer_.remove(0, end + 1);
         if (raw.endsWith('\r'))
@@ -158,17 +170,22 @@ void TFtpClient::OnControlReadyRead() {
     Wake();
 }
 
-bool TFtpClient::ReadReply() {
-    if (!WaitFor([this] { return !replies_.isEmpty() || !Connected(); }))
-        return false;
-    if (replies_.isEmpty()) {
-        Fail(QStringLiteral("The connection closed"), true);
-        return false;
+bool TFtpClient::ReadReply(bool greeting) {
+    for (;;) {
+        if (!WaitFor([this] { return !replies_.isEmpty() || !Connected(); }))
+            return false;
+        if (replies_.isEmpty()) {
+            Fail(lastError_.isEmpty() ? QStringLiteral("The connection closed") : lastError_, true);
+            return false;
+        }
+        const QStringList reply = replies_.takeFirst();
+        const int code = CodeOf(reply.last());
+        if (code == kGreetingCode && !greeting)
+            continue; // a greeting answers no command
+        lastResponse_ = reply.join(QLatin1Char('\n'));
+        statusCode_ = code;
+        return true;
     }
-    const QStringList reply = replies_.takeFirst();
-    lastResponse_ = reply.join(QLatin1Char('\n'));
-    statusCode_ = CodeOf(reply.last());
-    return true;
 }
 
 int TFtpClient::Command(const QString &line) {
@@ -200,17 +217,10 @@ bool TFtpClient::Connect() {
             host = settings_.proxyHost;
             port = quint16(settings_.proxyPort);
         }
-        control_.connectToHost(host, port);
-        if (!WaitFor([this] {
-                return control_.state() == QAbstractSocket::ConnectedState ||
-                       control_.state() == QAbstractSocket::UnconnectedState;
-            }) ||
-            !Connected()) {
-            Fail(QStringLiteral("Cannot connect: ") + control_.errorString(), true);
+        if (!ConnectControl(host, port))
             return false;
-        }
         do {
-            if (!ReadReply())
+            if (!ReadReply(true))
                 return false;
         } while (statusCode_ / 100 == 1);
         if (statusCode_ / 100 != 2)
@@ -222,6 +232,34 @@ bool TFtpClient::Connect() {
             return false;
         return Simple(QStringLiteral("PASS ") + settings_.password, 2);
     });
+}
+
+bool TFtpClient::ConnectControl(const QString &host, quint16 port) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 limit = qMin(qint64(settings_.timeoutSeconds) * 1000, kConnectRetryWindowMs);
+    for (;;) {
+        control_.abort();
+        control_.connectToHost(host, port);
+        const bool waited = WaitFor([this] {
+            return control_.state() == QAbstractSocket::ConnectedState ||
+                   control_.state() == QAbstractSocket::UnconnectedState;
+        });
+        if (waited && Connected())
+            return true;
+        if (!waited || aborting_ || control_.error() != QAbstractSocket::ConnectionRefusedError ||
+            elapsed.elapsed() + kConnectRetryMs >= limit) {
+            Fail(QStringLiteral("Cannot connect: ") + control_.errorString(), true);
+            return false;
+        }
+        // Refused at once: the relay may still be starting. Retry within the time-out.
+        QEventLoop pause;
+        QEventLoop *outer = loop_;
+        loop_ = &pause;
+        QTimer::singleShot(kConnectRetryMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        loop_ = outer;
+    }
 }
 
 bool TFtpClient::Pwd() {
@@ -315,8 +353,9 @@ void TFtpClient::CloseDataConnection() {
 
 void TFtpClient::DropDataConnection() {
     DropDataSocket();
-    if (file_.isOpen())
-        file_.close();
+    if (upload_.isOpen())
+        upload_.close();
+    download_.reset(); // an unfinished download leaves nothing behind
 }
 
 void TFtpClient::DropDataSocket() {
@@ -385,8 +424,8 @@ void TFtpClient::OnDataReadyRead() {
     if (dataMode_ == DataMode::Listing) {
         dataBuffer_ += chunk;
         EmitListingLines(false);
-    } else if (dataMode_ == DataMode::Download) {
-        if (file_.write(chunk) != chunk.size())
+    } else if (dataMode_ == DataMode::Download && download_) {
+        if (download_->write(chunk) != chunk.size())
             writeFailed_ = true;
         transferred_ += chunk.size();
         emit progress(transferred_);
@@ -396,30 +435,40 @@ void TFtpClient::OnDataReadyRead() {
 
 void TFtpClient::EmitListingLines(bool flushTail) {
     // Lines go out whole: a line cut by a read boundary waits for the rest of it.
+    qsizetype start = 0;
     qsizetype end;
-    while ((end = dataBuffer_.indexOf('\n')) >= 0) {
-        QByteArray line = dataBuffer_.left(end);
-        dataBuffer_.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (settings_.displayFileMode)
-            emit displayFile(QString::fromUtf8(line));
+    while ((end = dataBuffer_.indexOf('\n', start)) >= 0) {
+        if (skippingLongLine_)
+            skippingLongLine_ = false;
+        else if (end - start <= kMaxLineLength)
+            EmitListingLine(dataBuffer_.mid(start, end - start));
+        start = end + 1;
     }
-    if (flushTail && !dataBuffer_.isEmpty()) {
-        QByteArray line = dataBuffer_;
+    dataBuffer_.remove(0, start);
+    if (dataBuffer_.size() > kMaxLineLength) {
+        dataBuffer_.clear(); // no listing line is that long: drop it up to its line end
+        skippingLongLine_ = true;
+    }
+    if (flushTail) {
+        if (!skippingLongLine_ && !dataBuffer_.isEmpty())
+            EmitListingLine(dataBuffer_);
         dataBuffer_.clear();
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (settings_.displayFileMode && !line.isEmpty())
-            emit displayFile(QString::fromUtf8(line));
+        skippingLongLine_ = false;
     }
+}
+
+void TFtpClient::EmitListingLine(QByteArray line) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (settings_.displayFileMode && !line.isEmpty())
+        emit displayFile(QString::fromUtf8(line));
 }
 
 void TFtpClient::WriteUploadChunk() {
     if (!data_ || dataMode_ != DataMode::Upload || uploadDone_)
         return;
     while (data_->bytesToWrite() < kUploadQueued) {
-        const QByteArray chunk = file_.read(kUploadChunk);
+        const QByteArray chunk = upload_.read(kUploadChunk);
         if (chunk.isEmpty()) {
             uploadDone_ = true;
             data_->disconnectFromHost(); // end of file for the server
@@ -434,18 +483,20 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         return false;
     dataMode_ = mode;
     dataBuffer_.clear();
+    skippingLongLine_ = false;
     transferred_ = 0;
     uploadDone_ = false;
     writeFailed_ = false;
     if (mode == DataMode::Download) {
-        file_.setFileName(settings_.localFileName);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        download_ = std::make_unique<QSaveFile>(settings_.localFileName);
+        if (!download_->open(QIODevice::WriteOnly)) {
             lastError_ = QStringLiteral("Cannot write ") + settings_.localFileName;
+            download_.reset();
             return false;
         }
     } else if (mode == DataMode::Upload) {
-        file_.setFileName(settings_.localFileName);
-        if (!file_.open(QIODevice::ReadOnly)) {
+        upload_.setFileName(settings_.localFileName);
+        if (!upload_.open(QIODevice::ReadOnly)) {
             lastError_ = QStringLiteral("Cannot read ") + settings_.localFileName;
             return false;
         }
@@ -491,9 +542,13 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     });
     if (mode == DataMode::Listing)
         EmitListingLines(true);
-    const bool ok = waited && finished && !failed && !writeFailed_ && Connected();
+    bool ok = waited && finished && !failed && !writeFailed_ && Connected();
     if (waited && !finished && !failed && !Connected())
         Fail(QStringLiteral("The connection closed"), true);
+    if (ok && mode == DataMode::Download && !download_->commit()) {
+        writeFailed_ = true;
+        ok = false;
+    }
     DropDataConnection();
     if (writeFailed_)
         lastError_ = QStringLiteral("Cannot write ") + settings_.localFileName;

@@ -5,8 +5,10 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTcpSocket>
+#include <memory>
 
 class QEventLoop;
 
@@ -57,9 +59,17 @@ struct FtpSettings {
 // A request started while another one runs (from a timer inside the wait) is refused.
 // An argument holding CR or LF is refused and nothing is sent: it would smuggle a second
 // command onto the control connection.
+//
+// Replies stay matched to their commands: replies nobody asked for are dropped before each
+// command, and a service greeting ("220") is taken only as the greeting. A download goes to
+// a temporary file beside the local file, which replaces it only when the whole file came.
 class TFtpClient : public QObject {
     Q_OBJECT
 public:
+    // A control line longer than this ends the connection; a listing line longer than this
+    // is dropped. No reply or listing line of the storage comes near it.
+    static constexpr qsizetype kMaxLineLength = 64 * 1024;
+
     explicit TFtpClient(QObject *parent = nullptr);
     ~TFtpClient() override;
 
@@ -108,18 +118,20 @@ private:
     void Wake();
 
     bool Send(const QString &line);
-    bool ReadReply();                 // the next whole reply
-    int Command(const QString &line); // send and read; the status code, 0 on failure
+    bool ReadReply(bool greeting = false); // the next whole reply that can answer
+    int Command(const QString &line);      // send and read; the status code, 0 on failure
     bool Simple(const QString &line, int expectedClass);
     bool RefuseLineBreaks(const QString &text);
     void Fail(const QString &error, bool closeControl);
 
+    bool ConnectControl(const QString &host, quint16 port);
     bool OpenPassive();
     enum class DataMode { Listing, Download, Upload };
     bool Transfer(const QString &commandLine, DataMode mode);
     void OnControlReadyRead();
     void OnDataReadyRead();
     void EmitListingLines(bool flushTail);
+    void EmitListingLine(QByteArray line);
     void WriteUploadChunk();
     void DropDataConnection(); // socket and file
     void DropDataSocket();
@@ -142,7 +154,9 @@ private:
     // Transfer state.
     DataMode dataMode_ = DataMode::Listing;
     QByteArray dataBuffer_;
-    QFile file_;
+    bool skippingLongLine_ = false; // the rest of an over-long listing line is being dropped
+    QFile upload_;
+    std::unique_ptr<QSaveFile> download_;
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;

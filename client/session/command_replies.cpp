@@ -7,9 +7,9 @@ QString ReplyWord(const QString &reply, int n) {
     return n >= 1 && n <= words.size() ? words.at(n - 1) : QString();
 }
 
-int ReplyNumber(const QString &reply, int n, int missing) {
+qint64 ReplyNumber(const QString &reply, int n, qint64 missing) {
     bool ok = false;
-    const int value = ReplyWord(reply, n).toInt(&ok);
+    const qint64 value = ReplyWord(reply, n).toLongLong(&ok);
     return ok ? value : missing;
 }
 

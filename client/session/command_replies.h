@@ -8,7 +8,7 @@
 // Word n (1 = the status code) of a reply, the line cut at blanks; empty when missing.
 QString ReplyWord(const QString &reply, int n);
 // Word n as an integer; `missing` when absent or not an integer.
-int ReplyNumber(const QString &reply, int n, int missing);
+qint64 ReplyNumber(const QString &reply, int n, qint64 missing);
 
 // The folder between the first and second double quote of a PWD reply; empty without.
 QString FolderFromPwdReply(const QString &reply);

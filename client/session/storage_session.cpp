@@ -6,6 +6,7 @@
 #include "message_box.h"
 #include "session_window.h"
 #include "settings_store.h"
+#include "system_proxy.h"
 #include "tables.h"
 #include "text_format.h"
 #include "text_utils.h"
@@ -26,7 +27,8 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 } // namespace
 
 TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *parent)
-    : QObject(parent), window_(window), listing_(this), model_(listing_, this), relayPort_(relayPort) {
+    : QObject(parent), window_(window), listing_(this), model_(listing_, this),
+      idleQueue_([this] { return Idle(); }), relayPort_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
     ftp_.Settings().port = QString::number(relayPort);
     ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
@@ -41,6 +43,10 @@ TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *
             Log(MaskSecrets(line));
     });
     connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::OnRequestDone);
+    connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
+        transferCount_ = bytes;
+        emit transferProgress(transferCount_, transferTotal_);
+    });
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
     connect(&listing_, &TFolderListing::statusText, this,
             [this](const QString &text) { window_.SetStatusText(text); });
@@ -58,8 +64,12 @@ void TStorageSession::ExpectRequest(FtpRequest request) {
 }
 
 void TStorageSession::OnRequestDone(FtpRequest request, bool) {
-    if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() || ftp_.Aborting())
+    if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() ||
+        ftp_.Aborting()) {
         waiting_ = false;
+        transferCount_ = 0;
+        transferTotal_ = 0;
+    }
 }
 
 void TStorageSession::WaitForRequest() {
@@ -98,6 +108,64 @@ SiteReply TStorageSession::SendRawCommand(const QString &line) {
     return reply;
 }
 
+template <typename Call> bool TStorageSession::RunRequest(FtpRequest request, Call call) {
+    OperationScope operation(*this);
+    Locker lock(&lock_);
+    if (!ftp_.Ready()) {
+        Log(QStringLiteral("Request not sent: another request is running"));
+        return false;
+    }
+    ExpectRequest(request);
+    const bool ok = call();
+    WaitForRequest();
+    return ok;
+}
+
+bool TStorageSession::Get(const QString &remotePath, const QString &localPath) {
+    return RunRequest(FtpRequest::Get, [&] {
+        ftp_.Settings().remoteFolder.clear();
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        ftp_.Settings().localFileName = localPath;
+        return ftp_.Get();
+    });
+}
+
+bool TStorageSession::Put(const QString &localPath, const QString &remotePath) {
+    return RunRequest(FtpRequest::Put, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        ftp_.Settings().localFileName = localPath;
+        return ftp_.Put();
+    });
+}
+
+bool TStorageSession::Dele(const QString &remotePath) {
+    return RunRequest(FtpRequest::Delete, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.Delete();
+    });
+}
+
+bool TStorageSession::Mkd(const QString &remotePath) {
+    return RunRequest(FtpRequest::MakeDir, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.MakeDir();
+    });
+}
+
+bool TStorageSession::Rmd(const QString &remotePath) {
+    return RunRequest(FtpRequest::RemoveDir, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.RemoveDir();
+    });
+}
+
+bool TStorageSession::Rename(const QString &fromPath, const QString &toPath) {
+    return RunRequest(FtpRequest::Rename, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
+        return ftp_.Rename(CollapseSlashes(toPath));
+    });
+}
+
 SiteReply TStorageSession::SendSiteCommand(const QString &name, const QString &argument) {
     QString line = QStringLiteral("SITE ") + name;
     if (!argument.isEmpty())
@@ -125,10 +193,13 @@ void TStorageSession::SetConnectionState(int state) {
 bool TStorageSession::CheckConnection() {
     {
         Locker lock(&lock_);
+        // A file error (550, 552, ...) leaves the session as it was; only the server's own
+        // word that it is going (421) or that the session is not signed in (530) ends it.
         const QString reply = ftp_.LastResponse();
+        const int code = reply.left(3).toInt();
         if (reply.isEmpty() || !IsDigit(reply.at(0)))
             ftp_.Close();
-        else if (ftp_.Connected() && reply.left(3).toInt() > 529)
+        else if (ftp_.Connected() && (code == 421 || code == 530))
             ftp_.Close();
     }
     ftp_.Settings().passive = true;
@@ -164,11 +235,12 @@ bool TStorageSession::NetworkAvailable() const {
 }
 
 bool TStorageSession::ProxyFallbackFound() {
-    proxyText_ = SystemProxyText();
+    proxyText_ = SystemFtpProxyText();
     return !proxyText_.isEmpty();
 }
 
 bool TStorageSession::Login(const QString &userName, const QString &password) {
+    OperationScope operation(*this);
     busy_ = false;
     if (CountProcesses(QLatin1String(kRelayProgramName)) == 0)
         LaunchRelay(relayPort_);
@@ -195,7 +267,7 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     } else {
         settings.connectionType = FtpConnectionType::FtpProxy;
         settings.proxyHost = proxyText_.section(QLatin1Char(':'), 0, 0);
-        settings.proxyPort = proxyText_.section(QLatin1Char(':'), 1).toInt();
+        settings.proxyPort = ProxyPortOf(proxyText_);
     }
     settings.passive = true;
     settings.timeoutSeconds = kSignedInTimeoutSeconds;
@@ -205,11 +277,14 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();
     WaitForRequest();
+    // Only a sign-in the server accepted counts: a refusal (531, 532, 533) can leave the
+    // connection open, and an open connection alone is no sign-in.
     const bool signedIn =
-        (connected && ftp_.LastResponse().contains(QStringLiteral("230"))) || CheckConnection();
+        connected && (ftp_.LastResponse().contains(QStringLiteral("230")) || CheckConnection());
 
     if (!signedIn) {
         const int code = ftp_.StatusCode();
+        ftp_.Close();
         if (code == 531 || code == 532) {
             SetConnectionState(NotConnected);
             window_.ClearPasswordField();
@@ -219,7 +294,8 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
             Log(ftp_.LastResponse());
             SetConnectionState(NotConnected);
             ShowMessageByKey(QStringLiteral("toomanyconnections"), MessageKind::Error, MessageButtons::Ok);
-        } else if (ProxyFallbackFound()) {
+        } else if (code == 0 && ProxyFallbackFound()) {
+            // No server answered: the next sign-in goes through the system's proxy.
             window_.SetBusyCursor(false);
             window_.UpdatePages();
         } else {
@@ -268,6 +344,8 @@ void TStorageSession::SetBusy(bool on) {
     window_.SetBusyCursor(false);
     window_.ClearProgressBar();
     cancel_ = false;
+    transferCount_ = 0;
+    transferTotal_ = 0;
     ClearOperands();
 }
 
@@ -276,12 +354,13 @@ void TStorageSession::CancelOperation() {
     ftp_.CloseDataConnection();
     window_.ClearProgressBar();
     window_.SetStatusText(GetQuotaString(-1));
-    window_.SetPathLabel(listing_.DisplayName(currentFolder_, true));
+    UpdatePathLabel();
 }
 
 // ---- folders ----------------------------------------------------------------------------
 
 QString TStorageSession::GetCurrentFolder() {
+    OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
     capturingPwd_ = true;
@@ -316,6 +395,7 @@ bool TStorageSession::ProtectedCD(const QString &path) {
     }
     if (path.isEmpty())
         return false;
+    OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
     if (RemoteSize(path) <= 0)
@@ -330,6 +410,7 @@ bool TStorageSession::ProtectedCD(const QString &path) {
 }
 
 void TStorageSession::UpdatePermissions() {
+    OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
     ExpectRequest(FtpRequest::Pwd);
@@ -348,9 +429,27 @@ QString TStorageSession::HomeRelativePath(const QString &path) const {
     return listing_.DisplayName(TextAfter(homeFolder_ + QLatin1Char('/'), path), false);
 }
 
+QString TStorageSession::PathLabelText() const {
+    QString path = currentFolder_;
+    const qsizetype home = homeFolder_.isEmpty() ? -1 : path.indexOf(homeFolder_);
+    if (home >= 0)
+        path.replace(home, homeFolder_.size(), QStringLiteral("/"));
+    const qsizetype doubled = path.indexOf(QStringLiteral("//"));
+    if (doubled >= 0)
+        path.remove(doubled, 1);
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        path.remove(slash, 1);
+    return listing_.DisplayName(path, true);
+}
+
+void TStorageSession::UpdatePathLabel() {
+    window_.SetPathLabel(PathLabelText());
+}
+
 // ---- quota and mail -------------------------------------------------------------------
 
-int TStorageSession::ReadFreeSpace() {
+qint64 TStorageSession::ReadFreeSpace() {
     const SiteReply reply = SendSiteCommand(QStringLiteral("getsp"));
     if (reply.code == 0)
         return kNoNumber;
@@ -359,7 +458,7 @@ int TStorageSession::ReadFreeSpace() {
     return freeSpace_;
 }
 
-QString TStorageSession::GetQuotaString(int freeSpace) {
+QString TStorageSession::GetQuotaString(qint64 freeSpace) {
     if (!CheckConnection())
         return GetText(QStringLiteral("notconnected"));
     if (!listingComplete_)
@@ -368,13 +467,14 @@ QString TStorageSession::GetQuotaString(int freeSpace) {
         freeSpace = ReadFreeSpace();
     if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
         return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
-    return FormatText(GetText(QStringLiteral("quotastring")), {userName_, double(quota_ - freeSpace) / 1024.0,
-                                                               quota_ / 1024, double(freeSpace) / 1024.0});
+    return FormatText(GetText(QStringLiteral("quotastring")),
+                      {userName_, double(quota_ - freeSpace) / 1024.0, qlonglong(quota_ / 1024),
+                       double(freeSpace) / 1024.0});
 }
 
 bool TStorageSession::QuotaCheck() {
-    const int first = ReadFreeSpace();
-    const int second = ReadFreeSpace();
+    const qint64 first = ReadFreeSpace();
+    const qint64 second = ReadFreeSpace();
     if ((second == kNoNumber && quota_ == kNoNumber) || first >= 0)
         return false;
     ShowMessageByKey(buddyAccount_ ? QStringLiteral("quotaexceeded.buddy") : QStringLiteral("quotaexceeded"),
@@ -383,15 +483,14 @@ bool TStorageSession::QuotaCheck() {
 }
 
 bool TStorageSession::FreeSpaceCheck() {
-    const int freeSpace = ReadFreeSpace();
+    const qint64 freeSpace = ReadFreeSpace();
     if (freeSpace == kNoNumber)
         return true;
-    if (freeSpace < 1) {
+    const bool room = freeSpace >= 1;
+    if (!room)
         ShowMessageByKey(QStringLiteral("nospace"), MessageKind::Warning, MessageButtons::Ok);
-        return false;
-    }
     window_.SetStatusText(GetQuotaString(freeSpace));
-    return true;
+    return room;
 }
 
 bool TStorageSession::CheckNewMail() {
@@ -412,6 +511,7 @@ TDateTime TStorageSession::MeasureTimeDifference() {
 // ---- listing ----------------------------------------------------------------------------
 
 void TStorageSession::RefreshListing() {
+    OperationScope operation(*this);
     listingInProgress_ = true;
     if (!CheckConnection()) {
         listingInProgress_ = false;
@@ -421,6 +521,7 @@ void TStorageSession::RefreshListing() {
     listingComplete_ = false;
     window_.SetBusyCursor(true);
     window_.BeginListUpdate();
+    emit listingStarted();
 
     const QString folder = GetCurrentFolder();
     FtpSettings &settings = ftp_.Settings();
@@ -443,6 +544,7 @@ void TStorageSession::RefreshListing() {
     }
     listing_.SetCompanyNames(company);
 
+    emit dropHighlightReset();
     ExpectRequest(FtpRequest::List);
     if (!ftp_.List())
         Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
@@ -460,10 +562,13 @@ void TStorageSession::FinishListing() {
     listingComplete_ = true;
     window_.EndListUpdate();
     QCoreApplication::processEvents();
+    emit listingFinished();
     window_.UpdatePages();
-    window_.SetStatusText(GetQuotaString(-1));
-    const QString pathLabel = listing_.DisplayName(currentFolder_, true);
-    if (LastPathPart(pathLabel) == GetText(QStringLiteral("inbox.name")))
+    FreeSpaceCheck(); // warns when the storage is full, and refreshes the quota text
+    if (freeSpace_ == kNoNumber)
+        window_.SetStatusText(GetQuotaString(kNoNumber)); // no limit: the check showed nothing
+    const QString pathLabel = PathLabelText();
+    if (pathLabel == GetText(QStringLiteral("inbox.name")))
         window_.SetMailIndicator(false); // the mailbox is being looked at
     listingInProgress_ = false;
     window_.SetPathLabel(pathLabel);
@@ -473,7 +578,9 @@ void TStorageSession::FinishListing() {
 // ---- timers -----------------------------------------------------------------------------
 
 void TStorageSession::KeepAliveTick() {
-    if (busy_ || !listingComplete_)
+    // A tick that fires inside a request's wait skips its turn: its commands would be
+    // refused or answered out of order.
+    if (!Idle() || busy_ || !listingComplete_)
         return;
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
@@ -514,12 +621,12 @@ void TStorageSession::KeepAliveTick() {
 }
 
 void TStorageSession::StatusTimerTick() {
-    if (busy_ || !listingComplete_ || tickDepth_ > 0)
+    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0)
         return;
     QCoreApplication::processEvents();
     {
         Locker lock(&lock_);
-        if (ftp_.Connected() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
+        if (ftp_.Connected() && Idle() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
             window_.ShownPage() == 2)
             window_.SetStatusText(GetQuotaString(-1));
     }
@@ -530,6 +637,10 @@ void TStorageSession::StatusTimerTick() {
 
 void TStorageSession::Disconnect() {
     SetConnectionState(NotConnected);
+    // A sign-out in the middle of a transfer ends the transfer and with it the connection;
+    // QUIT would be refused while the request runs.
+    if (!ftp_.Ready())
+        ftp_.Abort();
     Locker lock(&lock_);
     if (ftp_.Connected()) {
         ExpectRequest(FtpRequest::Quit);

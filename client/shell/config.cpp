@@ -50,6 +50,10 @@ QString CacheFolderFor(const QProcessEnvironment &environment, const QString &ca
     }
     if (!cacheValue.isEmpty())
         return cacheValue;
+    return UserCacheFolder(environment);
+}
+
+QString UserCacheFolder(const QProcessEnvironment &environment) {
     QString base = environment.value(QStringLiteral("XDG_CACHE_HOME"));
     if (base.isEmpty())
         base = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.cache");
@@ -78,11 +82,22 @@ ConfigResult ReadConfigFile(const QProcessEnvironment &environment) {
     const KeyTable table = KeyTable::FromText(QString::fromUtf8(head));
     const QString *cache = table.Find(QStringLiteral("cache"));
     result.cacheFolder = CacheFolderFor(environment, cache ? *cache : QString());
-    const bool underXdgDefault = environment.value(QStringLiteral("TEMP")).isEmpty() &&
-                                 environment.value(QStringLiteral("TMP")).isEmpty() && !cache;
-    if (underXdgDefault)
+    const QString userCache = UserCacheFolder(environment);
+    if (result.cacheFolder == userCache)
         QDir().mkpath(QFileInfo(result.cacheFolder).absolutePath());
-    if (!PrepareCacheFolder(result.cacheFolder, &result.error)) {
+    if (PrepareCacheFolder(result.cacheFolder, &result.error)) {
+        result.ok = true;
+        return result;
+    }
+    Log(result.error);
+    if (result.cacheFolder == userCache)
+        return result;
+    // A shared TEMP may hold another user's "0_1": the per-user cache serves instead.
+    Log(QStringLiteral("Using the per-user cache folder \"%1\" instead").arg(userCache));
+    result.cacheFolder = userCache;
+    result.error.clear();
+    QDir().mkpath(QFileInfo(userCache).absolutePath());
+    if (!PrepareCacheFolder(userCache, &result.error)) {
         Log(result.error);
         return result;
     }

@@ -21,8 +21,11 @@ ConfigResult
 ReadConfigFile(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 // TEMP + "/0_1", else TMP + "/0_1" (environment references expanded), else the "cache"
-// value unchanged, else $XDG_CACHE_HOME/Quorix/0_1.
+// value unchanged, else the per-user cache folder.
 QString CacheFolderFor(const QProcessEnvironment &environment, const QString &cacheValue);
+// $XDG_CACHE_HOME/Quorix/0_1 (default ~/.cache/Quorix/0_1). ReadConfigFile falls back to it
+// when the chosen folder is refused, since a shared TEMP may hold another user's "0_1".
+QString UserCacheFolder(const QProcessEnvironment &environment);
 
 // Replaces $NAME and ${NAME} by the variable's value (empty when unset).
 QString ExpandEnvironment(const QString &text, const QProcessEnvironment &environment);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QVersionNumber>
 
 #include <csignal>
@@ -102,6 +103,24 @@ bool StopProcesses(const QString &fileName) {
 
 bool IsLastInstance() {
     return CountProcesses(QFileInfo(OwnExecutablePath()).fileName()) < 2;
+}
+
+int InstanceNumber() {
+    const QString own = QFileInfo(OwnExecutablePath()).fileName().toUpper();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 1;
+    QSet<QString> modules;
+    // Each line: address, permissions, offset, device, inode, then the path of a mapped file.
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash)).trimmed();
+        if (QFileInfo(path).fileName().toUpper() == own)
+            modules.insert(path);
+    }
+    return qMax(1, int(modules.size()));
 }
 
 QString GetVersionString() {

@@ -31,6 +31,10 @@ int CountProcesses(const QString &fileName);
 bool StopProcesses(const QString &fileName);
 // True when fewer than two processes run this program file.
 bool IsLastInstance();
+// The number of distinct files mapped into this process whose name, upper-cased, equals
+// the program file's name upper-cased: 1 in an ordinary start. Part of the names of
+// temporary download folders.
+int InstanceNumber();
 
 // Major, minor and release of the program's version, joined by ".".
 QString GetVersionString();

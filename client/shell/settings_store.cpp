@@ -1,9 +1,6 @@
 #include "settings_store.h"
 
-#include "ini_section.h"
-
 #include <QDir>
-#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -51,21 +48,4 @@ void DeleteProxyWarned() {
 void DeleteSettingsKey() {
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     settings.remove(group);
-}
-
-QString SystemProxyText() {
-    const QHash<QString, QString> values =
-        ReadIniFileSection(SettingsFolder() + QStringLiteral("/internet.ini"), QStringLiteral("General"));
-    if (values.value(QStringLiteral("proxyenable")).toInt() == 0)
-        return {};
-    const QString server = values.value(QStringLiteral("proxyserver"));
-    if (!server.contains(QLatin1Char('=')))
-        return server;
-    // A per-protocol list: the "ftp=" entry, up to a blank or the next entry.
-    const qsizetype ftp = server.indexOf(QStringLiteral("ftp="));
-    if (ftp < 0)
-        return {};
-    const QString rest = server.mid(ftp + 4);
-    const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[ ;]")));
-    return end < 0 ? rest : rest.left(end);
 }

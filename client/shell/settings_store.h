@@ -16,8 +16,3 @@ std::optional<std::pair<int, int>> TakeLastPosition();
 void DeleteProxyWarned();
 // Removes the whole group (a main window's destruction).
 void DeleteSettingsKey();
-
-// The system's proxy for the sign-in fallback, from the same store the relay reads
-// (internet.ini: ProxyEnable, ProxyServer). Empty when none is enabled. A per-protocol
-// list ("http=...;ftp=host:port") gives the "ftp=" entry.
-QString SystemProxyText();

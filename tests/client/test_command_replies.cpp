@@ -9,17 +9,19 @@ class CommandRepliesTest : public QObject {
 private slots:
     void freeSpaceWords_data() {
         QTest::addColumn<QString>("reply");
-        QTest::addColumn<int>("freeSpace");
-        QTest::addColumn<int>("quota");
-        QTest::newRow("both numbers") << "200 2048 10240" << 2048 << 10240;
-        QTest::newRow("free space is a word") << "200 abc 1000" << -1000 << 1000;
-        QTest::newRow("no numbers") << "200" << -1000 << -1000;
-        QTest::newRow("error reply") << "500 Unknown command." << -1000 << -1000;
+        QTest::addColumn<qint64>("freeSpace");
+        QTest::addColumn<qint64>("quota");
+        QTest::newRow("both numbers") << "200 2048 10240" << 2048LL << 10240LL;
+        QTest::newRow("free space is a word") << "200 abc 1000" << -1000LL << 1000LL;
+        QTest::newRow("no numbers") << "200" << -1000LL << -1000LL;
+        QTest::newRow("error reply") << "500 Unknown command." << -1000LL << -1000LL;
+        // Accounts of several terabytes: kilobyte counts past 2^31.
+        QTest::newRow("beyond 32 bits") << "200 3221225472 8589934592" << 3221225472LL << 8589934592LL;
     }
     void freeSpaceWords() {
         QFETCH(QString, reply);
-        QFETCH(int, freeSpace);
-        QFETCH(int, quota);
+        QFETCH(qint64, freeSpace);
+        QFETCH(qint64, quota);
         QCOMPARE(ReplyNumber(reply, 2, -1000), freeSpace);
         QCOMPARE(ReplyNumber(reply, 3, -1000), quota);
     }

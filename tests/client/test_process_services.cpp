@@ -3,6 +3,8 @@
 #include "process_services.h"
 #include "settings_store.h"
 #include "shortcut_file.h"
+#include "start_options.h"
+#include "system_proxy.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -87,30 +89,92 @@ private slots:
     }
 
     void systemProxy_data() {
-        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("userIni"); // null: no user file
+        QTest::addColumn<QString>("machineIni");
+        QTest::addColumn<QString>("httpProxy"); // the environment variable, when set
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << ""
-                              << "";
-        QTest::newRow("disabled") << "[General]\nProxyEnable=0\nProxyServer=p:3128\n"
-                                  << "";
-        QTest::newRow("one proxy") << "[General]\nProxyEnable=1\nProxyServer=p:3128\n"
-                                   << "p:3128";
-        QTest::newRow("per protocol")
-            << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80;ftp=f:2121;https=s:443\"\n"
-            << "f:2121";
-        QTest::newRow("per protocol without ftp") << "[General]\nProxyEnable=1\nProxyServer=\"http=h:80\"\n"
-                                                  << "";
+        const QString none;
+        QTest::newRow("nothing anywhere") << none << none << none << "";
+        QTest::newRow("disabled") << "ProxyEnable=0\nProxyServer=p:3128\n" << none << none << "";
+        QTest::newRow("one proxy") << "ProxyEnable=1\nProxyServer=p:3128\n" << none << none << "p:3128";
+        QTest::newRow("under the relay's section header")
+            << "[Internet Settings]\nProxyEnable=1\nProxyServer=p:3128\n"
+            << none << none << "p:3128";
+        QTest::newRow("per protocol") << "ProxyEnable=1\nProxyServer=\"http=h:80;ftp=f:2121;https=s:443\"\n"
+                                      << none << none << "f:2121";
+        QTest::newRow("per protocol without ftp") << "ProxyEnable=1\nProxyServer=\"http=h:80\"\n"
+                                                  << none << none << "";
+        QTest::newRow("user disabled, machine enabled") << "ProxyEnable=0\n"
+                                                        << "ProxyEnable=1\nProxyServer=m:21\n"
+                                                        << none << "m:21";
+        QTest::newRow("machine store only") << none << "ProxyEnable=1\nProxyServer=m:2121\n"
+                                            << none << "m:2121";
+        // Without a user file the environment stands for it; it names no FTP proxy.
+        QTest::newRow("environment, no ftp entry") << none << "ProxyEnable=1\nProxyServer=m:2121\n"
+                                                   << "http://h:3128"
+                                                   << "";
     }
     void systemProxy() {
-        QFETCH(QString, ini);
+        QFETCH(QString, userIni);
+        QFETCH(QString, machineIni);
+        QFETCH(QString, httpProxy);
         QFETCH(QString, expected);
-        QDir().mkpath(SettingsFolder());
-        QFile file(SettingsFolder() + "/internet.ini");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ini.toUtf8());
-        file.close();
-        QCOMPARE(SystemProxyText(), expected);
+        const QString user = Path("proxy-user"), machine = Path("proxy-machine");
+        QDir(user).removeRecursively();
+        QDir(machine).removeRecursively();
+        const auto write = [](const QString &folder, const QString &text) {
+            if (text.isNull())
+                return true;
+            QDir().mkpath(folder + "/Quorix");
+            QFile file(folder + "/Quorix/internet.ini");
+            return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+        };
+        QVERIFY(write(user, userIni));
+        QVERIFY(write(machine, machineIni));
+        QProcessEnvironment environment;
+        environment.insert("XDG_CONFIG_HOME", user);
+        environment.insert("XDG_CONFIG_DIRS", machine);
+        if (!httpProxy.isNull())
+            environment.insert("http_proxy", httpProxy);
+        QCOMPARE(SystemFtpProxyText(environment), expected);
     }
+
+    void proxyPort_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port");
+        QTest::newRow("host and port") << "p:2121" << 2121;
+        QTest::newRow("no port: the FTP port") << "p" << 21;
+        QTest::newRow("empty port") << "p:" << 21;
+        QTest::newRow("out of range") << "p:70000" << 21;
+        QTest::newRow("not a number") << "p:ftp" << 21;
+    }
+    void proxyPort() {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        QCOMPARE(ProxyPortOf(text), port);
+    }
+
+    void startArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("openMode");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("no arguments") << QStringList{} << false << "";
+        QTest::newRow("open with a file") << QStringList{"/open", "/tmp/a.qsc"} << true << "/tmp/a.qsc";
+        QTest::newRow("open and more") << QStringList{"/open", "a.qsc", "x"} << true << "a.qsc";
+        QTest::newRow("open without a file") << QStringList{"/open"} << false << "";
+        QTest::newRow("other letter case") << QStringList{"/Open", "a.qsc"} << false << "";
+        QTest::newRow("file first") << QStringList{"a.qsc", "/open"} << false << "";
+    }
+    void startArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, openMode);
+        QFETCH(QString, shortcut);
+        const StartOptions options = ParseStartArguments(arguments);
+        QCOMPARE(options.openMode, openMode);
+        QCOMPARE(options.shortcutFile, shortcut);
+    }
+
+    void instanceNumberOfAnOrdinaryStart() { QCOMPARE(InstanceNumber(), 1); }
 
     void shortcutFile_data() {
         QTest::addColumn<QByteArray>("content");

@@ -61,11 +61,13 @@ private slots:
         QCOMPARE(session->HomeRelativePath("/home/demo/_XyAQ23__9ui/x.txt"),
                  GetText("sharedfolder") + "/x.txt");
 
-        // Below home a parent entry comes first in the sort; the path label names the folder.
+        // Below home a parent entry comes first in the sort; the path label names the folder
+        // relative to the home folder.
+        QCOMPARE(window.pathLabel, QString());
         QVERIFY(session->ProtectedCD("/home/demo/Holiday"));
         session->RefreshListing();
         QVERIFY(session->Listing().FindEntry(".."));
-        QCOMPARE(window.pathLabel, QString("/home/demo/Holiday"));
+        QCOMPARE(window.pathLabel, QString("Holiday"));
         // GETSHARED answered "200 " with nothing: no shared folders here.
         QCOMPARE(session->Listing().SharedNames(), QStringList{""});
         for (const TFileFoundData &entry : session->Listing().Entries())
@@ -258,26 +260,46 @@ private slots:
         QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
     }
 
+    void proxyFallback_data() {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<QString>("proxyEntry"); // the "ftp=" entry; PORT is replaced
+        QTest::addColumn<int>("expectedPort");   // 0: the free port the test picked
+        QTest::newRow("nobody answered") << false << "127.0.0.1:PORT" << 0;
+        QTest::newRow("nobody answered, proxy without port") << false << "127.0.0.1" << 21;
+        QTest::newRow("wrong password") << true << "127.0.0.1:PORT" << 0;
+    }
     void proxyFallback() {
+        QFETCH(bool, serverAnswers);
+        QFETCH(QString, proxyEntry);
+        QFETCH(int, expectedPort);
         testsupport::TempDir config;
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
         const int proxyPort = testsupport::FreeLoopbackPort();
+        proxyEntry.replace("PORT", QString::number(proxyPort));
         std::filesystem::create_directories(config.path() / "Quorix");
         testsupport::WriteFile(config.path() / "Quorix" / "internet.ini",
-                               "[General]\nProxyEnable=1\nProxyServer=\"http=127.0.0.1:3128;ftp=127.0.0.1:" +
-                                   std::to_string(proxyPort) + "\"\n");
+                               "[Internet Settings]\nProxyEnable=1\nProxyServer=\"http=127.0.0.1:3128;ftp=" +
+                                   proxyEntry.toStdString() + "\"\n");
         RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
-        // A failed sign-in finds the system proxy: no message, the proxy is kept.
-        QVERIFY(!session->Login("demo", "wrong"));
-        QVERIFY(prompts.messages.isEmpty());
-        QCOMPARE(session->ProxyText(), QString("127.0.0.1:%1").arg(proxyPort));
-        // The next sign-in goes through that FTP proxy.
-        QVERIFY(!session->Login("demo", "demo-pass"));
-        QCOMPARE(session->Ftp().Settings().connectionType, FtpConnectionType::FtpProxy);
-        QCOMPARE(session->Ftp().Settings().proxyPort, proxyPort);
+        // Nobody listens on a free port: no server answers at all.
+        TStorageSession session(window,
+                                serverAnswers ? fixture_->RelayPort() : testsupport::FreeLoopbackPort());
+        QVERIFY(!session.Login("demo", "wrong"));
+        if (serverAnswers) {
+            // A refusal is no network problem: the user hears of it, and no proxy is tried.
+            QCOMPARE(prompts.Keys(), QStringList{"connectfail"});
+            QCOMPARE(session.ProxyText(), QString());
+        } else {
+            // The failed sign-in finds the system proxy: no message, the proxy is kept, and
+            // the next sign-in goes through it.
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(session.ProxyText(), proxyEntry);
+            QVERIFY(!session.Login("demo", "demo-pass"));
+            QCOMPARE(session.Ftp().Settings().connectionType, FtpConnectionType::FtpProxy);
+            QCOMPARE(session.Ftp().Settings().proxyPort, expectedPort ? expectedPort : proxyPort);
+        }
         qputenv("XDG_CONFIG_HOME", previous);
     }
 

@@ -284,10 +284,37 @@ private slots:
         Write(folder_ + "data/z2/Quorix.cfg", "xpn=h\n");
         QProcessEnvironment env;
         env.insert("TEMP", QString::fromStdString(temp.path().string()));
+        QString why;
+        QVERIFY(!PrepareCacheFolder(cache, &why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QVERIFY(why.contains(cache));
+
+        // The client still starts: the refused folder is logged and the per-user cache serves.
+        testsupport::TempDir userCache;
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(userCache.path().string()));
+        LogCapture log;
+        const ConfigResult result = ReadConfigFile(env);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.cacheFolder, QString::fromStdString(userCache.path().string()) + "/Quorix/0_1");
+        QVERIFY(log.Contains(why));
+        QVERIFY(log.Contains("Using the per-user cache folder"));
+        struct stat info {};
+        QCOMPARE(stat(QFile::encodeName(result.cacheFolder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+    }
+
+    void refusedUserCacheFails() {
+        // With nothing usable at all the configuration is not OK, and says why.
+        testsupport::TempDir temp;
+        const QString cache = QString::fromStdString(temp.path().string()) + "/Quorix/0_1";
+        QVERIFY(QDir().mkpath(cache));
+        QFile::setPermissions(cache, QFileDevice::Permissions(0x7777));
+        Write(folder_ + "data/z2/Quorix.cfg", "xpn=h\n");
+        QProcessEnvironment env;
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(temp.path().string()));
         const ConfigResult result = ReadConfigFile(env);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-        QVERIFY(result.error.contains(cache));
+        QVERIFY2(result.error.contains("open to other users"), qPrintable(result.error));
     }
 
     void configMissingFails() {

@@ -1,0 +1,103 @@
+#include "scripted_ftp_peer.h"
+
+#include <QTimer>
+
+ScriptedFtpPeer::ScriptedFtpPeer(quint16 port) {
+    control_.listen(QHostAddress::LocalHost, port);
+    data_.listen(QHostAddress::LocalHost);
+    connect(&control_, &QTcpServer::newConnection, this, [this] {
+        socket_ = control_.nextPendingConnection();
+        socket_->write("220 scripted peer\r\n");
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { OnCommand(); });
+    });
+}
+
+void ScriptedFtpPeer::On(const QByteArray &verb, Handler handler) {
+    handlers_.insert(verb, std::move(handler));
+}
+
+void ScriptedFtpPeer::Inject(const QByteArray &bytes) {
+    if (socket_)
+        socket_->write(bytes);
+}
+
+void ScriptedFtpPeer::OnCommand() {
+    while (socket_ && socket_->canReadLine()) {
+        const QByteArray line = socket_->readLine().trimmed();
+        received_ << QString::fromUtf8(line);
+        const auto split = [](const QByteArray &text) {
+            const qsizetype blank = text.indexOf(' ');
+            return blank < 0 ? std::make_pair(text, QByteArray())
+                             : std::make_pair(text.left(blank), text.mid(blank + 1));
+        };
+        auto [verb, argument] = split(line);
+        verb = verb.toUpper();
+        if (verb == "SITE") {
+            const auto [name, rest] = split(argument);
+            verb += ' ' + name;
+            argument = rest;
+        }
+        Answer(verb, argument);
+    }
+}
+
+void ScriptedFtpPeer::Answer(const QByteArray &verb, const QByteArray &argument) {
+    const auto handler = handlers_.constFind(verb);
+    const Reply reply = handler != handlers_.constEnd() ? (*handler)(argument) : Default(verb, argument);
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, [this, verb, reply] { SendReply(verb, reply); });
+    else
+        SendReply(verb, reply);
+}
+
+void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
+    if (!socket_)
+        return;
+    if (verb != "LIST" && verb != "RETR") {
+        socket_->write(reply.control);
+        if (verb == "QUIT")
+            socket_->disconnectFromHost();
+        return;
+    }
+    QTcpSocket *data = data_.nextPendingConnection();
+    if (!data) {
+        socket_->write("425 No data connection\r\n");
+        return;
+    }
+    socket_->write("150 Here it comes\r\n");
+    data->write(reply.data);
+    if (reply.keepDataOpen)
+        return;
+    data->disconnectFromHost();
+    QTimer::singleShot(20, this, [this, reply] {
+        if (socket_)
+            socket_->write(reply.control);
+    });
+}
+
+ScriptedFtpPeer::Reply ScriptedFtpPeer::Default(const QByteArray &verb, const QByteArray &argument) {
+    if (verb == "USER")
+        return {"331 Password please\r\n"};
+    if (verb == "PASS")
+        return {"230 Signed in\r\n"};
+    if (verb == "PWD")
+        return {"257 \"/home/x\" is the current folder\r\n"};
+    if (verb == "PASV") {
+        const quint16 port = data_.serverPort();
+        return {"227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + "," +
+                QByteArray::number(port % 256) + ")\r\n"};
+    }
+    if (verb == "LIST" || verb == "RETR")
+        return {"226 Done\r\n"};
+    if (verb == "SIZE")
+        return {"213 4096\r\n"};
+    if (verb == "QUIT")
+        return {"221 Bye\r\n"};
+    if (verb == "CODE") // "CODE 550": the test asks for a reply of that code
+        return {argument + " As asked\r\n"};
+    if (verb == "SITE SYSTIM")
+        return {"500 Unknown\r\n"};
+    if (verb.startsWith("SITE ENCF"))
+        return {"550 No more company folders\r\n"};
+    return {"200 OK\r\n"};
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// An FTP server on loopback whose every byte the test decides: replies per command, delays,
+// unsolicited lines, listings and downloads that stall or break off. Real servers cannot be
+// made to misbehave on cue; the faults these tests catch only show with such a peer.
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+
+class ScriptedFtpPeer : public QObject {
+public:
+    // The reply to one command; the data, when the command is LIST or RETR, goes on the data
+    // connection first. `keepDataOpen` leaves the data connection open (a stalled transfer).
+    struct Reply {
+        Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0)
+            : control(std::move(controlReply)), data(std::move(dataBytes)), keepDataOpen(keepOpen),
+              delayMs(delay) {}
+        QByteArray control;
+        QByteArray data;
+        bool keepDataOpen;
+        int delayMs;
+    };
+    using Handler = std::function<Reply(const QByteArray &argument)>;
+
+    // Listens on a free loopback port, or on `port`.
+    explicit ScriptedFtpPeer(quint16 port = 0);
+    quint16 Port() const { return control_.serverPort(); }
+
+    // Replaces the answer to a command (upper-case verb; "SITE getsp" style for SITE).
+    void On(const QByteArray &verb, Handler handler);
+    void On(const QByteArray &verb, const QByteArray &reply) {
+        On(verb, [reply](const QByteArray &) { return Reply{reply}; });
+    }
+    // Bytes on the control connection that no command asked for.
+    void Inject(const QByteArray &bytes);
+    // The server goes away: the control connection closes at once.
+    void DropControl() {
+        if (socket_)
+            socket_->abort();
+    }
+    QStringList Received() const { return received_; }
+    bool ClientConnected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void OnCommand();
+    void Answer(const QByteArray &verb, const QByteArray &argument);
+    void SendReply(const QByteArray &verb, const Reply &reply);
+    Reply Default(const QByteArray &verb, const QByteArray &argument);
+
+    QTcpServer control_;
+    QTcpServer data_;
+    QPointer<QTcpSocket> socket_;
+    QHash<QByteArray, Handler> handlers_;
+    QStringList received_;
+};

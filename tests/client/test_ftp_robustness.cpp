@@ -1,0 +1,190 @@
+// The FTP component against a peer that misbehaves on cue: replies nobody asked for, over-long
+// lines, downloads that fail or break off, and a listener that is not there yet.
+#include "ftp_client.h"
+#include "scripted_ftp_peer.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class FtpRobustnessTest : public QObject {
+    Q_OBJECT
+
+    testsupport::TempDir dir_;
+
+    QString Local(const QString &name) const {
+        return QString::fromStdString(dir_.path().string()) + "/" + name;
+    }
+
+    static std::unique_ptr<TFtpClient> SignedIn(ScriptedFtpPeer &peer) {
+        auto ftp = std::make_unique<TFtpClient>();
+        ftp->Settings().port = QString::number(peer.Port());
+        ftp->Settings().userName = "u";
+        ftp->Settings().password = "p";
+        ftp->Settings().timeoutSeconds = 5;
+        if (!ftp->Connect())
+            return nullptr;
+        return ftp;
+    }
+
+private slots:
+    void lateGreetingIsNoAnswerToUser() {
+        // A second 220 after USER must not pass for a sign-in without PASS.
+        ScriptedFtpPeer peer;
+        peer.On("USER", "220 Late greeting\r\n331 Password please\r\n");
+        peer.On("PASS", "530 Wrong password\r\n");
+        TFtpClient ftp;
+        ftp.Settings().port = QString::number(peer.Port());
+        ftp.Settings().userName = "u";
+        ftp.Settings().password = "wrong";
+        QVERIFY(!ftp.Connect());
+        QCOMPARE(ftp.StatusCode(), 530);
+        QCOMPARE(peer.Received(), QStringList({"USER u", "PASS wrong"}));
+    }
+
+    void unsolicitedRepliesDoNotShiftLaterOnes_data() {
+        QTest::addColumn<QByteArray>("unsolicited");
+        QTest::newRow("a notice") << QByteArray("421 Maintenance in ten minutes\r\n");
+        QTest::newRow("a late greeting") << QByteArray("220 Hello again\r\n");
+        QTest::newRow("two lines") << QByteArray("200 Stray\r\n220 Hello\r\n");
+    }
+    void unsolicitedRepliesDoNotShiftLaterOnes() {
+        QFETCH(QByteArray, unsolicited);
+        ScriptedFtpPeer peer;
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        peer.Inject(unsolicited);
+        QTest::qWait(100); // arrives before the next command
+        QVERIFY(ftp->Pwd());
+        QCOMPARE(ftp->StatusCode(), 257);
+        ftp->Settings().remoteFileName = "a.bin";
+        QVERIFY(ftp->Size());
+        QCOMPARE(ftp->SizeResult(), 4096LL);
+        QVERIFY(ftp->TypeImage());
+        QCOMPARE(ftp->StatusCode(), 200);
+    }
+
+    void overlongControlLineEndsTheConnection() {
+        ScriptedFtpPeer peer;
+        peer.On("PWD", QByteArray(TFtpClient::kMaxLineLength + 10, 'x')); // and no line end
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        QVERIFY(!ftp->Pwd());
+        QVERIFY(!ftp->Connected());
+        QVERIFY2(ftp->LastError().contains("64 KiB"), qPrintable(ftp->LastError()));
+    }
+
+    void overlongListingLineIsDropped_data() {
+        QTest::addColumn<QByteArray>("listing");
+        const QByteArray good = "-rw-r--r-- 1 u g 12 Jan  5 09:15 a.txt\r\n";
+        const QByteArray huge(TFtpClient::kMaxLineLength + 1, 'y');
+        QTest::newRow("in the middle") << good + huge + "\r\n" + good;
+        QTest::newRow("at the end, without line end") << good + good + huge;
+    }
+    void overlongListingLineIsDropped() {
+        QFETCH(QByteArray, listing);
+        ScriptedFtpPeer peer;
+        peer.On("LIST",
+                [listing](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", listing); });
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        QSignalSpy lines(ftp.get(), &TFtpClient::displayFile);
+        ftp->Settings().displayFileMode = true;
+        QVERIFY2(ftp->List(), qPrintable(ftp->LastError()));
+        QCOMPARE(lines.size(), 2);
+        for (const QList<QVariant> &line : lines)
+            QCOMPARE(line.at(0).toString(), QString("-rw-r--r-- 1 u g 12 Jan  5 09:15 a.txt"));
+    }
+
+    void failedDownloadLeavesTheLocalFileAlone_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("broken off by the server") << "broken";
+        QTest::newRow("aborted by the user") << "aborted";
+        QTest::newRow("control connection lost") << "lost";
+    }
+    void failedDownloadLeavesTheLocalFileAlone() {
+        QFETCH(QString, failure);
+        ScriptedFtpPeer peer;
+        const QByteArray part(300 * 1024, 'n');
+        if (failure == "refused")
+            peer.On("RETR", "550 No such file\r\n");
+        else if (failure == "broken")
+            peer.On("RETR", [part](const QByteArray &) {
+                return ScriptedFtpPeer::Reply("426 Broken off\r\n", part);
+            });
+        else
+            peer.On("RETR", [part](const QByteArray &) { return ScriptedFtpPeer::Reply({}, part, true); });
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        const QString folder = Local("download-" + failure);
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/doc.txt";
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the copy that was here before");
+        old.close();
+        if (failure == "aborted" || failure == "lost") {
+            connect(ftp.get(), &TFtpClient::progress, ftp.get(), [&](qint64 bytes) {
+                if (bytes < part.size())
+                    return;
+                if (failure == "aborted")
+                    ftp->Abort();
+                else
+                    peer.DropControl();
+            });
+        }
+        ftp->Settings().remoteFileName = "doc.txt";
+        ftp->Settings().localFileName = target;
+        QVERIFY(!ftp->Get());
+        QCOMPARE(ReadAll(target), QByteArray("the copy that was here before"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+    }
+
+    void downloadReplacesTheLocalFileWhenComplete() {
+        ScriptedFtpPeer peer;
+        peer.On("RETR",
+                [](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", "new content"); });
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        const QString folder = Local("download-ok");
+        QVERIFY(QDir().mkpath(folder));
+        QFile old(folder + "/doc.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer");
+        old.close();
+        ftp->Settings().remoteFileName = "doc.txt";
+        ftp->Settings().localFileName = folder + "/doc.txt";
+        QVERIFY2(ftp->Get(), qPrintable(ftp->LastError()));
+        QCOMPARE(ReadAll(folder + "/doc.txt"), QByteArray("new content"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+    }
+
+    void refusedConnectIsRetriedWhileTheListenerStarts() {
+        // A relay that was just started listens a moment later.
+        const quint16 port = quint16(testsupport::FreeLoopbackPort());
+        std::unique_ptr<ScriptedFtpPeer> peer;
+        QTimer::singleShot(400, this, [&] { peer = std::make_unique<ScriptedFtpPeer>(port); });
+        TFtpClient ftp;
+        ftp.Settings().port = QString::number(port);
+        ftp.Settings().userName = "u";
+        ftp.Settings().password = "p";
+        QVERIFY2(ftp.Connect(), qPrintable(ftp.LastError()));
+        QCOMPARE(ftp.StatusCode(), 230);
+    }
+};
+
+QTEST_GUILESS_MAIN(FtpRobustnessTest)
+#include "test_ftp_robustness.moc"
