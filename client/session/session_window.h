@@ -29,7 +29,10 @@ public:
     virtual void ClosePlayer() {}
     virtual void DisableThumbnailView() {}
 
-    // File list around a listing (batch update; sort, enable and focus afterwards).
+    // A batch update of the file list: painting held back, nothing else. Both a listing and
+    // the keep-alive tick use it; what only a listing does afterwards (sort, enable, focus,
+    // cut marks, thumbnails) hangs on the session's listingFinished signal, so the tick never
+    // moves the focus.
     virtual void BeginListUpdate() {}
     virtual void EndListUpdate() {}
 
