@@ -100,8 +100,8 @@ private slots:
         const QStringList split{dirLine.left(20), dirLine.mid(20)};
         QTest::newRow("whole lines") << QStringList{dirLine, fileLine} << QStringList{"Photos", "big.iso"};
         QTest::newRow("two pieces") << split << QStringList{"Photos"};
-        QTest::newRow("three pieces") << QStringList{dirLine.left(10), dirLine.mid(10, 15), dirLine.mid(25)}
-                                      << QStringList{"Photos"};
+        QTest::newRow("three pieces")
+            << QStringList{dirLine.left(10), dirLine.mid(10, 15), dirLine.mid(25)} << QStringList{"Photos"};
         QTest::newRow("split line after a summary line")
             << QStringList{"total 12", fileLine.left(30), fileLine.mid(30)} << QStringList{"big.iso"};
         QTest::newRow("three pieces after a summary line")
@@ -109,8 +109,8 @@ private slots:
             << QStringList{"Photos"};
         QTest::newRow("split line after a run of garbage")
             << QStringList(1000, "no entry here") + split << QStringList{"Photos"};
-        QTest::newRow("split line after an overlong line") << QStringList{QString(100000, 'x')} + split
-                                                           << QStringList{"Photos"};
+        QTest::newRow("split line after an overlong line")
+            << QStringList{QString(100000, 'x')} + split << QStringList{"Photos"};
     }
     void piecesJoin() {
         QFETCH(QStringList, lines);
@@ -273,7 +273,8 @@ private slots:
     void collectionModeGathersPaths_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QStringList>("collected");
-        QTest::newRow("below home") << home + "/x" << QStringList{home + "/x/Photos=D", home + "/x/big.iso=F"};
+        QTest::newRow("below home") << home + "/x"
+                                    << QStringList{home + "/x/Photos=D", home + "/x/big.iso=F"};
         QTest::newRow("root") << "/" << QStringList{"/Photos=D", "/big.iso=F"};
         QTest::newRow("folder with a trailing slash")
             << home + "/x/" << QStringList{home + "/x/Photos=D", home + "/x/big.iso=F"};

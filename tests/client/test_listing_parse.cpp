@@ -43,9 +43,9 @@ private slots:
         QTest::newRow("largest size")
             << "-rw-r--r-- 1 u g 9223372036854775807 Mar 12  2004 huge" << march26 << true << "huge" << false
             << true << std::numeric_limits<qint64>::max() << at(2004, 3, 12) << "";
-        QTest::newRow("size beyond 64 bits") << "-rw-r--r-- 1 u g 9223372036854775808 Mar 12  2004 huge"
-                                             << march26 << true << "huge" << false << true << 0LL
-                                             << at(2004, 3, 12) << "";
+        QTest::newRow("size beyond 64 bits")
+            << "-rw-r--r-- 1 u g 9223372036854775808 Mar 12  2004 huge" << march26 << true << "huge" << false
+            << true << 0LL << at(2004, 3, 12) << "";
         QTest::newRow("EPLF largest size")
             << "+r,s9223372036854775807,\thuge" << march26 << true << "huge" << false << true
             << std::numeric_limits<qint64>::max() << QDateTime() << "";
