@@ -28,10 +28,20 @@ std::string EncodeCredentials(const std::string &name, const std::string &passwo
     return encoded;
 }
 
+std::string Utf8Prefix(const std::string &text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    // Bytes 10xxxxxx continue a character: the cut moves back to where one begins.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 void CredentialStore::Set(const std::string &name, const std::string &password) {
     std::lock_guard lock(mutex_);
-    name_ = name.substr(0, kMaxField);
-    password_ = password.substr(0, kMaxField);
+    name_ = Utf8Prefix(name, kMaxField);
+    password_ = Utf8Prefix(password, kMaxField);
     token_ = EncodeCredentials(name_, password_);
 }
 

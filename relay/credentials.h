@@ -8,13 +8,18 @@
 // credential token.
 std::string EncodeCredentials(const std::string &name, const std::string &password);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not split a UTF-8
+// character.
+std::string Utf8Prefix(const std::string &text, std::size_t maxBytes);
+
 // The proxy credentials last entered, process-wide. Sessions read the token while the
 // dialog may replace it, hence the lock.
 class CredentialStore {
 public:
     static constexpr std::size_t kMaxField = 49;
 
-    // Keeps name and password (each cut to 49 bytes) and replaces the token.
+    // Keeps name and password (each cut to 49 bytes at a character boundary) and replaces
+    // the token.
     void Set(const std::string &name, const std::string &password);
     void Clear();
     std::string Name() const;

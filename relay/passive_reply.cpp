@@ -47,7 +47,7 @@ std::optional<PassiveReply> ParsePassiveReply(std::string_view reply) {
 
 std::string RewritePassiveReply(std::string_view reply, const PassiveReply &parsed, int localPort) {
     char address[64];
-    std::snprintf(address, sizeof address, "(127,0,0,1,%d,%d)\n", localPort / 256, localPort % 256);
+    std::snprintf(address, sizeof address, "(127,0,0,1,%d,%d)\r\n", localPort / 256, localPort % 256);
     std::string rewritten(reply.substr(0, parsed.openParen));
     rewritten += address;
     return rewritten;

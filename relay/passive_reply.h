@@ -19,6 +19,7 @@ struct PassiveReply {
 // that shape or a byte is not a decimal number of 0..255.
 std::optional<PassiveReply> ParsePassiveReply(std::string_view reply);
 
-// The reply with everything from its "(" on replaced by "(127,0,0,1,p1,p2)\n", naming
-// the relay's local port.
+// The reply with everything from its "(" on replaced by "(127,0,0,1,p1,p2)" and a carriage
+// return and line feed, naming the relay's local port. FTP clients that wait for the
+// carriage return would otherwise stall at every transfer.
 std::string RewritePassiveReply(std::string_view reply, const PassiveReply &parsed, int localPort);

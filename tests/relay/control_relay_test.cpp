@@ -135,7 +135,7 @@ TEST_F(ControlRelayTest, PassiveReplyIsRewrittenByteExactToTheRelaysPort) {
     ASSERT_EQ(std::sscanf(reply.c_str() + prefix.size(), "%d,%d", &high, &low), 2);
     const int localPort = high * 256 + low;
     EXPECT_EQ(reply,
-              prefix + std::to_string(localPort / 256) + "," + std::to_string(localPort % 256) + ")\n");
+              prefix + std::to_string(localPort / 256) + "," + std::to_string(localPort % 256) + ")\r\n");
     EXPECT_GE(localPort, 1024);
     EXPECT_LE(localPort, 65533);
 

@@ -37,15 +37,15 @@ TEST_P(PassiveReplyTest, ParsesAndRewrites) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, PassiveReplyTest,
     testing::Values(PassiveCase{"227 Entering Passive Mode (10,0,0,5,19,137).\r\n", 5001, 50001,
-                                "227 Entering Passive Mode (127,0,0,1,195,81)\n"},
-                    PassiveCase{"227 =(1,2,3,4,0,21)\r\n", 21, 1024, "227 =(127,0,0,1,4,0)\n"},
-                    PassiveCase{"227 (1,2,3,4,255,255)", 65535, 65533, "227 (127,0,0,1,255,253)\n"},
+                                "227 Entering Passive Mode (127,0,0,1,195,81)\r\n"},
+                    PassiveCase{"227 =(1,2,3,4,0,21)\r\n", 21, 1024, "227 =(127,0,0,1,4,0)\r\n"},
+                    PassiveCase{"227 (1,2,3,4,255,255)", 65535, 65533, "227 (127,0,0,1,255,253)\r\n"},
                     PassiveCase{"227 Entering Passive Mode (1,2,3,4, 4, 1)\r\n", 1025, 2000,
-                                "227 Entering Passive Mode (127,0,0,1,7,208)\n"},
+                                "227 Entering Passive Mode (127,0,0,1,7,208)\r\n"},
                     PassiveCase{"227 Entering Passive Mode\r\n", -1, 0, ""}, PassiveCase{"227", -1, 0, ""},
                     PassiveCase{"227 )", -1, 0, ""}, PassiveCase{"227 ,)", -1, 0, ""},
                     PassiveCase{"227 1,2)", -1, 0, ""},
-                    PassiveCase{"227 (1,2,3,4,5)", 1029, 1024, "227 (127,0,0,1,4,0)\n"},
+                    PassiveCase{"227 (1,2,3,4,5)", 1029, 1024, "227 (127,0,0,1,4,0)\r\n"},
                     PassiveCase{"227 (1,2,3,4,256,1)", -1, 0, ""},
                     PassiveCase{"227 (1,2,3,4,x,y)", -1, 0, ""},
                     PassiveCase{"227 (1,2,3,4,5,99999999999999999999)", -1, 0, ""},
@@ -237,5 +237,40 @@ TEST(CredentialStoreTest, SetKeepsFieldsOf49AndClearEmptiesAll) {
     EXPECT_EQ(store.Password(), "");
     EXPECT_EQ(store.Token(), "");
 }
+
+std::string Repeat(const std::string &text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+struct CutCase {
+    const char *name;
+    std::string text;
+    std::size_t kept; // bytes of `text` that remain after a cut at 49
+};
+
+class CredentialCutTest : public testing::TestWithParam<CutCase> {};
+
+// Name and password are cut at 49 bytes, never inside a character: a half character
+// would reach the proxy as an invalid byte in the token.
+TEST_P(CredentialCutTest, CutAtACharacterBoundary) {
+    const CutCase &c = GetParam();
+    CredentialStore store;
+    store.Set(c.text, c.text);
+    EXPECT_EQ(store.Name(), c.text.substr(0, c.kept));
+    EXPECT_EQ(store.Password(), c.text.substr(0, c.kept));
+    EXPECT_EQ(store.Token(), EncodeCredentials(c.text.substr(0, c.kept), c.text.substr(0, c.kept)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CredentialCutTest,
+    testing::Values(CutCase{"TwoByteCharacterAcrossTheCut", std::string(48, 'a') + "\xc3\xa9z", 48},
+                    CutCase{"TwoByteCharacterEndsAtTheCut", std::string(47, 'a') + "\xc3\xa9z", 49},
+                    CutCase{"ThreeByteCharacters", Repeat("\xe2\x82\xac", 17), 48},
+                    CutCase{"FourByteCharacterAcrossTheCut", std::string(47, 'a') + "\xf0\x9f\x94\x91", 47},
+                    CutCase{"ShortTextStaysWhole", "na\xc3\xafve", 6}),
+    [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 } // namespace
