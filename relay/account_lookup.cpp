@@ -18,7 +18,7 @@ std::optional<std::string> ServerNamedIn(std::string_view answer) {
 
 std::optional<HostPort> LookupServer(const std::string &name, const RelayConfig &config) {
     const std::string request = "USRNM " + name.substr(0, 500) + "\r\n";
-    const int fd = ConnectToServer(config.serverHost, config.serverPort);
+    const int fd = ConnectToServer(config.serverHost, config.serverPort, config.timing.connectWaitMs);
     if (fd < 0) {
         RelayDebug("lookup: no connection to %s:%d", config.serverHost.c_str(), config.serverPort);
         return std::nullopt;

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "concurrency_cap.h"
 #include "key_pair.h"
+#include "key_pool.h"
 #include "relay_config.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 // One accepted connection, handed by the listener to its ClientThread.
 struct ClientSession {
     int clientFd = -1;
-    std::shared_ptr<const KeyPair> keyPair;    // made before the connection was accepted
-    std::shared_ptr<const RelayConfig> config; // the command-line server and the timing
+    std::shared_ptr<KeyPool> keyPool;             // the session's pair, usually made ahead
+    std::shared_ptr<const RelayConfig> config;    // the command-line server, timing and limits
+    std::shared_ptr<ConcurrencyCap> dataRelayCap; // process-wide count of data relays
+    std::unique_ptr<CapSlot> slot;                // this session's place among those running
 };
 
 // What a control session shares with its data relays. Everything but the flags is fixed
@@ -25,6 +30,9 @@ struct DataLink {
 
     std::atomic<bool> listing{false};      // the current transfer is a directory listing
     std::atomic<int> runningDataRelays{0}; // data relays of the session not yet ended
+    // Grows while a listing is collected and delivered: the session holds its replies only
+    // as long as this moves.
+    std::atomic<std::uint64_t> listingProgress{0};
 };
 
 // One passive reply: the fields of that transfer, owned by its data relay and the session
@@ -37,4 +45,5 @@ struct PassiveTransfer {
     int localPort = 0;
     std::atomic<bool> ready{false};  // server connection made and listening, or failed
     std::atomic<bool> failed{false}; // no server connection
+    std::unique_ptr<CapSlot> slot;   // this data relay's place among those running
 };

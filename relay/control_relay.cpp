@@ -13,6 +13,7 @@
 #include "thread.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -46,7 +47,14 @@ public:
 
     void Run() {
         ReadOpening();
-        server_ = ConnectToServer(serverHost_, serverPort_);
+        keyPair_ = session_->keyPool->Take();
+        if (!keyPair_) {
+            RelayDebug("session: no key pair");
+            ShutdownSending(client_);
+            CloseSocket(client_);
+            return;
+        }
+        server_ = ConnectToServer(serverHost_, serverPort_, timing_.connectWaitMs);
         if (server_ < 0) {
             RelayDebug("session: no connection to %s:%d", serverHost_.c_str(), serverPort_);
             ShutdownSending(client_);
@@ -54,7 +62,7 @@ public:
             return;
         }
         const std::string opening = PaddedBlock(streamMode_ ? "STREAM" : "4.4", 128);
-        cipher_ = SetUpLink(server_, opening, *session_->keyPair, timing_.setUpByteWaitMs);
+        cipher_ = SetUpLink(server_, opening, *keyPair_, timing_.setUpByteWaitMs);
         if (!cipher_) {
             RelayDebug("session: link set-up with %s:%d failed", serverHost_.c_str(), serverPort_);
             ShutdownAndClose(server_);
@@ -128,7 +136,7 @@ private:
 
     void MakeDataLink() {
         dataLink_ = std::make_shared<DataLink>();
-        dataLink_->keyPair = session_->keyPair;
+        dataLink_->keyPair = keyPair_;
         dataLink_->config = session_->config;
         dataLink_->serverHost = serverHost_;
         dataLink_->serverPort = serverPort_;
@@ -182,10 +190,23 @@ private:
     }
 
     // The server's replies wait while a data relay delivers the listing. Only a running
-    // data relay can clear the flag, so the hold ends as well when none runs any more.
+    // data relay can clear the flag, so the hold ends as well when none runs any more, or
+    // when the listing has not moved for a while (a data link that stalls in its set-up).
     void HoldForListing() {
-        while (dataLink_->listing && dataLink_->runningDataRelays > 0)
+        const auto stall = std::chrono::milliseconds(timing_.listingStallMs);
+        std::uint64_t progress = dataLink_->listingProgress;
+        auto moved = std::chrono::steady_clock::now();
+        while (dataLink_->listing && dataLink_->runningDataRelays > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timing_.listingHoldStepMs));
+            const auto now = std::chrono::steady_clock::now();
+            if (dataLink_->listingProgress != progress) {
+                progress = dataLink_->listingProgress;
+                moved = now;
+            } else if (now - moved >= stall) {
+                RelayDebug("session: listing stalled; replies pass again");
+                return;
+            }
+        }
     }
 
     bool RelayServerChunk() {
@@ -217,6 +238,11 @@ private:
             RelayDebug("session: passive reply without an address");
             return std::string(kPassiveFailedReply);
         }
+        auto slot = session_->dataRelayCap->TryTake();
+        if (!slot) {
+            RelayDebug("session: too many data relays running");
+            return std::string(kPassiveFailedReply);
+        }
         int listener = -1;
         const int localPort = OpenPassiveListener(listener);
         if (localPort < 0)
@@ -227,8 +253,14 @@ private:
         transfer->serverPassivePort = parsed->serverPort;
         transfer->listenerFd = listener;
         transfer->localPort = localPort;
+        transfer->slot = std::move(slot);
         ++dataLink_->runningDataRelays;
-        Thread<PassiveTransfer>::Start(std::make_unique<ClientDataThread>(), transfer);
+        if (!Thread<PassiveTransfer>::Start(std::make_unique<ClientDataThread>(), transfer)) {
+            RelayDebug("session: no thread for a data relay");
+            --dataLink_->runningDataRelays;
+            CloseSocket(listener);
+            return std::string(kPassiveFailedReply);
+        }
         std::string rewritten = RewritePassiveReply(reply, *parsed, localPort);
         while (!transfer->ready)
             std::this_thread::sleep_for(std::chrono::microseconds(290));
@@ -258,6 +290,7 @@ private:
     std::size_t firstLength_ = 0;
     char buffer_[kChunk];
     char cipherBuffer_[kChunk];
+    std::shared_ptr<const KeyPair> keyPair_;
     std::unique_ptr<LinkCipher> cipher_;
     std::shared_ptr<DataLink> dataLink_;
 };

@@ -82,7 +82,7 @@ public:
     ~DataRelay() { --link_.runningDataRelays; }
 
     void Run() {
-        server_ = ConnectToServer(link_.serverHost, link_.serverPort);
+        server_ = ConnectToServer(link_.serverHost, link_.serverPort, timing_.connectWaitMs);
         if (server_ < 0) {
             RelayDebug("data relay: no connection to %s:%d", link_.serverHost.c_str(), link_.serverPort);
             Report(false);
@@ -100,7 +100,9 @@ public:
             return;
         const std::string opening = PaddedBlock("DC USER " + link_.accountName, 128) +
                                     PaddedBlock(std::to_string(transfer_->serverPassivePort), 10);
-        cipher_ = SetUpLink(server_, opening, *link_.keyPair, -1);
+        // Bounded like the control link's: a data link stuck in its set-up would otherwise
+        // keep its thread and its place among the data relays for good.
+        cipher_ = SetUpLink(server_, opening, *link_.keyPair, timing_.setUpByteWaitMs);
         if (!cipher_) {
             RelayDebug("data relay: link set-up failed");
             ShutdownAndClose(client_);
@@ -174,28 +176,49 @@ private:
     }
 
     // A listing is collected whole, decrypted, and handed to the client line by line; then
-    // the session may pass the server's completion reply on.
+    // the session may pass the server's completion reply on. A listing beyond the size
+    // limit, or one that stops arriving, is not delivered: the data relay ends.
     void DeliverListing() {
         std::vector<std::uint8_t> listing;
-        listing.reserve(kChunk);
-        for (;;) {
-            if (!WaitReadable(server_, timing_.transferWaitMs))
-                continue;
-            const long got = BytesWaiting(server_) > 0 ? ReadSome(server_, buffer_, kChunk) : -1;
-            if (got <= 0)
-                break;
-            listing.insert(listing.end(), buffer_, buffer_ + got);
-        }
-        if (!listing.empty())
-            cipher_->ApplyInPlace(listing);
-        const std::string_view text(reinterpret_cast<const char *>(listing.data()), listing.size());
-        for (std::string_view segment : ListingSegments(text)) {
-            if (!SendAll(client_, segment.data(), segment.size()))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(timing_.segmentPauseMs));
+        if (CollectListing(listing)) {
+            if (!listing.empty())
+                cipher_->ApplyInPlace(listing);
+            const std::string_view text(reinterpret_cast<const char *>(listing.data()), listing.size());
+            for (std::string_view segment : ListingSegments(text)) {
+                if (!SendAll(client_, segment.data(), segment.size()))
+                    break;
+                ++link_.listingProgress;
+                std::this_thread::sleep_for(std::chrono::milliseconds(timing_.segmentPauseMs));
+            }
         }
         link_.listing = false;
         closing_ = true;
+    }
+
+    // True when the server closed the data link with the whole listing sent.
+    bool CollectListing(std::vector<std::uint8_t> &listing) {
+        const std::size_t limit = link_.config->limits.listingBytes;
+        const auto stall = std::chrono::milliseconds(timing_.listingStallMs);
+        auto arrived = std::chrono::steady_clock::now();
+        listing.reserve(kChunk);
+        for (;;) {
+            if (!WaitReadable(server_, timing_.transferWaitMs)) {
+                if (std::chrono::steady_clock::now() - arrived < stall)
+                    continue;
+                RelayDebug("data relay: listing stalled after %zu bytes", listing.size());
+                return false;
+            }
+            const long got = BytesWaiting(server_) > 0 ? ReadSome(server_, buffer_, kChunk) : -1;
+            if (got <= 0)
+                return true;
+            if (listing.size() + static_cast<std::size_t>(got) > limit) {
+                RelayDebug("data relay: listing longer than %zu bytes", limit);
+                return false;
+            }
+            listing.insert(listing.end(), buffer_, buffer_ + got);
+            arrived = std::chrono::steady_clock::now();
+            ++link_.listingProgress;
+        }
     }
 
     std::shared_ptr<PassiveTransfer> transfer_;

@@ -16,17 +16,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 namespace {
-// A key generation that fails is tried again after this pause; no session starts without a key.
-constexpr auto kKeyRetryPause = std::chrono::milliseconds(200);
+// Bursts of connections wait here while sessions start; a backlog of 5 drops the
+// connection attempts of a burst and leaves their clients waiting for retransmissions.
+constexpr int kBacklog = 128;
+constexpr std::string_view kTooManySessions = "421 Too many connections, try again later\r\n";
 // Pause after an accept error other than "try again", so a lasting one (no descriptors
 // left) does not spin.
 constexpr auto kAcceptErrorPause = std::chrono::milliseconds(50);
 } // namespace
 
-Listener::Listener(RelayConfig config) : config_(std::make_shared<const RelayConfig>(std::move(config))) {}
+Listener::Listener(RelayConfig config)
+    : config_(std::make_shared<const RelayConfig>(std::move(config))),
+      keyPool_(std::make_shared<KeyPool>(config_->limits.keyPairsAhead)),
+      sessions_(ConcurrencyCap::Make(config_->limits.sessions)),
+      dataRelays_(ConcurrencyCap::Make(config_->limits.dataRelays)) {}
 
 Listener::~Listener() {
     CloseSocket(fd_);
@@ -43,7 +50,8 @@ bool Listener::Open() {
     int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const sockaddr_in address = LoopbackAddress(static_cast<std::uint16_t>(config_->listenPort));
-    if (bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || listen(fd_, 5) != 0) {
+    if (bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        listen(fd_, kBacklog) != 0) {
         CloseSocket(fd_);
         fd_ = -1;
         return false;
@@ -51,24 +59,8 @@ bool Listener::Open() {
     return true;
 }
 
-std::shared_ptr<const KeyPair> Listener::MakeKeyPair() {
-    for (;;) {
-        if (auto keyPair = KeyPair::Generate())
-            return keyPair;
-        RelayDebug("key generation failed; trying again");
-        std::this_thread::sleep_for(kKeyRetryPause);
-        if (stopping_)
-            return nullptr;
-    }
-}
-
 void Listener::AcceptLoop() {
-    std::shared_ptr<const KeyPair> keyPair;
     while (!stopping_) {
-        if (!keyPair)
-            keyPair = MakeKeyPair();
-        if (!keyPair)
-            return;
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
@@ -79,12 +71,29 @@ void Listener::AcceptLoop() {
             CloseSocket(client);
             return;
         }
-        EnableKeepAlive(client);
-        auto session = std::make_shared<ClientSession>();
-        session->clientFd = client;
-        session->keyPair = std::move(keyPair);
-        session->config = config_;
-        Thread<ClientSession>::Start(std::make_unique<ClientThread>(), session);
+        Serve(client);
+    }
+}
+
+void Listener::Serve(int client) {
+    auto slot = sessions_->TryTake();
+    if (!slot) {
+        RelayDebug("listener: %d sessions running; connection refused", sessions_->InUse());
+        SendAll(client, kTooManySessions.data(), kTooManySessions.size());
+        ShutdownSending(client);
+        CloseSocket(client);
+        return;
+    }
+    EnableKeepAlive(client);
+    auto session = std::make_shared<ClientSession>();
+    session->clientFd = client;
+    session->keyPool = keyPool_;
+    session->config = config_;
+    session->dataRelayCap = dataRelays_;
+    session->slot = std::move(slot);
+    if (!Thread<ClientSession>::Start(std::make_unique<ClientThread>(), session)) {
+        RelayDebug("listener: no thread for a session; connection closed");
+        CloseSocket(client);
     }
 }
 

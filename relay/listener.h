@@ -1,6 +1,7 @@
 #pragma once
 
-#include "key_pair.h"
+#include "concurrency_cap.h"
+#include "key_pool.h"
 #include "relay_config.h"
 
 #include <atomic>
@@ -9,7 +10,7 @@
 #include <vector>
 
 // The loopback listener and its accept loop: every accepted connection gets a session on
-// a thread of its own, with a key pair made while the listener waited for it.
+// a thread of its own, with a key pair made ahead while the relay waited for it.
 class Listener {
 public:
     explicit Listener(RelayConfig config);
@@ -25,9 +26,14 @@ public:
     void Stop();
 
 private:
-    std::shared_ptr<const KeyPair> MakeKeyPair();
+    // Starts a session for the connection, or refuses it when too many run or no thread
+    // can be had.
+    void Serve(int client);
 
     std::shared_ptr<const RelayConfig> config_;
+    std::shared_ptr<KeyPool> keyPool_;
+    std::shared_ptr<ConcurrencyCap> sessions_;
+    std::shared_ptr<ConcurrencyCap> dataRelays_;
     int fd_ = -1;
     std::atomic<bool> stopping_{false};
 };

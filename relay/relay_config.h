@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The waits and pass counts of the relay's loops. The defaults are the relay's real
@@ -19,6 +20,16 @@ struct RelayTiming {
     long dataIdlePasses = 6000;       // idle passes that end a data relay before its transfer
     int transferWaitMs = 1000;        // each wait while copying one direction of a transfer
     int segmentPauseMs = 5;           // pause after each line of a listing
+    int connectWaitMs = 5000;         // each name lookup and each TCP connect to a server or proxy
+    int listingStallMs = 30000;       // a listing that makes no progress this long is given up
+};
+
+// What one relay process takes on at most.
+struct RelayLimits {
+    int sessions = 256;                          // connections served at once; more are refused
+    int dataRelays = 256;                        // passive data connections at once; more get "425"
+    std::size_t listingBytes = 64 * 1024 * 1024; // a longer listing ends its data relay
+    int keyPairsAhead = 4;                       // key pairs made before their connections arrive
 };
 
 // What every session of one relay process shares, read-only after start-up.
@@ -27,4 +38,5 @@ struct RelayConfig {
     int serverPort = 443;   // replaced when the host argument was "host:port"
     int listenPort = 1501;  // on 127.0.0.1
     RelayTiming timing;
+    RelayLimits limits;
 };

@@ -26,38 +26,37 @@ struct ProxyAddress {
     std::uint16_t port = 0;
 };
 
-std::mutex rememberedMutex;
+// The settled mode and the proxy it goes through change together under this lock: a
+// proxy that succeeds after another method has settled must not replace its address.
+std::mutex settleMutex;
 std::optional<ProxyAddress> rememberedProxy;
-
-void RememberProxy(const ProxyAddress &proxy) {
-    std::lock_guard lock(rememberedMutex);
-    rememberedProxy = proxy;
-}
-
-std::optional<ProxyAddress> RememberedProxy() {
-    std::lock_guard lock(rememberedMutex);
-    return rememberedProxy;
-}
 
 bool IsFinal(ConnectMode mode) {
     return mode != ConnectMode::Undetermined && mode != ConnectMode::TryProxies;
 }
 
 // The mode only moves forward, and a final mode is never left: when another thread
-// settled first, its mode stays.
-void Settle(ConnectMode settled) {
-    ConnectMode current = GlobalConnectMode().load();
-    while (!IsFinal(current) && !GlobalConnectMode().compare_exchange_weak(current, settled)) {
-    }
+// settled first, its mode and its proxy stay.
+void Settle(ConnectMode settled, std::optional<ProxyAddress> proxy = std::nullopt) {
+    std::lock_guard lock(settleMutex);
+    if (IsFinal(GlobalConnectMode().load()))
+        return;
+    rememberedProxy = proxy;
+    GlobalConnectMode() = settled;
+}
+
+std::optional<ProxyAddress> RememberedProxyOf(ConnectMode method) {
+    std::lock_guard lock(settleMutex);
+    if (GlobalConnectMode().load() != method)
+        return std::nullopt;
+    return rememberedProxy;
 }
 
 // The proxy to use: the remembered one once the mode names this method, else resolved.
-std::optional<ProxyAddress> ProxyFor(ConnectMode method, const std::string &host, int port) {
-    if (GlobalConnectMode().load() == method) {
-        if (auto remembered = RememberedProxy())
-            return remembered;
-    }
-    const auto address = ResolveIPv4(host);
+std::optional<ProxyAddress> ProxyFor(ConnectMode method, const std::string &host, int port, int waitMs) {
+    if (auto remembered = RememberedProxyOf(method))
+        return remembered;
+    const auto address = ResolveIPv4(host, waitMs);
     if (!address || port < 1 || port > 65535)
         return std::nullopt;
     return ProxyAddress{*address, static_cast<std::uint16_t>(port)};
@@ -68,11 +67,11 @@ int Finish(int fd) {
     return fd;
 }
 
-int ConnectDirect(const std::string &host, int port) {
-    const auto address = ResolveIPv4(host);
+int ConnectDirect(const std::string &host, int port, int waitMs) {
+    const auto address = ResolveIPv4(host, waitMs);
     if (!address)
         return -1;
-    const int fd = ConnectIPv4(*address, static_cast<std::uint16_t>(port));
+    const int fd = ConnectIPv4(*address, static_cast<std::uint16_t>(port), waitMs);
     return fd < 0 ? -1 : Finish(fd);
 }
 
@@ -107,13 +106,13 @@ std::string ReadHttpAnswer(int fd) {
     return answer;
 }
 
-int TryHttpTunnel(const std::string &host, int port) {
+int TryHttpTunnel(const std::string &host, int port, int waitMs) {
     const ProxySettings &settings = GlobalProxySettings();
-    const auto proxy = ProxyFor(ConnectMode::HttpTunnel, settings.httpHost, settings.httpPort);
+    const auto proxy = ProxyFor(ConnectMode::HttpTunnel, settings.httpHost, settings.httpPort, waitMs);
     if (!proxy)
         return -1;
     for (;;) {
-        const int fd = ConnectIPv4(proxy->address, proxy->port);
+        const int fd = ConnectIPv4(proxy->address, proxy->port, waitMs);
         if (fd < 0)
             return -1;
         const std::string answer =
@@ -121,8 +120,7 @@ int TryHttpTunnel(const std::string &host, int port) {
         const auto status = ProxyAnswerStatus(answer);
         const ProxyVerdict verdict = status ? JudgeProxyStatus(*status) : ProxyVerdict::Fail;
         if (verdict == ProxyVerdict::Tunnel) {
-            RememberProxy(*proxy);
-            Settle(ConnectMode::HttpTunnel);
+            Settle(ConnectMode::HttpTunnel, proxy);
             return Finish(fd);
         }
         CloseSocket(fd);
@@ -161,20 +159,19 @@ std::vector<std::uint8_t> Socks4Request(const std::string &host, int port, std::
     return message;
 }
 
-int TrySocks4(const std::string &host, int port, std::optional<in_addr> target) {
+int TrySocks4(const std::string &host, int port, std::optional<in_addr> target, int waitMs) {
     const ProxySettings &settings = GlobalProxySettings();
-    const auto proxy = ProxyFor(ConnectMode::Socks4, settings.socksHost, settings.socksPort);
+    const auto proxy = ProxyFor(ConnectMode::Socks4, settings.socksHost, settings.socksPort, waitMs);
     if (!proxy)
         return -1;
-    const int fd = ConnectIPv4(proxy->address, proxy->port);
+    const int fd = ConnectIPv4(proxy->address, proxy->port, waitMs);
     if (fd < 0)
         return -1;
     const auto request = Socks4Request(host, port, target);
     std::uint8_t answer[8];
     if (SendAll(fd, request.data(), request.size()) &&
         ReadExactly(fd, answer, sizeof answer, kProxyAnswerWaitMs) && answer[0] == 0 && answer[1] == 90) {
-        RememberProxy(*proxy);
-        Settle(ConnectMode::Socks4);
+        Settle(ConnectMode::Socks4, proxy);
         return Finish(fd);
     }
     CloseSocket(fd);
@@ -204,14 +201,14 @@ bool ReadSocks5Reply(int fd) {
     return ReadExactly(fd, bound, rest, kProxyAnswerWaitMs) && head[1] == 0;
 }
 
-int TrySocks5(const std::string &host, int port, std::optional<in_addr> target) {
+int TrySocks5(const std::string &host, int port, std::optional<in_addr> target, int waitMs) {
     if (!target && host.size() > 255)
         return -1;
     const ProxySettings &settings = GlobalProxySettings();
-    const auto proxy = ProxyFor(ConnectMode::Socks5, settings.socksHost, settings.socksPort);
+    const auto proxy = ProxyFor(ConnectMode::Socks5, settings.socksHost, settings.socksPort, waitMs);
     if (!proxy)
         return -1;
-    const int fd = ConnectIPv4(proxy->address, proxy->port);
+    const int fd = ConnectIPv4(proxy->address, proxy->port, waitMs);
     if (fd < 0)
         return -1;
     const std::uint8_t greeting[] = {5, 1, 0};
@@ -231,64 +228,63 @@ int TrySocks5(const std::string &host, int port, std::optional<in_addr> target) 
     if (SendAll(fd, greeting, sizeof greeting) &&
         ReadExactly(fd, choice, sizeof choice, kProxyAnswerWaitMs) && choice[0] == 5 && choice[1] == 0 &&
         SendAll(fd, request.data(), request.size()) && ReadSocks5Reply(fd)) {
-        RememberProxy(*proxy);
-        Settle(ConnectMode::Socks5);
+        Settle(ConnectMode::Socks5, proxy);
         return Finish(fd);
     }
     CloseSocket(fd);
     return -1;
 }
 
-int TryProxiesInOrder(const std::string &host, int port) {
+int TryProxiesInOrder(const std::string &host, int port, int waitMs) {
     const ProxySettings &settings = GlobalProxySettings();
     if (!settings.httpHost.empty()) {
-        const int fd = TryHttpTunnel(host, port);
+        const int fd = TryHttpTunnel(host, port, waitMs);
         if (fd >= 0)
             return fd;
     }
     if (!settings.socksHost.empty()) {
-        const auto target = ResolveIPv4(host);
-        int fd = TrySocks4(host, port, target);
+        const auto target = ResolveIPv4(host, waitMs);
+        int fd = TrySocks4(host, port, target, waitMs);
         if (fd < 0)
-            fd = TrySocks5(host, port, target);
+            fd = TrySocks5(host, port, target, waitMs);
         if (fd >= 0)
             return fd;
     }
     Settle(ConnectMode::Direct);
-    return ConnectDirect(host, port);
+    return ConnectDirect(host, port, waitMs);
 }
 
 } // namespace
 
-int ConnectToServer(const std::string &host, int port) {
+int ConnectToServer(const std::string &host, int port, int waitMs) {
     if (port < 1 || port > 65535)
         return -1;
     switch (GlobalConnectMode().load()) {
     case ConnectMode::Undetermined: {
-        if (!ResolveIPv4(host))
+        if (!ResolveIPv4(host, waitMs))
             return -1;
-        const int fd = ConnectDirect(host, port);
+        const int fd = ConnectDirect(host, port, waitMs);
         if (fd >= 0) {
             Settle(ConnectMode::Direct);
             return fd;
         }
-        return TryProxiesInOrder(host, port);
+        return TryProxiesInOrder(host, port, waitMs);
     }
     case ConnectMode::TryProxies:
-        return TryProxiesInOrder(host, port);
+        return TryProxiesInOrder(host, port, waitMs);
     case ConnectMode::Direct:
-        return ConnectDirect(host, port);
+        return ConnectDirect(host, port, waitMs);
     case ConnectMode::HttpTunnel:
-        return TryHttpTunnel(host, port);
+        return TryHttpTunnel(host, port, waitMs);
     case ConnectMode::Socks4:
-        return TrySocks4(host, port, ResolveIPv4(host));
+        return TrySocks4(host, port, ResolveIPv4(host, waitMs), waitMs);
     case ConnectMode::Socks5:
-        return TrySocks5(host, port, ResolveIPv4(host));
+        return TrySocks5(host, port, ResolveIPv4(host, waitMs), waitMs);
     }
     return -1;
 }
 
 void ForgetRememberedProxy() {
-    std::lock_guard lock(rememberedMutex);
+    std::lock_guard lock(settleMutex);
     rememberedProxy.reset();
 }

@@ -1,6 +1,7 @@
 #include "socket_io.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -12,6 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 bool WaitReadable(int fd, int milliseconds) {
     pollfd entry{fd, POLLIN, 0};
@@ -146,15 +151,59 @@ void SetNameLookup(NameLookup lookup) {
     installedLookup = lookup ? lookup : SystemNameLookup;
 }
 
-std::optional<in_addr> ResolveIPv4(const std::string &host) {
+std::optional<in_addr> ResolveIPv4(const std::string &host, int milliseconds) {
     in_addr address{};
     if (inet_pton(AF_INET, host.c_str(), &address) == 1)
         return address;
-    return installedLookup.load()(host);
+    const NameLookup lookup = installedLookup.load();
+    if (milliseconds < 0)
+        return lookup(host);
+    // The system resolver has no time limit of its own: it answers on a thread of its own,
+    // which is left to finish alone when the time is up.
+    auto answer = std::make_shared<std::promise<std::optional<in_addr>>>();
+    std::future<std::optional<in_addr>> answered = answer->get_future();
+    try {
+        std::thread([lookup, host, answer] { answer->set_value(lookup(host)); }).detach();
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
+    if (answered.wait_for(std::chrono::milliseconds(milliseconds)) != std::future_status::ready)
+        return std::nullopt;
+    return answered.get();
 }
 
-int ConnectIPv4(in_addr address, std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+// Waits for a connect under way: true once it succeeded.
+bool ConnectFinished(int fd, int milliseconds) {
+    pollfd entry{fd, POLLOUT, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int wait = -1;
+        if (milliseconds >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        const int ready = poll(&entry, 1, wait);
+        if (ready == 0)
+            return false;
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+}
+
+} // namespace
+
+int ConnectIPv4(in_addr address, std::uint16_t port, int milliseconds) {
+    // Non-blocking while it connects, so that an unanswered attempt ends in time.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     SwitchLingerOff(fd);
@@ -163,7 +212,10 @@ int ConnectIPv4(in_addr address, std::uint16_t port) {
     target.sin_family = AF_INET;
     target.sin_addr = address;
     target.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) == 0 ||
+                           (errno == EINPROGRESS && ConnectFinished(fd, milliseconds));
+    const int flags = fcntl(fd, F_GETFL);
+    if (!connected || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }

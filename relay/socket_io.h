@@ -42,16 +42,17 @@ void ShutdownAndClose(int fd);
 void CloseSocket(int fd);
 
 // A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address, from
-// the installed name lookup.
-std::optional<in_addr> ResolveIPv4(const std::string &host);
+// the installed name lookup, if it answers within the time (negative: no limit).
+std::optional<in_addr> ResolveIPv4(const std::string &host, int milliseconds);
 
 // The lookup of names (not dotted addresses): the system resolver unless replaced. Tests
 // replace it so that no name query leaves the machine.
 using NameLookup = std::optional<in_addr> (*)(const std::string &name);
 void SetNameLookup(NameLookup lookup);
 
-// A new TCP socket, lingering off, connected to the address; -1 on failure.
-int ConnectIPv4(in_addr address, std::uint16_t port);
+// A new TCP socket, lingering off, connected to the address within the time (negative:
+// no limit); -1 on failure.
+int ConnectIPv4(in_addr address, std::uint16_t port, int milliseconds);
 
 // The socket address for 127.0.0.1 and a port.
 sockaddr_in LoopbackAddress(std::uint16_t port);

@@ -314,4 +314,96 @@ TEST_F(DataRelayTest, NoServerConnectionForTheDataLinkAnswers425) {
     EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
 }
 
+// Data links that misbehave during a listing: one that never finishes its set-up, one that
+// falls silent without closing, one that sends more than the relay keeps. Each ends its
+// data relay without delivering a listing, and the held replies then reach the client.
+enum class DataFault { SetUpStalls, SilentMidListing, LongerThanTheLimit };
+
+struct DataFaultCase {
+    const char *name;
+    DataFault fault;
+};
+
+constexpr std::size_t kListingLimit = 64 * 1024;
+
+class FaultyDataServer {
+public:
+    explicit FaultyDataServer(DataFault fault) : fault_(fault) {}
+    int port() const { return server_.port(); }
+
+private:
+    void Serve(int fd) {
+        const auto opening = ReadLinkOpening(fd);
+        if (!opening)
+            return;
+        const bool dataLink = opening->kind.rfind("DC USER", 0) == 0;
+        if (dataLink && fault_ == DataFault::SetUpStalls) {
+            ReadBytes(fd, 1, 20s); // no key answer; waits for the relay to give up
+            return;
+        }
+        const std::string part1 = "0123456789abcdef", part2 = "fedcba9876543210";
+        SendBytes(fd, KeyAnswer(opening->keyText, part1, part2));
+        ServerLink link(fd, part1 + part2);
+        if (!dataLink) {
+            ServeCommands(link, "220 srv\r\n", [this](const std::string &chunk) -> std::string {
+                if (chunk == "PASV\r\n")
+                    return "227 Entering Passive Mode (10,0,0,5,19,137).\r\n";
+                if (chunk.rfind("LIST", 0) == 0) {
+                    listRequested_ = true;
+                    return "150 Here comes the listing\r\n226 Transfer complete\r\n";
+                }
+                return chunk.rfind("STAYUP", 0) == 0 ? "" : "200 " + chunk;
+            });
+            return;
+        }
+        testsupport::WaitUntil([&] { return listRequested_.load(); }, 10s);
+        const std::string line = "-rw-r--r-- 1 demo demo 12 Jan 01  2020 notes.txt\r\n";
+        if (fault_ == DataFault::SilentMidListing) {
+            link.Send(line);
+            ReadBytes(fd, 1, 20s); // open and silent until the relay closes
+            return;
+        }
+        std::string listing;
+        while (listing.size() <= 4 * kListingLimit)
+            listing += line;
+        for (std::size_t at = 0; at < listing.size(); at += 4096)
+            if (!link.Send(listing.substr(at, 4096)))
+                return;
+    }
+
+    DataFault fault_;
+    std::atomic<bool> listRequested_{false};
+    LoopbackServer server_{[this](int fd) { Serve(fd); }}; // last: its threads use the members above
+};
+
+class DataFaultTest : public DataRelayTest, public testing::WithParamInterface<DataFaultCase> {};
+
+TEST_P(DataFaultTest, DataRelayEndsAndTheHeldRepliesPass) {
+    FaultyDataServer server(GetParam().fault);
+    RelayTiming timing = FastTiming();
+    timing.listingStallMs = 1000;
+    RelayLimits limits;
+    limits.listingBytes = kListingLimit;
+    InProcessRelay relay(server.port(), timing, "127.0.0.1", limits);
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    ASSERT_TRUE(data.connected());
+    control.Send("LIST\r\n");
+    EXPECT_EQ(control.ReadUntil("226 Transfer complete\r\n", 10s),
+              "150 Here comes the listing\r\n226 Transfer complete\r\n");
+    EXPECT_EQ(data.ReadToEnd(10s), "");
+    EXPECT_TRUE(data.WaitClosed(1s));
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DataFaultTest,
+                         testing::Values(DataFaultCase{"SetUpStalls", DataFault::SetUpStalls},
+                                         DataFaultCase{"SilentMidListing", DataFault::SilentMidListing},
+                                         DataFaultCase{"LongerThanTheLimit", DataFault::LongerThanTheLimit}),
+                         [](const testing::TestParamInfo<DataFaultCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

@@ -290,11 +290,13 @@ void FakeStorageServer::Serve(int fd) {
     shutdown(fd, SHUT_RDWR);
 }
 
-InProcessRelay::InProcessRelay(int serverPort, RelayTiming timing, std::string serverHost) {
+InProcessRelay::InProcessRelay(int serverPort, RelayTiming timing, std::string serverHost,
+                               RelayLimits limits) {
     RelayConfig config;
     config.serverHost = std::move(serverHost);
     config.serverPort = serverPort;
     config.timing = timing;
+    config.limits = limits;
     for (int attempt = 0; attempt < 20; ++attempt) {
         config.listenPort = testsupport::FreeLoopbackPort();
         listener_ = std::make_unique<Listener>(config);

@@ -128,10 +128,12 @@ private:
     std::unique_ptr<LoopbackServer> server_; // last: its threads use the members above
 };
 
-// The relay, in this process, on a free loopback port, with the given server and timing.
+// The relay, in this process, on a free loopback port, with the given server, timing and
+// limits.
 class InProcessRelay {
 public:
-    InProcessRelay(int serverPort, RelayTiming timing = {}, std::string serverHost = "127.0.0.1");
+    InProcessRelay(int serverPort, RelayTiming timing = {}, std::string serverHost = "127.0.0.1",
+                   RelayLimits limits = {});
     ~InProcessRelay();
     int port() const { return port_; }
 

@@ -10,10 +10,13 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <mutex>
 
 using namespace relaytest;
@@ -81,10 +84,12 @@ private:
 };
 
 // A SOCKS proxy speaking version 4/4a and 5; `socks4Code` is its SOCKS 4 answer (90
-// granted, 91 rejected), `socks5Code` its SOCKS 5 reply code (0 granted).
+// granted, 91 rejected), `socks5Code` its SOCKS 5 reply code (0 granted). Each SOCKS 4
+// answer waits for `beforeAnswer` to return.
 class FakeSocksProxy {
 public:
-    FakeSocksProxy(int socks4Code, int socks5Code) : socks4Code_(socks4Code), socks5Code_(socks5Code) {}
+    FakeSocksProxy(int socks4Code, int socks5Code, std::function<void()> beforeAnswer = {})
+        : socks4Code_(socks4Code), socks5Code_(socks5Code), beforeAnswer_(std::move(beforeAnswer)) {}
     int port() const { return server_.port(); }
     std::vector<std::string> Requests() const { return recorder_.All(); }
 
@@ -105,6 +110,8 @@ private:
         if (request[4] == 0 && request[5] == 0 && request[6] == 0 && request[7] != 0)
             request += ReadUntilText(fd, std::string(1, '\0')); // 4a: the name
         recorder_.Add(request);
+        if (beforeAnswer_)
+            beforeAnswer_();
         std::string answer{0, static_cast<char>(socks4Code_), 0, 0, 0, 0, 0, 0};
         if (socks4Code_ == 90)
             answer += kTunnel;
@@ -131,6 +138,7 @@ private:
 
     int socks4Code_;
     int socks5Code_;
+    std::function<void()> beforeAnswer_;
     Recorder recorder_;
     LoopbackServer server_{[this](int fd) { Serve(fd); }};
 };
@@ -406,5 +414,125 @@ TEST_F(ServerConnectionTest, ConcurrentConnectionsSettleOneModeAndAllSucceed) {
     EXPECT_EQ(succeeded, 8);
     EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::Direct);
 }
+
+// A SOCKS proxy that grants a connection after an HTTP tunnel has settled the mode must not
+// take the place of the tunnel's proxy: later connections still go to the HTTP proxy.
+TEST_F(ServerConnectionTest, LateSocksSuccessLeavesTheSettledTunnelsProxy) {
+    FakeHttpProxy http({"403", "200"});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    FakeSocksProxy socks(90, 0, [released] { released.wait_for(10s); });
+    UseProxies(http.port(), socks.port());
+
+    // The first connection meets the refusal and waits at the SOCKS proxy...
+    std::thread late([] { Connection viaSocks(ConnectToServer("127.0.0.1", 443)); });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return socks.Requests().size() == 1; }, 5s));
+    // ...while the second settles on the HTTP tunnel.
+    {
+        Connection tunnel(ConnectToServer("127.0.0.1", 443));
+        ASSERT_GE(tunnel.fd, 0);
+    }
+    EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::HttpTunnel);
+    release.set_value();
+    late.join();
+
+    Connection later(ConnectToServer("127.0.0.1", 443));
+    ASSERT_GE(later.fd, 0);
+    EXPECT_EQ(TunnelText(later.fd), kTunnel);
+    EXPECT_EQ(http.Requests().size(), 3u);
+    EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::HttpTunnel);
+}
+
+// A loopback listener whose accept queue is full: the kernel drops further connection
+// attempts, so a connect to it stays unanswered.
+class UnansweringListener {
+public:
+    UnansweringListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = LoopbackAddress(0);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd_, 0) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 16; ++i) {
+            const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            fillers_.push_back(filler);
+            connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            pollfd entry{filler, POLLOUT, 0};
+            if (poll(&entry, 1, 300) == 0)
+                return; // this one is unanswered: the queue is full
+        }
+        port_ = 0;
+    }
+    ~UnansweringListener() {
+        for (int fd : fillers_)
+            close(fd);
+        close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// ConnectToServer on a thread of its own, so that a call that never returns fails the test
+// instead of stalling it: the socket (or -1) and how long it took, nothing after 30 s.
+std::optional<std::pair<int, milliseconds>> TimedConnect(const std::string &host, int port, int waitMs) {
+    auto result = std::make_shared<std::promise<std::pair<int, milliseconds>>>();
+    auto done = result->get_future();
+    std::thread([=] {
+        const auto start = steady_clock::now();
+        const int fd = ConnectToServer(host, port, waitMs);
+        result->set_value({fd, duration_cast<milliseconds>(steady_clock::now() - start)});
+    }).detach();
+    if (done.wait_for(30s) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
+}
+
+std::optional<in_addr> SlowLookup(const std::string &) {
+    std::this_thread::sleep_for(5s);
+    return std::nullopt;
+}
+
+// Every way of reaching the server ends within its waits when nobody answers: a connect
+// that the target never accepts, a proxy that never accepts, a name lookup that hangs.
+struct UnansweredCase {
+    const char *name;
+    bool viaProxy;   // an HTTP proxy that never accepts, then the direct route
+    bool slowLookup; // the target is a name whose lookup hangs
+};
+
+class UnansweredConnectTest : public ServerConnectionTest,
+                              public testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredConnectTest, FailsWithinTheWaits) {
+    UnansweringListener target;
+    UnansweringListener proxy;
+    ASSERT_GT(target.port(), 0);
+    ASSERT_GT(proxy.port(), 0);
+    if (GetParam().viaProxy)
+        UseProxies(proxy.port(), 0);
+    else
+        GlobalConnectMode() = ConnectMode::Direct;
+    if (GetParam().slowLookup)
+        SetNameLookup(SlowLookup);
+    const std::string host = GetParam().slowLookup ? "slow.invalid" : "127.0.0.1";
+    const auto result = TimedConnect(host, target.port(), 400);
+    ASSERT_TRUE(result) << "still connecting after 30 s";
+    EXPECT_LT(result->first, 0);
+    EXPECT_LT(result->second, 5s); // at most a few waits of 0.4 s
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, UnansweredConnectTest,
+                         testing::Values(UnansweredCase{"Direct", false, false},
+                                         UnansweredCase{"ProxyThenDirect", true, false},
+                                         UnansweredCase{"DirectNameLookup", false, true}),
+                         [](const testing::TestParamInfo<UnansweredCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
