@@ -647,7 +647,7 @@ void TStorageSession::Disconnect() {
         ftp_.Quit();
         WaitForRequest();
     }
-    listing_.BeginListing(QString(), homeFolder_);
+    listing_.EmptyList();
     window_.ResetWelcomePage();
     ftp_.Settings().password.clear();
 }
