@@ -1,0 +1,83 @@
+// Renders the skin's SVG sources to data/z2/skin/<name>.png and <name>@2x.png.
+#include "contact_sheet.h"
+#include "svg_piece.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+bool SavePicture(const QImage &image, const QString &path, QTextStream &err) {
+    if (image.save(path, "PNG"))
+        return true;
+    err << "cannot write " << path << "\n";
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // Fonts and painting need a GUI application; no display is wanted.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the skin pictures from their SVG sources."));
+    parser.addHelpOption();
+    const QCommandLineOption sourceOption(QStringLiteral("source"),
+                                          QStringLiteral("Folder of the SVG sources."), QStringLiteral("dir"),
+                                          QStringLiteral(SKIN_ART_DIR));
+    const QCommandLineOption outputOption(QStringLiteral("output"),
+                                          QStringLiteral("Folder for the PNG files."), QStringLiteral("dir"),
+                                          QStringLiteral(SKIN_OUTPUT_DIR));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"),
+                                         QStringLiteral("Also write a contact sheet of every piece."),
+                                         QStringLiteral("file"));
+    parser.addOptions({sourceOption, outputOption, sheetOption});
+    parser.process(app);
+
+    const QDir source(parser.value(sourceOption));
+    const QDir output(parser.value(outputOption));
+    const QStringList sources = source.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    if (sources.isEmpty()) {
+        err << "no SVG sources in " << source.absolutePath() << "\n";
+        return 1;
+    }
+    if (!output.mkpath(QStringLiteral("."))) {
+        err << "cannot create " << output.absolutePath() << "\n";
+        return 1;
+    }
+
+    QList<SheetEntry> sheet;
+    int failures = 0;
+    for (const QString &fileName : sources) {
+        const QString name = fileName.chopped(4);
+        const RenderedPiece normal = RenderSvgPiece(source.filePath(fileName), 1);
+        const RenderedPiece doubled = RenderSvgPiece(source.filePath(fileName), 2);
+        if (normal.image.isNull() || doubled.image.isNull()) {
+            err << (normal.image.isNull() ? normal.error : doubled.error) << "\n";
+            ++failures;
+            continue;
+        }
+        if (!SavePicture(normal.image, output.filePath(name + QStringLiteral(".png")), err) ||
+            !SavePicture(doubled.image, output.filePath(name + QStringLiteral("@2x.png")), err)) {
+            ++failures;
+            continue;
+        }
+        sheet.append({name, normal.image, doubled.image});
+    }
+
+    if (parser.isSet(sheetOption)) {
+        const QString sheetPath = parser.value(sheetOption);
+        if (!SavePicture(BuildContactSheet(sheet), sheetPath, err))
+            ++failures;
+    }
+    err << sheet.size() << " pieces rendered, " << failures << " failed\n";
+    return failures == 0 ? 0 : 1;
+}
