@@ -1,10 +1,9 @@
 #include "dev_server.h"
 
 #include "connection_dispatch.h"
+#include "tcp_listener.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,26 +29,8 @@ DevServer::~DevServer() {
 }
 
 bool DevServer::Listen(const std::string &host, int port, std::string &error) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const std::string numeric = host == "localhost" ? "127.0.0.1" : host;
-    if (::inet_pton(AF_INET, numeric.c_str(), &address.sin_addr) != 1) {
-        error = "not an IPv4 address: " + host;
-        return false;
-    }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (listenFd_ < 0 || ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    return true;
+    listenFd_ = ListenOnIPv4(host, port, 64, port_, error);
+    return listenFd_ >= 0;
 }
 
 void DevServer::Stop() {

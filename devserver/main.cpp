@@ -4,6 +4,7 @@
 #include "accounts_file.h"
 #include "demo_content.h"
 #include "dev_server.h"
+#include "portal_server.h"
 #include "server_options.h"
 
 #include <QCoreApplication>
@@ -87,16 +88,37 @@ int main(int argc, char **argv) {
     // The default answer to account lookups is the bound address, known only now.
     context.advertised = options->advertise.empty() ? listenAddress : options->advertise;
 
-    std::thread waiter([&server, stopSignals] {
+    PortalSessions portalSessions;
+    PortalRoutes portalRoutes(context, portalSessions);
+    PortalServer portal(portalRoutes);
+    std::thread portalThread;
+    bool portalEnded = true;
+    if (options->portal) {
+        const auto &[portalHost, portalPort] = *options->portal;
+        if (!portal.Listen(portalHost, portalPort, error)) {
+            std::fprintf(stderr, "devserver: portal: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("portal on http://%s:%d/\n", portalHost.c_str(), portal.port());
+        portalThread = std::thread([&portal, &portalEnded] { portalEnded = portal.Run(); });
+    }
+
+    std::thread waiter([&server, &portal, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        portal.Stop();
         server.Stop();
     });
     waiter.detach();
 
     std::printf("listening on %s\n", listenAddress.c_str());
     std::fflush(stdout);
-    const bool allEnded = server.Run();
+    bool allEnded = server.Run();
+    if (portalThread.joinable()) {
+        portal.Stop();
+        portalThread.join();
+        allEnded = allEnded && portalEnded;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     if (!allEnded)

@@ -29,6 +29,7 @@ bool SplitHostPort(const std::string &text, std::string &host, int &port) {
 
 const char *ServerUsage() {
     return "usage: devserver --root DIR [--listen HOST:PORT] [--advertise HOST[:PORT]] [--demo]\n"
+           "                 [--portal HOST:PORT]\n"
            "       devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]\n";
 }
 
@@ -70,6 +71,17 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &
                 return std::nullopt;
             }
             options.advertise = *v;
+        } else if (option == "--portal") {
+            const auto *v = value("HOST:PORT");
+            if (!v)
+                return std::nullopt;
+            std::string host;
+            int port = 0;
+            if (!SplitHostPort(*v, host, port)) {
+                error = "--portal needs HOST:PORT, not " + *v;
+                return std::nullopt;
+            }
+            options.portal = std::make_pair(host, port);
         } else if (option == "--demo") {
             options.demo = true;
         } else if (option == "--add-account") {

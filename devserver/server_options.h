@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// devserver --root DIR [--listen HOST:PORT] [--advertise HOST:PORT] [--demo]
+// devserver --root DIR [--listen HOST:PORT] [--advertise HOST:PORT] [--demo] [--portal HOST:PORT]
 // devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]
 struct ServerOptions {
     std::string root;
@@ -13,6 +14,8 @@ struct ServerOptions {
     int listenPort = 4443;
     std::string advertise; // empty: the listen address
     bool demo = false;
+    // The web portal's own address; off when not given.
+    std::optional<std::pair<std::string, int>> portal;
 
     struct NewAccount {
         std::string name;

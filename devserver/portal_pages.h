@@ -1,0 +1,37 @@
+#pragma once
+
+#include "portal_language.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The HTML of the web portal, in the client's colours. Every name shown is escaped.
+std::string HtmlEscape(std::string_view text);
+
+// A whole page: the slate title band with the product name and links, then the content.
+// `account` is the signed-in account (empty for a visitor).
+std::string PortalPage(PortalLanguage language, std::string_view title, std::string_view contentHtml,
+                       std::string_view account = {});
+
+std::string WelcomePage(PortalLanguage language);
+// The online help carries a sign-in form that posts to `signInAddress`.
+std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddress);
+std::string OfflineHelpPage(PortalLanguage language);
+// The same page for every failed sign-in, whatever was wrong.
+std::string RefusalPage(PortalLanguage language, std::string_view signInAddress);
+std::string SignedOutPage(PortalLanguage language);
+std::string MessagePage(PortalLanguage language, std::string_view title, std::string_view text);
+
+struct StorageEntry {
+    std::string name;
+    bool folder = false;
+    std::uint64_t size = 0;
+    std::string modified; // "YYYY-MM-DD HH:MM" (UTC)
+};
+
+// One folder of the account's storage. `folder` is the path below the home ("" for the
+// home itself), entries link to "/storage/<folder>/<name>".
+std::string StoragePage(PortalLanguage language, std::string_view account, std::string_view folder,
+                        const std::vector<StorageEntry> &entries);

@@ -1,0 +1,282 @@
+#include "portal_routes.h"
+
+#include "home_jail.h"
+#include "password_hash.h"
+#include "portal_pages.h"
+
+#include <algorithm>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kTargetPage = "/portal/Storage_External";
+constexpr const char *kLoginModule = "com.tavrel.hub.LoginModule";
+constexpr const char *kVerifyAction = "verify";
+constexpr std::size_t kMaxListedEntries = 5000;
+
+bool IsLanguageSegment(std::string_view segment) {
+    return !segment.empty() && segment.size() <= 16 &&
+           std::all_of(segment.begin(), segment.end(), [](char c) {
+               return std::isalpha(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+           });
+}
+
+// "/help/online" or "/help/LANG/online" (the same for "offline"): the page name and the
+// language segment; nothing for other paths.
+std::optional<std::pair<std::string, std::string>> HelpAddress(std::string_view path) {
+    constexpr std::string_view prefix = "/help/";
+    if (path.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    path.remove_prefix(prefix.size());
+    std::string language;
+    if (const auto slash = path.find('/'); slash != std::string_view::npos) {
+        if (!IsLanguageSegment(path.substr(0, slash)))
+            return std::nullopt;
+        language = std::string(path.substr(0, slash));
+        path.remove_prefix(slash + 1);
+    }
+    if (path != "online" && path != "offline")
+        return std::nullopt;
+    return std::make_pair(std::string(path), language);
+}
+
+std::optional<std::string> FirstField(const std::vector<std::pair<std::string, std::string>> &fields,
+                                      const std::string &name) {
+    for (const auto &[key, value] : fields)
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
+std::string ModifiedText(const fs::path &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    std::tm utc{};
+    gmtime_r(&info.st_mtime, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc);
+    return text;
+}
+
+std::string SessionCookie(const std::string &token, long maxAge) {
+    return std::string(PortalRoutes::kCookieName) + "=" + token +
+           "; Path=/; Max-Age=" + std::to_string(maxAge) + "; HttpOnly; SameSite=Strict";
+}
+
+// Quotes and controls cannot appear in the plain file name of a download header.
+std::string DispositionOf(const std::string &name) {
+    std::string plain;
+    for (unsigned char c : name)
+        plain.push_back(c < 0x20 || c >= 0x7F || c == '"' || c == '\\' ? '_' : static_cast<char>(c));
+    std::string encoded = PercentEncodePath(name);
+    std::replace(encoded.begin(), encoded.end(), '/', '_');
+    return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
+} // namespace
+
+HttpResponse PageResponse(int status, std::string html) {
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(html);
+    return response;
+}
+
+HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
+    const auto path = PercentDecode(request.path, false);
+    const std::string acceptLanguage = request.Header("accept-language");
+    if (!path || path->find('\0') != std::string::npos)
+        return PageResponse(400, MessagePage(ChooseLanguage("", acceptLanguage), "Bad request",
+                                             "The address is not well formed."));
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    auto onlyGet = [&](auto answer) -> HttpResponse {
+        if (get)
+            return answer();
+        HttpResponse refused = PageResponse(405, MessagePage(PortalLanguage::English, "Method not allowed",
+                                                             "This address answers GET and HEAD only."));
+        refused.AddHeader("Allow", "GET, HEAD");
+        return refused;
+    };
+
+    if (*path == "/" || *path == "/welcome") {
+        return onlyGet([&] {
+            HttpResponse response = PageResponse(200, WelcomePage(ChooseLanguage("", acceptLanguage)));
+            response.AddHeader("Vary", "Accept-Language");
+            return response;
+        });
+    }
+    if (const auto help = HelpAddress(*path)) {
+        const PortalLanguage language = ChooseLanguage(help->second, acceptLanguage);
+        const std::string onlineAddress =
+            help->second.empty() ? std::string("/help/online") : "/help/" + help->second + "/online";
+        HttpResponse response;
+        if (help->first == "online" && request.method == "POST") {
+            response = SignIn(request, language, onlineAddress);
+        } else {
+            response = onlyGet([&] {
+                return PageResponse(200, help->first == "online" ? OnlineHelpPage(language, onlineAddress)
+                                                                 : OfflineHelpPage(language));
+            });
+            if (response.status == 405 && help->first == "online")
+                response.headers = {{"Allow", "GET, HEAD, POST"}};
+        }
+        response.AddHeader("Content-Language", LanguageTag(language));
+        response.AddHeader("Vary", "Accept-Language");
+        return response;
+    }
+    const PortalLanguage language = ChooseLanguage("", acceptLanguage);
+    if (*path == "/logout")
+        return onlyGet([&] { return Logout(request, language); });
+    if (*path == "/storage" || path->starts_with("/storage/"))
+        return onlyGet([&] {
+            // Without a live session the account name stays empty, which names no account.
+            const std::string token = CookieValue(request.Header("cookie"), kCookieName);
+            const auto account = token.empty() ? std::nullopt : sessions_.AccountOf(token);
+            return Storage(account.value_or(""), language, path->substr(std::string_view("/storage").size()));
+        });
+    return PageResponse(404, MessagePage(language, "Not found", "There is no page at this address."));
+}
+
+bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std::string> &passwords) {
+    const auto account = IsValidAccountName(name) ? context_.accounts.Find(name) : nullptr;
+    std::string hash;
+    bool usable = false;
+    if (account) {
+        std::lock_guard lock(account->mutex);
+        usable = !account->config.locked && std::chrono::steady_clock::now() >= account->blockedUntil;
+        hash = account->config.passwordHash;
+    }
+    if (!usable) {
+        VerifyPassword(passwords.front(), HashPassword("")); // same cost as a real check
+        return false;
+    }
+    const bool right = std::any_of(passwords.begin(), passwords.end(), [&hash](const std::string &password) {
+        return VerifyPassword(password, hash);
+    });
+    // Wrong guesses here count with those of the storage sign-in, so neither side can be
+    // used to try passwords faster.
+    std::lock_guard lock(account->mutex);
+    if (right) {
+        account->failuresInRow = 0;
+    } else if (++account->failuresInRow >= AccountStore::kFailuresBeforeBlock) {
+        account->failuresInRow = 0;
+        account->blockedUntil = std::chrono::steady_clock::now() + AccountStore::kBlockTime;
+    }
+    return right;
+}
+
+HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage language,
+                                  const std::string &signInAddress) {
+    const std::string contentType = request.Header("content-type");
+    const auto fields = ParseFormFields(request.body);
+    auto badRequest = [language](const char *text) {
+        return PageResponse(400, MessagePage(language, "Bad request", text));
+    };
+    if (!contentType.empty() && !contentType.starts_with("application/x-www-form-urlencoded"))
+        return badRequest("The sign-in form must be sent form-encoded.");
+    if (!fields)
+        return badRequest("The sign-in form is not well formed.");
+    const auto targetPage = FirstField(*fields, "targetpage");
+    if (FirstField(*fields, "module") != kLoginModule || FirstField(*fields, "action") != kVerifyAction ||
+        (targetPage && *targetPage != kTargetPage))
+        return badRequest("This portal has no such module, action or page.");
+    const auto name = FirstField(*fields, "username");
+    const auto password = FirstField(*fields, "password");
+    if (!name || !password)
+        return badRequest("The sign-in form needs a user name and a password.");
+
+    // The client may put the password into the form without encoding it; then the text
+    // after the last field's name is the password as typed.
+    std::vector<std::string> candidates{*password};
+    const auto rawStart = request.body.find("&password=");
+    if (rawStart != std::string::npos) {
+        const std::string raw = request.body.substr(rawStart + std::string_view("&password=").size());
+        if (raw != *password)
+            candidates.push_back(raw);
+    }
+    if (!CheckPassword(*name, candidates))
+        return PageResponse(403, RefusalPage(language, signInAddress));
+
+    const std::string token = sessions_.Open(*name);
+    if (token.empty())
+        return PageResponse(503, MessagePage(language, "Not available", "Please try again in a moment."));
+    HttpResponse response = Storage(*name, language, "/");
+    response.AddHeader("Set-Cookie", SessionCookie(token, PortalSessions::kLifetime.count()));
+    return response;
+}
+
+HttpResponse PortalRoutes::Logout(const HttpRequest &request, PortalLanguage language) {
+    const std::string token = CookieValue(request.Header("cookie"), kCookieName);
+    if (!token.empty() && request.method == "GET")
+        sessions_.End(token);
+    HttpResponse response = PageResponse(200, SignedOutPage(language));
+    response.AddHeader("Set-Cookie", SessionCookie("", 0));
+    return response;
+}
+
+HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage language,
+                                   const std::string &pathBelow) {
+    const bool swedish = language == PortalLanguage::Swedish;
+    const auto account = context_.accounts.Find(name);
+    if (!account)
+        return PageResponse(403, MessagePage(language, swedish ? "Inte inloggad" : "Not signed in",
+                                             swedish ? "Logga in från hjälpsidan för att se dina filer."
+                                                     : "Sign in from the help page to see your files."));
+    auto refused = [&] {
+        return PageResponse(403, MessagePage(language, swedish ? "Ingen åtkomst" : "Not accessible",
+                                             swedish ? "Den här sökvägen ligger utanför din lagring."
+                                                     : "This path is outside your storage."));
+    };
+    // "/storage/a/b/" -> "a/b"; an absolute path ("/storage//etc") is never a path below the home.
+    std::string below = pathBelow.empty() ? std::string() : pathBelow.substr(1);
+    if (below.starts_with("/"))
+        return refused();
+    while (below.ends_with("/"))
+        below.pop_back();
+
+    const HomeJail jail(name, "", account->home);
+    const auto virtualPath = NormalizeVirtualPath(jail.root(), below.empty() ? "." : below);
+    if (!virtualPath || jail.Classify(*virtualPath) != HomeJail::Place::Inside)
+        return refused();
+    const auto real = jail.Target(*virtualPath);
+    if (!real)
+        return refused();
+    std::error_code ec;
+    const auto status = fs::status(*real, ec);
+    const std::string folder = jail.AccountRelative(*virtualPath).value_or("");
+    if (fs::is_directory(status)) {
+        std::vector<StorageEntry> entries;
+        for (fs::directory_iterator it(*real, ec), end;
+             !ec && it != end && entries.size() < kMaxListedEntries; it.increment(ec)) {
+            const std::string entryName = it->path().filename().string();
+            const auto target = jail.Target(*virtualPath + "/" + entryName);
+            if (!target)
+                continue; // a link that leads out of the storage is not shown
+            StorageEntry entry;
+            entry.name = entryName;
+            entry.folder = fs::is_directory(*target, ec);
+            entry.size = entry.folder ? 0 : fs::file_size(*target, ec);
+            entry.modified = ModifiedText(*target);
+            entries.push_back(std::move(entry));
+        }
+        std::sort(entries.begin(), entries.end(), [](const StorageEntry &a, const StorageEntry &b) {
+            return a.folder != b.folder ? a.folder : a.name < b.name;
+        });
+        return PageResponse(200, StoragePage(language, name, folder, entries));
+    }
+    if (fs::is_regular_file(status)) {
+        HttpResponse response;
+        response.contentType = "application/octet-stream";
+        response.file = *real;
+        response.fileSize = fs::file_size(*real, ec);
+        response.AddHeader("Content-Disposition", DispositionOf(real->filename().string()));
+        return response;
+    }
+    return PageResponse(404, MessagePage(language, swedish ? "Hittades inte" : "Not found",
+                                         swedish ? "Det finns ingen fil eller mapp med det namnet."
+                                                 : "There is no file or folder of that name."));
+}
