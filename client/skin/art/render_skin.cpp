@@ -1,10 +1,12 @@
 // Renders the skin's SVG sources to data/z2/skin/<name>.png and <name>@2x.png.
 #include "contact_sheet.h"
+#include "mock_windows.h"
 #include "svg_piece.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTextStream>
 
 #include <cstdio>
@@ -16,6 +18,21 @@ bool SavePicture(const QImage &image, const QString &path, QTextStream &err) {
         return true;
     err << "cannot write " << path << "\n";
     return false;
+}
+
+// The assembled windows above the piece-by-piece sheet.
+QImage ReviewPage(const QList<SheetEntry> &entries, const QString &viewPath) {
+    QHash<QString, QImage> pieces;
+    for (const SheetEntry &entry : entries)
+        pieces.insert(entry.name + QStringLiteral(".png"), entry.normal);
+    const QImage mock = MockWindows(pieces, ReadViewTable(viewPath));
+    const QImage sheet = BuildContactSheet(entries);
+    QImage page(std::max(mock.width(), sheet.width()), mock.height() + sheet.height(), QImage::Format_RGB32);
+    page.fill(QColor(0x8A, 0x96, 0xA3));
+    QPainter painter(&page);
+    painter.drawImage(0, 0, mock);
+    painter.drawImage(0, mock.height(), sheet);
+    return page;
 }
 
 } // namespace
@@ -39,7 +56,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption sheetOption(QStringLiteral("sheet"),
                                          QStringLiteral("Also write a contact sheet of every piece."),
                                          QStringLiteral("file"));
-    parser.addOptions({sourceOption, outputOption, sheetOption});
+    const QCommandLineOption viewOption(QStringLiteral("view"),
+                                        QStringLiteral("View table that places the pieces on the sheet."),
+                                        QStringLiteral("file"), QStringLiteral(SKIN_VIEW_FILE));
+    parser.addOptions({sourceOption, outputOption, sheetOption, viewOption});
     parser.process(app);
 
     const QDir source(parser.value(sourceOption));
@@ -75,7 +95,7 @@ int main(int argc, char *argv[]) {
 
     if (parser.isSet(sheetOption)) {
         const QString sheetPath = parser.value(sheetOption);
-        if (!SavePicture(BuildContactSheet(sheet), sheetPath, err))
+        if (!SavePicture(ReviewPage(sheet, parser.value(viewOption)), sheetPath, err))
             ++failures;
     }
     err << sheet.size() << " pieces rendered, " << failures << " failed\n";
