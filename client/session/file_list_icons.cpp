@@ -1,0 +1,110 @@
+#include "file_list_icons.h"
+
+#include "entry_list_model.h"
+#include "jpeg_picture.h"
+#include "log.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+
+struct OwnIcon {
+    const QString &iconName;
+    const char *file;      // icon_<file>.png in the skin folder
+    const char *themeName; // stands in while the file is missing
+};
+
+const OwnIcon kOwnIcons[] = {
+    {EntryListModel::kParentIcon, "parent", "go-up"},
+    {EntryListModel::kFolderIcon, "folder", "folder"},
+    {EntryListModel::kSharedFolderIcon, "shared_folder", "folder-publicshare"},
+    {EntryListModel::kCompanyFolderIcon, "company_folder", "folder-remote"},
+    {EntryListModel::kMp3Icon, "mp3", "audio-x-mpeg"},
+};
+
+const OwnIcon *FindOwnIcon(const QString &iconName) {
+    for (const OwnIcon &own : kOwnIcons)
+        if (own.iconName == iconName)
+            return &own;
+    return nullptr;
+}
+
+QImage EmptyFramedPicture() {
+    QImage picture(FileListIcons::kThumbnailSize, FileListIcons::kThumbnailSize, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+void DrawFrame(QImage &picture) {
+    QPainter painter(&picture);
+    painter.setPen(QColor::fromRgb(FileListIcons::kFrameColor));
+    painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+}
+
+} // namespace
+
+bool IsThumbnailPictureName(const QString &name) {
+    for (const char *extension : {".jpg", ".jpeg", ".gif", ".png", ".bmp"})
+        if (name.endsWith(QLatin1String(extension), Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+FileListIcons::FileListIcons(const QString &skinFolder) : skinFolder_(skinFolder) {}
+
+QString FileListIcons::SkinFileFor(const QString &iconName) const {
+    const OwnIcon *own = FindOwnIcon(iconName);
+    if (!own)
+        return {};
+    return skinFolder_ + QStringLiteral("/icon_") + QLatin1String(own->file) + QStringLiteral(".png");
+}
+
+QIcon FileListIcons::LoadIcon(const QString &iconName) const {
+    if (const OwnIcon *own = FindOwnIcon(iconName)) {
+        const QString file = SkinFileFor(iconName);
+        // QIcon finds the "@2x" file beside it by itself.
+        if (QFileInfo::exists(file))
+            return QIcon(file);
+        return QIcon::fromTheme(QLatin1String(own->themeName), QIcon::fromTheme(QStringLiteral("folder")));
+    }
+    return QIcon::fromTheme(iconName, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+}
+
+QIcon FileListIcons::Icon(const QString &iconName) {
+    auto found = icons_.constFind(iconName);
+    if (found == icons_.constEnd())
+        found = icons_.insert(iconName, LoadIcon(iconName));
+    return *found;
+}
+
+QIcon FileListIcons::CutIcon(const QString &iconName) {
+    auto found = cutIcons_.constFind(iconName);
+    if (found != cutIcons_.constEnd())
+        return *found;
+    const QIcon normal = Icon(iconName);
+    QIcon dimmed;
+    for (const int size : {16, 32, kThumbnailSize})
+        dimmed.addPixmap(normal.pixmap(size, QIcon::Disabled));
+    return *cutIcons_.insert(iconName, dimmed);
+}
+
+QIcon FileListIcons::Thumbnail(const QString &iconName, const QString &thumbnailPath, bool pictureFile) {
+    const QString key = thumbnailPath.isEmpty() ? (pictureFile ? QStringLiteral("\n") : iconName)
+                                                : QStringLiteral("file:") + thumbnailPath;
+    auto found = thumbnails_.constFind(key);
+    if (found != thumbnails_.constEnd())
+        return *found;
+    QImage picture = EmptyFramedPicture();
+    if (!thumbnailPath.isEmpty()) {
+        QString error;
+        if (!LoadJpegInto(picture, thumbnailPath, &error))
+            Log(QStringLiteral("LoadJpegToBitmap failed, filename = ") + thumbnailPath);
+    } else if (!pictureFile) {
+        const int offset = kThumbnailSize / 2 - kThumbnailIconSize / 2;
+        QPainter painter(&picture);
+        Icon(iconName).paint(&painter, QRect(offset, offset, kThumbnailIconSize, kThumbnailIconSize));
+    }
+    DrawFrame(picture);
+    return *thumbnails_.insert(key, QIcon(QPixmap::fromImage(picture)));
+}

@@ -1,0 +1,40 @@
+#include "file_list_view.h"
+
+#include "entry_list_model.h"
+
+#include <QHeaderView>
+
+FileListView::FileListView(QWidget *parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    setFrameShape(QFrame::NoFrame);
+    setSortingEnabled(false); // header clicks follow our own rule (see FileListWidget)
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(kMinNameWidth);
+}
+
+void FileListView::setModel(QAbstractItemModel *model) {
+    QTreeView::setModel(model);
+    SizeColumns();
+}
+
+void FileListView::SizeColumns() {
+    QHeaderView *columns = header();
+    if (columns->count() < EntryListModel::ColumnCount)
+        return;
+    columns->setSectionResizeMode(EntryListModel::NameColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(EntryListModel::DateColumn, QHeaderView::Fixed);
+    columns->setSectionResizeMode(EntryListModel::SizeColumn, QHeaderView::Fixed);
+    columns->resizeSection(EntryListModel::DateColumn, kDateWidth);
+    columns->resizeSection(EntryListModel::SizeColumn, kSizeWidth);
+}

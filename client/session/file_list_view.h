@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTreeView>
+
+// The report view of the file list: rows of name, date and size, no tree decoration and
+// never a horizontal scroll bar (the name column takes what is left).
+class FileListView : public QTreeView {
+    Q_OBJECT
+public:
+    static constexpr int kMinNameWidth = 20;
+    static constexpr int kDateWidth = 100;
+    static constexpr int kSizeWidth = 70;
+
+    explicit FileListView(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+
+private:
+    void SizeColumns();
+};
