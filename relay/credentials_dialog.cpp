@@ -1,6 +1,8 @@
 #include "credentials_dialog.h"
 
+#include "display_probe.h"
 #include "main_thread_tasks.h"
+#include "relay_debug.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -10,7 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <cstdlib>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -85,44 +91,59 @@ void CredentialsDialog::Cancel() {
     reject();
 }
 
-bool DisplayAvailable() {
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char *value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
 class DialogCredentialsPrompt : public CredentialsPrompt {
 public:
     bool Ask(const std::string &proxyHost, CredentialStore &store) override {
-        if (!DisplayAvailable())
-            return false;
+        // The display is tried before the toolkit starts on it; once started, it stays.
+        std::optional<std::string> platform;
+        if (!applicationStarted) {
+            platform = ReachableDisplayPlatform();
+            if (!platform) {
+                RelayDebug("credentials: no display to ask on; counted as Cancel");
+                store.Clear();
+                return false;
+            }
+        }
+        // Each request gets a dialog of its own and waits only for that one: a dialog
+        // left open holds up no other connection.
+        auto closed = std::make_shared<std::promise<void>>();
         MainThreadTasks::RunAndWait([&] {
-            EnsureApplication();
-            CredentialsDialog dialog(QString::fromStdString(proxyHost), store);
-            dialog.show();
-            dialog.raise();
-            dialog.activateWindow();
-            dialog.exec();
+            if (!applicationStarted)
+                StartApplication(*platform);
+            auto *dialog = new CredentialsDialog(QString::fromStdString(proxyHost), store);
+            QObject::connect(dialog, &QDialog::finished, dialog, [dialog, closed] {
+                dialog->deleteLater();
+                closed->set_value();
+            });
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
         });
+        closed->get_future().wait();
         return true;
     }
 
 private:
-    // The widget toolkit starts with the first dialog, on the main thread, and stays.
-    static void EnsureApplication() {
-        if (QApplication::instance() != nullptr)
-            return;
-        static int argc = 1;
+    // The widget toolkit starts with the first dialog, on the main thread, on the platform
+    // found reachable; its event loop then serves the main thread's tasks.
+    static void StartApplication(const std::string &platform) {
+        static std::string platformArgument = platform;
         static char name[] = "Quorix_net";
-        static char *argv[] = {name, nullptr};
+        static char option[] = "-platform";
+        static char *argv[] = {name, option, platformArgument.data(), nullptr};
+        static int argc = 3;
         static QApplication *application = new QApplication(argc, argv);
-        (void)application;
+        application->setQuitOnLastWindowClosed(false);
+        MainThreadTasks::HandOver([] { QApplication::exec(); },
+                                  [](MainThreadTasks::Task task) {
+                                      QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+                                  });
+        applicationStarted = true;
     }
+
+    static inline std::atomic<bool> applicationStarted{false};
 };
 
 } // namespace

@@ -26,9 +26,6 @@ private:
 };
 
 // The prompt of the relay program: shows the dialog on the main thread (served by
-// MainThreadTasks) while the asking thread waits. Without a display nobody can answer,
-// and the prompt says so.
+// MainThreadTasks) while the asking thread waits. Without a display that really opens
+// nobody can answer: the request counts as Cancel and the prompt says nobody was asked.
 std::shared_ptr<CredentialsPrompt> MakeDialogCredentialsPrompt();
-
-// Whether a window can be shown: a display, or a platform chosen explicitly.
-bool DisplayAvailable();

@@ -3,8 +3,12 @@
 
 #include "fake_link_server.h"
 #include "test_support.h"
+#include "virtual_display.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
 
 using namespace relaytest;
 using namespace std::chrono;
@@ -185,5 +189,71 @@ TEST(RelayProgramBadServerTest, BrokenKeyExchangesLeaveTheRelayServing) {
     EXPECT_EQ(good.ReadUntil("\r\n", 10s), "200 NOOP\r\n");
     EXPECT_TRUE(relay.running());
 }
+
+// An HTTP proxy that wants credentials for every request, and a relay configured to use
+// it where nobody can answer the credentials dialog: the request counts as Cancel, the
+// relay goes on to the direct route, and every client is served.
+struct NoUserCase {
+    const char *name;
+    std::map<std::string, std::string> environment;
+};
+
+class CredentialsWithoutAUserTest : public testing::TestWithParam<NoUserCase> {};
+
+TEST_P(CredentialsWithoutAUserTest, RequestsCountAsCancelAndEveryClientIsServed) {
+    std::atomic<int> proxyRequests{0};
+    LoopbackServer proxy([&](int fd) {
+        if (!ReadBytes(fd, 1, 10s))
+            return;
+        ++proxyRequests;
+        SendBytes(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                      "Proxy-Authenticate: Basic realm=\"proxy\"\r\n\r\n");
+    });
+    FakeStorageServer server([](ServerLink &link, const LinkOpening &) {
+        ServeCommands(link, "220 srv\r\n", [](const std::string &chunk) {
+            return chunk.rfind("STAYUP", 0) == 0 ? std::string() : "200 " + chunk;
+        });
+    });
+    testsupport::TempDir settings;
+    std::filesystem::create_directories(settings / "user/Quorix");
+    testsupport::WriteFile(settings / "user/Quorix/internet.ini",
+                           "[Internet Settings]\nProxyEnable=1\nProxyServer=http=127.0.0.1:" +
+                               std::to_string(proxy.port()) + "\n");
+    std::filesystem::create_directories(settings / "machine");
+    std::map<std::string, std::string> environment = GetParam().environment;
+    if (environment["DISPLAY"] == "<unused>")
+        environment["DISPLAY"] = UnusedDisplayName();
+    environment["XDG_CONFIG_HOME"] = (settings / "user").string();
+    environment["XDG_CONFIG_DIRS"] = (settings / "machine").string();
+
+    const int port = testsupport::FreeLoopbackPort();
+    ChildProcess relay({Relay(), server.address(), "-p", std::to_string(port)}, environment);
+    ASSERT_TRUE(Listens(port));
+    std::vector<std::thread> clients;
+    std::atomic<int> served{0};
+    for (int i = 0; i < 2; ++i)
+        clients.emplace_back([&, i] {
+            TcpClient client(port);
+            if (client.ReadSome(5s) != kGreeting)
+                return;
+            const std::string command = "USER client" + std::to_string(i) + "\r\n";
+            client.Send(command);
+            if (client.ReadUntil("\r\n", 20s) == "200 " + command)
+                ++served;
+        });
+    for (auto &client : clients)
+        client.join();
+    EXPECT_EQ(served, 2);
+    EXPECT_GE(proxyRequests, 1);
+    EXPECT_TRUE(relay.running()) << relay.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, CredentialsWithoutAUserTest,
+    testing::Values(NoUserCase{"UnreachableDisplay",
+                               {{"DISPLAY", "<unused>"}, {"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", ""}}},
+                    NoUserCase{"Offscreen",
+                               {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}}),
+    [](const testing::TestParamInfo<NoUserCase> &info) { return std::string(info.param.name); });
 
 } // namespace
