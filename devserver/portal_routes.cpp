@@ -3,6 +3,7 @@
 #include "home_jail.h"
 #include "password_hash.h"
 #include "portal_pages.h"
+#include "portal_sign_in_form.h"
 
 #include <algorithm>
 #include <ctime>
@@ -41,14 +42,6 @@ std::optional<std::pair<std::string, std::string>> HelpAddress(std::string_view 
     if (path != "online" && path != "offline")
         return std::nullopt;
     return std::make_pair(std::string(path), language);
-}
-
-std::optional<std::string> FirstField(const std::vector<std::pair<std::string, std::string>> &fields,
-                                      const std::string &name) {
-    for (const auto &[key, value] : fields)
-        if (key == name)
-            return value;
-    return std::nullopt;
 }
 
 std::string ModifiedText(const fs::path &path) {
@@ -172,39 +165,27 @@ bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std:
 HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage language,
                                   const std::string &signInAddress) {
     const std::string contentType = request.Header("content-type");
-    const auto fields = ParseFormFields(request.body);
+    const auto form = ParseSignInForm(request.body);
     auto badRequest = [language](const char *text) {
         return PageResponse(400, MessagePage(language, "Bad request", text));
     };
     if (!contentType.empty() && !contentType.starts_with("application/x-www-form-urlencoded"))
         return badRequest("The sign-in form must be sent form-encoded.");
-    if (!fields)
+    if (!form)
         return badRequest("The sign-in form is not well formed.");
-    const auto targetPage = FirstField(*fields, "targetpage");
-    if (FirstField(*fields, "module") != kLoginModule || FirstField(*fields, "action") != kVerifyAction ||
-        (targetPage && *targetPage != kTargetPage))
+    if (form->module != kLoginModule || form->action != kVerifyAction ||
+        (form->targetPage && *form->targetPage != kTargetPage))
         return badRequest("This portal has no such module, action or page.");
-    const auto name = FirstField(*fields, "username");
-    const auto password = FirstField(*fields, "password");
-    if (!name || !password)
+    if (!form->userName || form->passwords.empty())
         return badRequest("The sign-in form needs a user name and a password.");
-
-    // The client may put the password into the form without encoding it; then the text
-    // after the last field's name is the password as typed.
-    std::vector<std::string> candidates{*password};
-    const auto rawStart = request.body.find("&password=");
-    if (rawStart != std::string::npos) {
-        const std::string raw = request.body.substr(rawStart + std::string_view("&password=").size());
-        if (raw != *password)
-            candidates.push_back(raw);
-    }
-    if (!CheckPassword(*name, candidates))
+    const std::string &name = *form->userName;
+    if (!CheckPassword(name, form->passwords))
         return PageResponse(403, RefusalPage(language, signInAddress));
 
-    const std::string token = sessions_.Open(*name);
+    const std::string token = sessions_.Open(name);
     if (token.empty())
         return PageResponse(503, MessagePage(language, "Not available", "Please try again in a moment."));
-    HttpResponse response = Storage(*name, language, "/");
+    HttpResponse response = Storage(name, language, "/");
     response.AddHeader("Set-Cookie", SessionCookie(token, PortalSessions::kLifetime.count()));
     return response;
 }
