@@ -4,6 +4,7 @@
 #include "running_devserver.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cctype>
 #include <regex>
@@ -119,6 +120,10 @@ struct RouteCase {
     const char *text; // in the body
 };
 
+void PrintTo(const RouteCase &c, std::ostream *out) {
+    *out << c.path;
+}
+
 class PortalRoutes : public Portal, public testing::WithParamInterface<RouteCase> {};
 
 TEST_P(PortalRoutes, AnswerWithTheirPage) {
@@ -217,6 +222,10 @@ struct BadFormCase {
     std::string body;
 };
 
+void PrintTo(const BadFormCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class PortalBadForms : public Portal, public testing::WithParamInterface<BadFormCase> {};
 
 TEST_P(PortalBadForms, AreRefusedAsBadRequests) {
@@ -296,6 +305,10 @@ struct EscapeCase {
     int status;
 };
 
+void PrintTo(const EscapeCase &c, std::ostream *out) {
+    *out << c.path;
+}
+
 class PortalEscapes : public Portal, public testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(PortalEscapes, AreRefused) {
@@ -321,6 +334,10 @@ struct BadRequestCase {
     const char *name;
     std::string bytes;
 };
+
+void PrintTo(const BadRequestCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class PortalBadRequests : public Portal, public testing::WithParamInterface<BadRequestCase> {};
 

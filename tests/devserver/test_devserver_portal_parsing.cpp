@@ -7,6 +7,7 @@
 #include "portal_sign_in_form.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <thread>
 
@@ -19,6 +20,10 @@ struct DecodeCase {
     bool plusIsSpace;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const DecodeCase &c, std::ostream *out) {
+    *out << c.text;
+}
 
 class PercentDecoding : public testing::TestWithParam<DecodeCase> {};
 
@@ -42,6 +47,10 @@ struct HeadCase {
     std::string head;
     bool wellFormed;
 };
+
+void PrintTo(const HeadCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class RequestHeads : public testing::TestWithParam<HeadCase> {};
 
@@ -93,6 +102,10 @@ struct ReadCase {
     bool closeAfter;
     HttpReadStatus expected;
 };
+
+void PrintTo(const ReadCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class BoundedReads : public testing::TestWithParam<ReadCase> {};
 
@@ -159,6 +172,10 @@ struct FormCase {
     std::vector<std::string> passwords;
 };
 
+void PrintTo(const FormCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class SignInForms : public testing::TestWithParam<FormCase> {};
 
 TEST_P(SignInForms, GiveTheNameAndThePasswordsToTry) {
@@ -191,6 +208,10 @@ struct CookieCase {
     std::string expected;
 };
 
+void PrintTo(const CookieCase &c, std::ostream *out) {
+    *out << c.header;
+}
+
 class Cookies : public testing::TestWithParam<CookieCase> {};
 
 TEST_P(Cookies, FindTheNamedValue) {
@@ -207,6 +228,10 @@ struct LanguageCase {
     const char *acceptLanguage;
     PortalLanguage expected;
 };
+
+void PrintTo(const LanguageCase &c, std::ostream *out) {
+    *out << c.acceptLanguage;
+}
 
 class Languages : public testing::TestWithParam<LanguageCase> {};
 
