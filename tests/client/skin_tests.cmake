@@ -4,3 +4,4 @@ quorix_add_test(client_skin_button SOURCES test_skin_button.cpp LIBS velmaro_ski
 quorix_add_test(client_skin_slider SOURCES test_skin_slider.cpp LIBS velmaro_skin GUI)
 quorix_add_test(client_skin_label SOURCES test_skin_label.cpp LIBS velmaro_skin GUI)
 quorix_add_test(client_skin_windows SOURCES test_skin_windows.cpp test_skin_fixture.h LIBS velmaro_skin GUI)
+quorix_add_test(client_skin_appliers SOURCES test_skin_appliers.cpp test_skin_fixture.h LIBS velmaro_skin GUI)
