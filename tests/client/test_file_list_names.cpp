@@ -1,0 +1,142 @@
+// The file list with names no sane server sends, and the list's font keys; the listing
+// lines are fed in directly (no server can hold a "/" in a name).
+#include "entry_list_model.h"
+#include "file_list_view.h"
+#include "file_list_widget.h"
+#include "file_navigator.h"
+#include "process_services.h"
+#include "recording_window.h"
+#include "storage_session.h"
+#include "tables.h"
+
+#include <QListView>
+#include <QTest>
+
+namespace {
+
+struct OfflinePage {
+    OfflinePage() : session(window), navigator(session, window), list(session, navigator, QString()) {
+        list.resize(400, 300);
+    }
+    void List(const QStringList &names) {
+        emit session.listingStarted();
+        session.Listing().BeginListing("/home/x/sub", "/home/x");
+        for (const QString &name : names)
+            session.Listing().OnListingLine("-rw-r--r-- 1 u g 1234 Jan 5 2020 " + name);
+        session.Listing().AddParentEntryIfNeeded();
+        emit session.listingFinished();
+    }
+    RecordingWindow window;
+    TStorageSession session;
+    FileNavigator navigator;
+    FileListWidget list;
+};
+
+} // namespace
+
+class FileListNamesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+    }
+
+    void hostileNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("slash") << "a/b.txt"
+                               << "a/b.txt";
+        QTest::newRow("line break") << "two\r\nlines.txt"
+                                    << QString("two") + QChar(0x240D) + QChar(0x240A) + "lines.txt";
+        QTest::newRow("tab and bell") << "t\tb\a" << QString("t") + QChar(0x2409) + "b" + QChar(0x2407);
+        QTest::newRow("unicode line separator")
+            << QString("x") + QChar(0x2028) + "y" << QString("x") + QChar(0x2424) + "y";
+        QTest::newRow("300 characters") << QString(300, 'n') << QString(259, 'n');
+    }
+    void hostileNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        OfflinePage page;
+        page.List({"plain.txt", name});
+        page.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.list));
+        const QStringList names = page.list.NamesInOrder();
+        QCOMPARE(names.size(), 3);
+        const int row = names.indexOf(name.left(259));
+        QVERIFY(row > 0);
+        const QModelIndex index = page.list.Proxy().index(row, 0);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), shown);
+        // One line high like any other row, and the list still paints.
+        FileListView &view = page.list.ReportView();
+        QCOMPARE(view.visualRect(index).height(), view.visualRect(page.list.Proxy().index(0, 0)).height());
+        QVERIFY(!page.list.grab().isNull());
+        page.list.SetThumbnailView(true);
+        QVERIFY(!page.list.grab().isNull());
+    }
+
+    void parentEntryShowsItsText() {
+        OfflinePage page;
+        page.List({"a.txt"});
+        const QModelIndex parent = page.list.Proxy().index(0, 0);
+        QCOMPARE(parent.data(EntryListModel::NameRole).toString(), QString(".."));
+        QCOMPARE(parent.data(Qt::DisplayRole).toString(), GetText("cdupitem"));
+        QVERIFY(!parent.data(Qt::DecorationRole).value<QIcon>().isNull() ||
+                QIcon::fromTheme("go-up").isNull()); // no icon theme installed: nothing to show
+        QCOMPARE(page.list.Proxy().index(0, EntryListModel::SizeColumn).data().toString(), QString());
+    }
+
+    void fontKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("size");
+        QTest::newRow("plus once") << int(Qt::Key_Plus) << 1 << 10;
+        QTest::newRow("plus stops after 12") << int(Qt::Key_Plus) << 8 << 13;
+        QTest::newRow("minus once") << int(Qt::Key_Minus) << 1 << 8;
+        QTest::newRow("minus stops at 7") << int(Qt::Key_Minus) << 8 << 7;
+    }
+    void fontKeys() {
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(int, size);
+        OfflinePage page;
+        QCOMPARE(page.list.FontPointSize(), GetViewInt("listview.fontsize"));
+        QCOMPARE(GetViewInt("listview.fontsize"), 9);
+        for (int press = 0; press < presses; ++press)
+            QTest::keyClick(&page.list.ReportView(), Qt::Key(key));
+        QCOMPARE(page.list.FontPointSize(), size);
+        QCOMPARE(page.list.ReportView().font().pointSize(), size);
+        QCOMPARE(page.list.ThumbnailListView().font().pointSize(), size);
+    }
+
+    void ownIconsComeFromTheSkinFolder() {
+        FileListIcons icons("/skin");
+        QCOMPARE(icons.SkinFileFor(EntryListModel::kParentIcon), QString("/skin/icon_parent.png"));
+        QCOMPARE(icons.SkinFileFor(EntryListModel::kSharedFolderIcon),
+                 QString("/skin/icon_shared_folder.png"));
+        QCOMPARE(icons.SkinFileFor(EntryListModel::kMp3Icon), QString("/skin/icon_mp3.png"));
+        QCOMPARE(icons.SkinFileFor("text-plain"), QString());
+    }
+
+    void thumbnailPictureNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("jpg") << "a.jpg" << true;
+        QTest::newRow("jpeg") << "a.jpeg" << true;
+        QTest::newRow("gif png bmp") << "a.bmp" << true;
+        QTest::newRow("capitals are not asked") << "a.JPG" << false;
+        QTest::newRow("mixed case") << "a.Png" << false;
+        QTest::newRow("no dot") << "jpg" << false;
+        QTest::newRow("text") << "a.txt" << false;
+    }
+    void thumbnailPictureNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        QCOMPARE(IsThumbnailPictureName(name), picture);
+    }
+};
+
+QTEST_MAIN(FileListNamesTest)
+#include "test_file_list_names.moc"
