@@ -6,6 +6,7 @@
 #include "virtual_display.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <thread>
@@ -255,5 +256,48 @@ INSTANTIATE_TEST_SUITE_P(
                     NoUserCase{"Offscreen",
                                {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}}),
     [](const testing::TestParamInfo<NoUserCase> &info) { return std::string(info.param.name); });
+
+// The relay program as an otherwise idle user under a process limit that leaves room for
+// three threads beyond its own: a burst of connections finds no thread for most of them.
+// Those are closed, the relay keeps running, and once the burst is gone a client is served.
+TEST(RelayProgramThreadLimitTest, ConnectionsWithoutAThreadAreClosedAndTheRelayKeepsServing) {
+    const auto setpriv = testsupport::FindProgram("setpriv");
+    const auto prlimit = testsupport::FindProgram("prlimit");
+    if (geteuid() != 0 || !setpriv || !prlimit)
+        GTEST_SKIP() << "needs root, setpriv and prlimit to run the relay as an otherwise idle user";
+    FakeStorageServer server([](ServerLink &link, const LinkOpening &) {
+        ServeCommands(link, "220 srv\r\n", [](const std::string &chunk) {
+            return chunk.rfind("STAYUP", 0) == 0 ? std::string() : "200 " + chunk;
+        });
+    });
+    const int port = testsupport::FreeLoopbackPort();
+    // Main thread, accept loop and key maker: 3 threads; 6 leaves room for 3 sessions.
+    ChildProcess relay({*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", *prlimit, "--nproc=6:6",
+                        Relay(), server.address(), "-p", std::to_string(port)});
+    ASSERT_TRUE(Listens(port));
+
+    constexpr int kBurst = 20;
+    std::vector<std::unique_ptr<TcpClient>> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.push_back(std::make_unique<TcpClient>(port));
+    int greeted = 0;
+    for (auto &client : burst)
+        greeted += client->ReadSome(5s) == kGreeting ? 1 : 0;
+    EXPECT_GE(greeted, 1);
+    EXPECT_LE(greeted, 3);
+    EXPECT_TRUE(relay.running());
+    burst.clear();
+
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            TcpClient client(port);
+            if (client.ReadSome(5s) != kGreeting)
+                return false;
+            client.Send("USER after\r\n");
+            return client.ReadUntil("\r\n", 10s) == "200 USER after\r\n";
+        },
+        30s));
+    EXPECT_TRUE(relay.running()) << relay.Stderr();
+}
 
 } // namespace
