@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         const std::string rewritten = RewritePassiveReply(reply, *parsed, 50001);
         if (rewritten.empty() || rewritten.back() != '\n' ||
-            rewritten.find("(127,0,0,1,195,81)\n") == std::string::npos)
+            rewritten.find("(127,0,0,1,195,81)\r\n") == std::string::npos)
             std::abort();
     }
     return 0;
