@@ -4,8 +4,11 @@
 #include "jpeg_picture.h"
 #include "log.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPainter>
+#include <QStandardPaths>
 
 namespace {
 
@@ -18,9 +21,9 @@ struct OwnIcon {
 const OwnIcon kOwnIcons[] = {
     {EntryListModel::kParentIcon, "parent", "go-up"},
     {EntryListModel::kFolderIcon, "folder", "folder"},
-    {EntryListModel::kSharedFolderIcon, "shared_folder", "folder-publicshare"},
-    {EntryListModel::kCompanyFolderIcon, "company_folder", "folder-remote"},
-    {EntryListModel::kMp3Icon, "mp3", "audio-x-mpeg"},
+    {EntryListModel::kSharedFolderIcon, "shared", "folder-publicshare"},
+    {EntryListModel::kCompanyFolderIcon, "company", "folder-remote"},
+    {EntryListModel::kMp3Icon, "mp3", "audio-x-generic"},
 };
 
 const OwnIcon *FindOwnIcon(const QString &iconName) {
@@ -42,6 +45,39 @@ void DrawFrame(QImage &picture) {
     painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
 }
 
+// Platforms without a desktop (offscreen, a bare X server) name no icon theme and search
+// no system folder: use an installed one, so file types still get their pictures.
+void EnsureIconTheme() {
+    if (!QIcon::themeName().isEmpty())
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (!paths.contains(data + QStringLiteral("/icons")))
+            paths << data + QStringLiteral("/icons");
+    QIcon::setThemeSearchPaths(paths);
+    for (const char *theme : {"Adwaita", "breeze", "hicolor"})
+        for (const QString &path : paths)
+            if (QFileInfo::exists(path + QLatin1Char('/') + QLatin1String(theme) +
+                                  QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(QLatin1String(theme));
+                return;
+            }
+}
+
+// The icon theme's picture of a file type, else of its kind ("text-plain" falls back to
+// "text-x-generic"), else of any file.
+QIcon ThemeIconForType(const QString &iconName) {
+    QIcon icon = QIcon::fromTheme(iconName);
+    if (!icon.isNull())
+        return icon;
+    const QString mimeName =
+        QString(iconName).replace(iconName.indexOf(QLatin1Char('-')), 1, QLatin1Char('/'));
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeName);
+    if (type.isValid())
+        icon = QIcon::fromTheme(type.genericIconName());
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("text-x-generic")) : icon;
+}
+
 } // namespace
 
 bool IsThumbnailPictureName(const QString &name) {
@@ -51,7 +87,9 @@ bool IsThumbnailPictureName(const QString &name) {
     return false;
 }
 
-FileListIcons::FileListIcons(const QString &skinFolder) : skinFolder_(skinFolder) {}
+FileListIcons::FileListIcons(const QString &skinFolder) : skinFolder_(skinFolder) {
+    EnsureIconTheme();
+}
 
 QString FileListIcons::SkinFileFor(const QString &iconName) const {
     const OwnIcon *own = FindOwnIcon(iconName);
@@ -63,12 +101,17 @@ QString FileListIcons::SkinFileFor(const QString &iconName) const {
 QIcon FileListIcons::LoadIcon(const QString &iconName) const {
     if (const OwnIcon *own = FindOwnIcon(iconName)) {
         const QString file = SkinFileFor(iconName);
-        // QIcon finds the "@2x" file beside it by itself.
-        if (QFileInfo::exists(file))
-            return QIcon(file);
-        return QIcon::fromTheme(QLatin1String(own->themeName), QIcon::fromTheme(QStringLiteral("folder")));
+        if (QFileInfo::exists(file)) {
+            // QIcon finds the "@2x" files beside them by itself.
+            QIcon icon(file);
+            const QString large = QString(file).replace(QStringLiteral(".png"), QStringLiteral("_32.png"));
+            if (QFileInfo::exists(large))
+                icon.addFile(large);
+            return icon;
+        }
+        return ThemeIconForType(QLatin1String(own->themeName));
     }
-    return QIcon::fromTheme(iconName, QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    return ThemeIconForType(iconName);
 }
 
 QIcon FileListIcons::Icon(const QString &iconName) {

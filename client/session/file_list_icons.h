@@ -5,8 +5,9 @@
 #include <QString>
 
 // The pictures of the file list by the model's icon names: our own for the parent entry,
-// folders, shared and company folders and MP3 files (data/z2/skin/icon_<name>.png, with
-// the icon theme standing in while a file is missing), the icon theme's for the rest.
+// folders, shared and company folders and MP3 files (data/z2/skin/icon_<name>.png and
+// icon_<name>_32.png, with the icon theme standing in while a file is missing), the icon
+// theme's for the rest.
 class FileListIcons {
 public:
     static constexpr int kThumbnailSize = 96;

@@ -9,6 +9,7 @@
 #include "storage_session.h"
 #include "tables.h"
 
+#include <QDir>
 #include <QListView>
 #include <QTest>
 
@@ -83,8 +84,7 @@ private slots:
         const QModelIndex parent = page.list.Proxy().index(0, 0);
         QCOMPARE(parent.data(EntryListModel::NameRole).toString(), QString(".."));
         QCOMPARE(parent.data(Qt::DisplayRole).toString(), GetText("cdupitem"));
-        QVERIFY(!parent.data(Qt::DecorationRole).value<QIcon>().isNull() ||
-                QIcon::fromTheme("go-up").isNull()); // no icon theme installed: nothing to show
+        QVERIFY(!parent.data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(page.list.Proxy().index(0, EntryListModel::SizeColumn).data().toString(), QString());
     }
 
@@ -111,13 +111,35 @@ private slots:
         QCOMPARE(page.list.ThumbnailListView().font().pointSize(), size);
     }
 
-    void ownIconsComeFromTheSkinFolder() {
-        FileListIcons icons("/skin");
-        QCOMPARE(icons.SkinFileFor(EntryListModel::kParentIcon), QString("/skin/icon_parent.png"));
-        QCOMPARE(icons.SkinFileFor(EntryListModel::kSharedFolderIcon),
-                 QString("/skin/icon_shared_folder.png"));
-        QCOMPARE(icons.SkinFileFor(EntryListModel::kMp3Icon), QString("/skin/icon_mp3.png"));
+    void ownIcons_data() {
+        QTest::addColumn<QString>("iconName");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("parent") << EntryListModel::kParentIcon << "icon_parent.png";
+        QTest::newRow("folder") << EntryListModel::kFolderIcon << "icon_folder.png";
+        QTest::newRow("shared folder") << EntryListModel::kSharedFolderIcon << "icon_shared.png";
+        QTest::newRow("company folder") << EntryListModel::kCompanyFolderIcon << "icon_company.png";
+        QTest::newRow("mp3") << EntryListModel::kMp3Icon << "icon_mp3.png";
+    }
+    void ownIcons() {
+        QFETCH(QString, iconName);
+        QFETCH(QString, file);
+        const QString skin = qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/data/z2/skin";
+        FileListIcons icons(skin);
+        QCOMPARE(icons.SkinFileFor(iconName), skin + "/" + file);
+        // Drawn at both list sizes; the icon theme stands in while a picture is missing.
+        const QList<QSize> sizes = icons.Icon(iconName).availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+        FileListIcons withoutPictures(QDir::tempPath() + "/no-such-skin");
+        QVERIFY(!withoutPictures.Icon(iconName).isNull());
+        QVERIFY(withoutPictures.Icon(iconName).availableSizes() != sizes);
+    }
+
+    void fileTypesGetThemeIcons() {
+        FileListIcons icons(QString{});
         QCOMPARE(icons.SkinFileFor("text-plain"), QString());
+        for (const char *name : {"text-plain", "image-jpeg", "application-pdf", "no-such-type-at-all"})
+            QVERIFY2(!icons.Icon(QString::fromLatin1(name)).isNull(), name);
     }
 
     void thumbnailPictureNames_data() {
