@@ -21,6 +21,8 @@ FileListView::FileListView(QWidget *parent) : QTreeView(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(kMinNameWidth);
+    // A model reset (each listing) makes the header's sections anew.
+    connect(header(), &QHeaderView::sectionCountChanged, this, &FileListView::SizeColumns);
 }
 
 void FileListView::setModel(QAbstractItemModel *model) {

@@ -10,6 +10,7 @@
 #include "tables.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QListView>
 #include <QTest>
 
@@ -86,6 +87,14 @@ private slots:
         QCOMPARE(parent.data(Qt::DisplayRole).toString(), GetText("cdupitem"));
         QVERIFY(!parent.data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(page.list.Proxy().index(0, EntryListModel::SizeColumn).data().toString(), QString());
+        // The columns keep their sizes across listings; the name takes the rest of the width.
+        page.List({"b.txt"});
+        page.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.list));
+        const QHeaderView &header = *page.list.ReportView().header();
+        QCOMPARE(header.sectionSize(EntryListModel::DateColumn), FileListView::kDateWidth);
+        QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), FileListView::kSizeWidth);
+        QCOMPARE(header.length(), page.list.ReportView().viewport()->width());
     }
 
     void fontKeys_data() {
