@@ -240,7 +240,8 @@ private slots:
         const QModelIndex row = page->Row(name);
         QVERIFY(row.isValid());
         const QPoint centre = page->list.ReportView().visualRect(row).center();
-        QVERIFY(page->list.ReportView().indexAt(centre) == page->list.ReportView().model()->index(row.row(), 0));
+        QVERIFY(page->list.ReportView().indexAt(centre) ==
+                page->list.ReportView().model()->index(row.row(), 0));
         QTest::mouseClick(page->list.ReportView().viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(page->list.ReportView().viewport(), Qt::LeftButton, {}, centre);
         QCOMPARE(page->player.played, played);
