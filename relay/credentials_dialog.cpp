@@ -138,7 +138,8 @@ private:
         application->setQuitOnLastWindowClosed(false);
         MainThreadTasks::HandOver([] { QApplication::exec(); },
                                   [](MainThreadTasks::Task task) {
-                                      QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+                                      QMetaObject::invokeMethod(application, std::move(task),
+                                                                Qt::QueuedConnection);
                                   });
         applicationStarted = true;
     }
