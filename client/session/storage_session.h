@@ -120,6 +120,8 @@ public:
     QTimer &StatusTimer() { return tmStatusLabel_; }
 
     QString UserName() const { return userName_; }
+    // The password of the last sign-in (the portal sign-in of the help panel sends it).
+    QString Password() const { return password_; }
     QString HomeFolder() const { return homeFolder_; }
     QString CurrentFolder() const { return currentFolder_; }
     void SetCurrentFolder(const QString &folder) { currentFolder_ = folder; }

@@ -1,6 +1,5 @@
 #include "text_utils.h"
 
-#include "process_services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,12 +60,6 @@ QString CollapseSlashes(const QString &path) {
     QString result = path;
     result.replace(QStringLiteral("//"), QStringLiteral("/"));
     return result;
-}
-
-QString LocalPageUrl(const QString &relativePath) {
-    QString folder = ProgramFolder();
-    folder.replace(QLatin1Char(':'), QLatin1Char('|'));
-    return QStringLiteral("file://") + folder + relativePath;
 }
 
 bool ForceLocalFolder(const QString &folder, QString *error) {

@@ -23,9 +23,6 @@ bool IsMp3Name(const QString &name);
 // Every "//" replaced by "/" (remote paths handed to the FTP component).
 QString CollapseSlashes(const QString &path);
 
-// "file://" + the program folder + the relative path.
-QString LocalPageUrl(const QString &relativePath);
-
 // Creates the folder and every missing parent; false (with the reason in `error`) when it
 // cannot be created or exists already.
 bool ForceLocalFolder(const QString &folder, QString *error);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "prompts.h"
+
+class QWidget;
+
+// The prompts of a process with windows: message boxes and input boxes (password boxes
+// show "*" for what is typed), centred on the main window when there is one.
+class DialogPrompts : public Prompts {
+public:
+    void SetParentWindow(QWidget *window) { parent_ = window; }
+    MessageResult ShowMessage(const MessageRequest &request) override;
+    std::optional<QString> AskText(const TextRequest &request) override;
+
+private:
+    QWidget *parent_ = nullptr;
+};
