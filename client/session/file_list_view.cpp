@@ -2,6 +2,7 @@
 
 #include "entry_list_model.h"
 
+#include <QEvent>
 #include <QHeaderView>
 
 FileListView::FileListView(QWidget *parent) : QTreeView(parent) {
@@ -37,6 +38,18 @@ void FileListView::SizeColumns() {
     columns->setSectionResizeMode(EntryListModel::NameColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(EntryListModel::DateColumn, QHeaderView::Fixed);
     columns->setSectionResizeMode(EntryListModel::SizeColumn, QHeaderView::Fixed);
-    columns->resizeSection(EntryListModel::DateColumn, kDateWidth);
+    columns->resizeSection(EntryListModel::DateColumn, DateWidth());
     columns->resizeSection(EntryListModel::SizeColumn, kSizeWidth);
+}
+
+int FileListView::DateWidth() const {
+    // At least the fixed width, and as wide as a date and time of the list's font.
+    static const QString widest = QStringLiteral("28 Sep 2026 23:59");
+    return qMax(kDateWidth, fontMetrics().horizontalAdvance(widest) + 2 * kDatePadding);
+}
+
+void FileListView::changeEvent(QEvent *event) {
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SizeColumns();
 }

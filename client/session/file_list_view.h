@@ -10,10 +10,16 @@ public:
     static constexpr int kMinNameWidth = 20;
     static constexpr int kDateWidth = 100;
     static constexpr int kSizeWidth = 70;
+    static constexpr int kDatePadding = 8;
 
     explicit FileListView(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
+    // The date column's width for the list's font: never below kDateWidth.
+    int DateWidth() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void SizeColumns();

@@ -92,7 +92,12 @@ private slots:
         page.list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page.list));
         const QHeaderView &header = *page.list.ReportView().header();
-        QCOMPARE(header.sectionSize(EntryListModel::DateColumn), FileListView::kDateWidth);
+        QCOMPARE(header.sectionSize(EntryListModel::DateColumn), page.list.ReportView().DateWidth());
+        QVERIFY(header.sectionSize(EntryListModel::DateColumn) >= FileListView::kDateWidth);
+        const QAbstractItemModel &rows = page.list.Proxy();
+        const QString date = rows.index(rows.rowCount() - 1, EntryListModel::DateColumn).data().toString();
+        QVERIFY(page.list.ReportView().fontMetrics().horizontalAdvance(date) <
+                header.sectionSize(EntryListModel::DateColumn));
         QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), FileListView::kSizeWidth);
         QCOMPARE(header.length(), page.list.ReportView().viewport()->width());
     }
