@@ -7,13 +7,14 @@
 namespace {
 
 constexpr const char *kStyle = R"(
-body { margin: 0; background: #1F2A36; color: #1B1F24; font: 10pt "DejaVu Sans", sans-serif; }
+body { margin: 0; background: #FFFFFF; color: #1B1F24; font: 10pt "DejaVu Sans", sans-serif; }
 header { background: #1F2A36; border-top: 1px solid #2C3A4A; color: #E8EEF4; padding: 8px 16px;
-         display: flex; align-items: center; justify-content: space-between; }
+         display: flex; flex-wrap: wrap; gap: 4px 12px; align-items: center; justify-content: space-between; }
+header nav { display: flex; flex-wrap: wrap; gap: 4px 12px; }
 header .name { font-size: 11pt; font-weight: 600; }
-header a { color: #E8EEF4; margin-left: 12px; text-decoration: none; }
+header a { color: #E8EEF4; text-decoration: none; }
 header a:hover { color: #5A9BF2; }
-main { background: #FFFFFF; margin: 0 6px 6px; padding: 16px 20px; border-radius: 0 0 10px 10px; }
+main { padding: 14px 16px; }
 h1 { font-size: 11pt; font-weight: 600; margin: 0 0 12px; }
 h2 { font-size: 10pt; font-weight: 600; margin: 16px 0 6px; }
 a { color: #2F80ED; }
@@ -26,7 +27,8 @@ td { padding: 4px 8px; }
 tr:nth-child(even) td { background: #F6F8FA; }
 td.size, td.date { color: #5B6570; white-space: nowrap; }
 form label { display: block; margin: 8px 0 2px; }
-input[type=text], input[type=password] { width: 220px; padding: 3px; border: 1px solid #5B6570; }
+input[type=text], input[type=password] { width: 100%; max-width: 220px; box-sizing: border-box; padding: 3px;
+                                         border: 1px solid #5B6570; }
 input:focus { outline: 2px solid #2F80ED; }
 button { margin-top: 10px; background: #2F80ED; color: #FFFFFF; border: 0; padding: 5px 16px;
          border-radius: 3px; font: inherit; }
