@@ -45,10 +45,11 @@ void DrawFrame(QImage &picture) {
     painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
 }
 
-// Platforms without a desktop (offscreen, a bare X server) name no icon theme and search
-// no system folder: use an installed one, so file types still get their pictures.
+// Platforms without a desktop (offscreen, a bare X server) name no icon theme, or only
+// "hicolor", which holds no file type pictures, and may search no system folder: use an
+// installed theme then, so file types still get their pictures.
 void EnsureIconTheme() {
-    if (!QIcon::themeName().isEmpty())
+    if (!QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
         return;
     QStringList paths = QIcon::themeSearchPaths();
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
@@ -67,15 +68,15 @@ void EnsureIconTheme() {
 // The icon theme's picture of a file type, else of its kind ("text-plain" falls back to
 // "text-x-generic"), else of any file.
 QIcon ThemeIconForType(const QString &iconName) {
-    QIcon icon = QIcon::fromTheme(iconName);
-    if (!icon.isNull())
-        return icon;
+    // A theme without the name still gives a non-null icon that draws nothing: ask first.
+    if (QIcon::hasThemeIcon(iconName))
+        return QIcon::fromTheme(iconName);
     const QString mimeName =
         QString(iconName).replace(iconName.indexOf(QLatin1Char('-')), 1, QLatin1Char('/'));
     const QMimeType type = QMimeDatabase().mimeTypeForName(mimeName);
-    if (type.isValid())
-        icon = QIcon::fromTheme(type.genericIconName());
-    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("text-x-generic")) : icon;
+    if (type.isValid() && QIcon::hasThemeIcon(type.genericIconName()))
+        return QIcon::fromTheme(type.genericIconName());
+    return QIcon::fromTheme(QStringLiteral("text-x-generic"));
 }
 
 } // namespace

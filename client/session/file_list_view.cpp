@@ -44,7 +44,7 @@ void FileListView::SizeColumns() {
 
 int FileListView::DateWidth() const {
     // At least the fixed width, and as wide as a date and time of the list's font.
-    static const QString widest = QStringLiteral("28 Sep 2026 23:59");
+    static const QString widest = QStringLiteral("28 Mmm 2026 28:58:58");
     return qMax(kDateWidth, fontMetrics().horizontalAdvance(widest) + 2 * kDatePadding);
 }
 

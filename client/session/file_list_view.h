@@ -10,7 +10,7 @@ public:
     static constexpr int kMinNameWidth = 20;
     static constexpr int kDateWidth = 100;
     static constexpr int kSizeWidth = 70;
-    static constexpr int kDatePadding = 8;
+    static constexpr int kDatePadding = 12;
 
     explicit FileListView(QWidget *parent = nullptr);
 
