@@ -343,6 +343,8 @@ void TfrmVYX::AttachHelpWindow(TfrmHelp *help) {
 }
 
 QRect TfrmVYX::WorkArea() const {
+    if (workAreaSource_)
+        return workAreaSource_();
     const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
     return shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
 }

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 
 class FileListWidget;
 class FileNavigator;
@@ -37,6 +38,9 @@ public:
     void ImplementUISettings();
     // The help panel is created after this window and attached here.
     void AttachHelpWindow(TfrmHelp *help);
+    // Where the window may lie (layout, maximising, help); the screen's available area
+    // unless another source is given (a desktop that reserves more than the screen says).
+    void SetWorkAreaSource(std::function<QRect()> source) { workAreaSource_ = std::move(source); }
 
     bool IsPage(int page) const { return page_ == page; }
     bool Maximised() const { return maximised_; }
@@ -138,6 +142,7 @@ private:
     QAction *actionLogout_ = nullptr, *actionNewWindow_ = nullptr;
     QAction *actionHomeDir_ = nullptr, *actionParentDir_ = nullptr, *actionRefreshDir_ = nullptr;
 
+    std::function<QRect()> workAreaSource_;
     int page_ = NoPage;
     bool maximised_ = false;
     QRect savedBounds_;

@@ -1,0 +1,211 @@
+// The main window's size on its work area, maximising and restoring, and which pages and
+// side buttons a signed-out, a full and a buddy session see.
+#include "scripted_prompts.h"
+#include "short_label.h"
+#include "skin_image.h"
+#include "storage_fixture.h"
+#include "window_test_folder.h"
+#include "window_test_main.h"
+#include "window_under_test.h"
+
+#include <QRegularExpression>
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+    std::unique_ptr<WindowTestFolder> folder_;
+
+    static QWidget &Child(QWidget &window, const char *name) { return *window.findChild<QWidget *>(name); }
+
+private slots:
+    void initTestCase() {
+        folder_ = std::make_unique<WindowTestFolder>();
+        folder_->SetText("welcome.url", "");
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+    void cleanupTestCase() {
+        fixture_.reset();
+        folder_.reset();
+    }
+
+    void sizeFitsTheWorkArea_data() {
+        QTest::addColumn<int>("viewWidth");
+        QTest::addColumn<int>("viewHeight");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("wider than the work area") << 1200 << 600 << QRect(0, 0, 1024, 768) << QSize(984, 600);
+        QTest::newRow("exactly as wide") << 1024 << 600 << QRect(0, 0, 1024, 768) << QSize(1024, 600);
+        QTest::newRow("higher than the work area") << 800 << 900 << QRect(0, 0, 1024, 768) << QSize(800, 728);
+        QTest::newRow("both too large, work area offset")
+            << 2000 << 2000 << QRect(100, 50, 1280, 1000) << QSize(1240, 960);
+    }
+    void sizeFitsTheWorkArea() {
+        QFETCH(int, viewWidth);
+        QFETCH(int, viewHeight);
+        QFETCH(QRect, workArea);
+        QFETCH(QSize, expected);
+        folder_->SetView("client.width", QString::number(viewWidth));
+        folder_->SetView("client.height", QString::number(viewHeight));
+        folder_->SetView("client.minWidth", "200");
+        folder_->SetView("client.minHeight", "200");
+        WindowUnderTest under(fixture_->RelayPort(), workArea);
+        QCOMPARE(under.window.size(), expected);
+        folder_->SetView("client.width", "800");
+        folder_->SetView("client.height", "600");
+    }
+
+    void maximiseAndRestore_data() {
+        QTest::addColumn<bool>("helpShown");
+        QTest::addColumn<bool>("movedWhileMaximised");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("help shown") << true << false;
+        QTest::newRow("moved while maximised") << false << true;
+        QTest::newRow("help shown, moved while maximised") << true << true;
+    }
+    void maximiseAndRestore() {
+        QFETCH(bool, helpShown);
+        QFETCH(bool, movedWhileMaximised);
+        const QRect work(30, 20, 1000, 700);
+        WindowUnderTest under(fixture_->RelayPort(), work);
+        const QRect before(120, 90, 640, 480);
+        under.window.setGeometry(before);
+        if (helpShown)
+            under.window.imgHelpClick();
+        QCOMPARE(under.window.HelpShown(), helpShown);
+        const int helpWidth = GetViewInt("controlpanel.width");
+        QVERIFY(helpWidth > 0);
+
+        under.window.imgMaximizeClick();
+        QVERIFY(under.window.Maximised());
+        QCOMPARE(under.window.geometry(),
+                 QRect(work.left(), work.top(), work.width() - (helpShown ? helpWidth : 0), work.height()));
+        QVERIFY(under.window.Button("imgRestore").isVisibleTo(&under.window));
+        QVERIFY(!under.window.Button("imgMaximize").isVisibleTo(&under.window));
+        if (movedWhileMaximised)
+            under.window.move(work.topLeft() + QPoint(57, 43));
+
+        under.window.imgMaximizeClick();
+        QVERIFY(!under.window.Maximised());
+        QCOMPARE(under.window.geometry(), before);
+        QVERIFY(!under.window.Button("imgRestore").isVisibleTo(&under.window));
+        QVERIFY(under.window.Button("imgMaximize").isVisibleTo(&under.window));
+    }
+
+    // Opening help while maximised gives up the maximised state for a window beside the panel.
+    void helpLeavesTheMaximisedState() {
+        const QRect work(0, 0, 1100, 760);
+        WindowUnderTest under(fixture_->RelayPort(), work);
+        under.window.imgMaximizeClick();
+        under.window.imgHelpClick();
+        QVERIFY(under.window.HelpShown());
+        QVERIFY(!under.window.Maximised());
+        QCOMPARE(under.window.geometry(), QRect(0, 0, 1100 - under.help->width(), 760));
+        QVERIFY(under.window.Button("imgMaximize").isVisibleTo(&under.window));
+    }
+
+    void doubleClickOnTheTopBorder_data() {
+        QTest::addColumn<QString>("border");
+        QTest::newRow("top left") << "imgTopLeft";
+        QTest::newRow("top middle") << "imgTopMiddle";
+        QTest::newRow("top right") << "imgTopRight";
+    }
+    void doubleClickOnTheTopBorder() {
+        QFETCH(QString, border);
+        WindowUnderTest under(fixture_->RelayPort());
+        const QRect before(50, 60, 700, 500);
+        under.window.setGeometry(before);
+        auto *picture = under.window.findChild<TSkinImage *>(border);
+        QVERIFY(picture);
+        const QPoint inside(picture->width() / 2, picture->height() / 2);
+        QTest::mouseDClick(picture, Qt::LeftButton, {}, inside);
+        QVERIFY(under.window.Maximised());
+        QCOMPARE(under.window.geometry(), QRect(0, 0, 1024, 768));
+        QTest::mouseDClick(picture, Qt::LeftButton, {}, inside);
+        QVERIFY(!under.window.Maximised());
+        QCOMPARE(under.window.geometry(), before);
+    }
+
+    void signedOutShowsOnlyTheWelcomePage_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("no page") << 0;
+        QTest::newRow("files") << 2;
+        QTest::newRow("search") << 4;
+    }
+    void signedOutShowsOnlyTheWelcomePage() {
+        QFETCH(int, page);
+        WindowUnderTest under(fixture_->RelayPort());
+        under.window.SelectPage(page);
+        under.window.SetMailIndicator(true);
+        under.window.UpdatePages();
+        QVERIFY(under.window.Welcome().isVisible());
+        QVERIFY(!Child(under.window, "pnlFiles").isVisible());
+        QVERIFY(!under.window.PathLabel().isVisible());
+        for (const char *side : {"imgFiles", "imgMail", "imgSearch"}) {
+            QVERIFY2(!under.window.Button(side).isEnabled(), side);
+            QVERIFY2(under.window.Button(side).toolTip().isEmpty(), side);
+        }
+        QVERIFY(!under.window.Button("imgMailGotMail").isVisible());
+    }
+
+    void sideButtonsFollowTheAccount_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("buddy");
+        QTest::newRow("own account") << "demo"
+                                     << "demo-pass" << false;
+        QTest::newRow("shared folder") << "demo"
+                                       << "holiday-pass" << true;
+    }
+    void sideButtonsFollowTheAccount() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, buddy);
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn(user, password));
+        QCOMPARE(under.window.Session().BuddyAccount(), buddy);
+        QVERIFY(under.window.Button("imgFiles").isEnabled());
+        QCOMPARE(under.window.Button("imgFiles").toolTip(), GetText("files.tooltip"));
+        for (const char *side : {"imgMail", "imgSearch"}) {
+            QCOMPARE(under.window.Button(side).isEnabled(), !buddy);
+            QCOMPARE(under.window.Button(side).toolTip().isEmpty(), buddy);
+        }
+        QVERIFY(!under.window.Welcome().isVisible());
+        QVERIFY(Child(under.window, "pnlFiles").isVisible());
+    }
+
+    void versionShortcut() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        under.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        QTest::keyClick(&under.window, Qt::Key_V, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts.Keys(), QStringList{"version_number"});
+        const QRegularExpression threeParts("\\b\\d+\\.\\d+\\.\\d+$");
+        QVERIFY2(threeParts.match(prompts.messages[0].text).hasMatch(), qPrintable(prompts.messages[0].text));
+        QCOMPARE(prompts.messages[0].kind, MessageKind::Information);
+        QCOMPARE(prompts.messages[0].buttons, MessageButtons::Ok);
+    }
+
+    void pagesAcrossSignOutAndSignIn() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QCOMPARE(under.window.ShownPage(), 0);
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        QCOMPARE(under.window.ShownPage(), 2);
+        prompts.Answer(MessageResult::Yes); // "disconnect?"
+        under.window.Logout();
+        QVERIFY(!under.window.Session().IsSignedIn());
+        QCOMPARE(under.window.ShownPage(), 0);
+        QVERIFY(under.window.Welcome().isVisible());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        QCOMPARE(under.window.ShownPage(), 2);
+        QVERIFY(Child(under.window, "pnlFiles").isVisible());
+        QVERIFY(!under.window.Welcome().isVisible());
+    }
+};
+
+WINDOW_TEST_MAIN(WindowLayoutTest)
+#include "test_window_layout.moc"

@@ -1,0 +1,274 @@
+// The welcome page's sign-in boxes and the help panel's pages: which page it opens for
+// whom, the portal sign-in, the logout page and the panel's close button.
+#include "recording_web_server.h"
+#include "running_devserver.h"
+#include "running_relay.h"
+#include "scripted_prompts.h"
+#include "storage_fixture.h"
+#include "window_test_folder.h"
+#include "window_test_main.h"
+#include "window_under_test.h"
+
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+// The loaded page's text once the browser has finished loading (empty on time-out).
+QString LoadedText(QWebEngineView &view, QSignalSpy &loads) {
+    if (loads.isEmpty() && !loads.wait(15000))
+        return {};
+    QString text;
+    bool done = false;
+    view.page()->toPlainText([&](const QString &plain) {
+        text = plain;
+        done = true;
+    });
+    for (int waited = 0; !done && waited < 5000; waited += 50)
+        QTest::qWait(50);
+    return text;
+}
+
+} // namespace
+
+class WindowWelcomeHelpTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+    std::unique_ptr<WindowTestFolder> folder_;
+    std::unique_ptr<RecordingWebServer> web_;
+
+    // The help and logout addresses of the text table on the recording server.
+    void PointHelpAtRecorder() {
+        folder_->SetText("help.url.online", web_->Url("/help/%LANG/online"));
+        folder_->SetText("help.url.offline", web_->Url("/help/%LANG/offline"));
+        folder_->SetText("help.url.logout", web_->Url("/logout"));
+        folder_->SetText("help.language", "sv");
+    }
+
+private slots:
+    void initTestCase() {
+        folder_ = std::make_unique<WindowTestFolder>();
+        folder_->SetText("welcome.url", "");
+        web_ = std::make_unique<RecordingWebServer>();
+        PointHelpAtRecorder();
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+    void init() {
+        web_->requests.clear();
+        folder_->SetView("ctrlbrowser.url_is_local", "false");
+        folder_->SetView("help.hasclosebutton", "true");
+    }
+    void cleanupTestCase() {
+        fixture_.reset();
+        web_.reset();
+        folder_.reset();
+    }
+
+    void signInButtonNeedsFiveCharacters_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("four characters") << "demo"
+                                         << "abcd" << false;
+        QTest::newRow("five characters") << "demo"
+                                         << "abcde" << true;
+        QTest::newRow("five with a blank among them") << "demo"
+                                                      << "ab cd" << false;
+        QTest::newRow("no user name") << ""
+                                      << "abcdef" << false;
+        QTest::newRow("user name of blanks") << "   "
+                                             << "abcdef" << false;
+    }
+    void signInButtonNeedsFiveCharacters() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, enabled);
+        WindowUnderTest under(fixture_->RelayPort());
+        TWelcomeFrame &welcome = under.window.Welcome();
+        welcome.UserNameBox().setText(user);
+        QTest::keyClicks(&welcome.PasswordBox(), password);
+        QCOMPARE(welcome.LoginButton().isEnabled(), enabled);
+        QCOMPARE(welcome.LoginButton().toolTip(),
+                 GetText(enabled ? "loginbutton.tooltip" : "loginbutton.checkuserpass.tooltip", false));
+    }
+
+    void blanksAreRemovedBeforeSignIn_data() {
+        QTest::addColumn<QString>("typedUser");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("cleanUser");
+        QTest::addColumn<QString>("cleanPassword");
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("blanks around and inside") << " de mo "
+                                                  << " demo-pass "
+                                                  << "demo"
+                                                  << "demo-pass" << true;
+        QTest::newRow("wrong password keeps the cleaned name") << "fr ank "
+                                                               << "no pe-pass"
+                                                               << "frank"
+                                                               << "nope-pass" << false;
+    }
+    void blanksAreRemovedBeforeSignIn() {
+        QFETCH(QString, typedUser);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, cleanUser);
+        QFETCH(QString, cleanPassword);
+        QFETCH(bool, signsIn);
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QSignalSpy requested(&under.window.Welcome(), &TWelcomeFrame::loginRequested);
+        QCOMPARE(under.SignIn(typedUser, typedPassword), signsIn);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested[0][0].toString(), cleanUser);
+        QCOMPARE(requested[0][1].toString(), cleanPassword);
+        if (signsIn) {
+            QCOMPARE(under.window.Session().UserName(), cleanUser);
+        } else {
+            QCOMPARE(under.window.Welcome().UserNameBox().text(), cleanUser);
+            QVERIFY(!prompts.messages.isEmpty());
+        }
+    }
+
+    void enterMovesOnThenSignsIn() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        under.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        TWelcomeFrame &welcome = under.window.Welcome();
+        welcome.UserNameBox().setFocus();
+        QTest::keyClicks(&welcome.UserNameBox(), "frank");
+        QTest::keyClick(&welcome.UserNameBox(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), &welcome.PasswordBox());
+        QVERIFY(!under.window.Session().IsSignedIn());
+        QTest::keyClicks(&welcome.PasswordBox(), "frank-pass");
+        QTest::keyClick(&welcome.PasswordBox(), Qt::Key_Return);
+        QVERIFY(under.window.Session().IsSignedIn());
+        QCOMPARE(under.window.Session().UserName(), QString("frank"));
+    }
+
+    // Which page the help panel opens, whether it posts the portal sign-in, and whether the
+    // sign-out opens the logout page.
+    void helpPagesAndLogout_data() {
+        QTest::addColumn<QString>("urlIsLocal");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("logoutPage");
+        QTest::newRow("local pages") << "true"
+                                     << "demo"
+                                     << "demo-pass" << QByteArray() << QByteArray() << false;
+        QTest::newRow("TRUE is web help without logout")
+            << "TRUE"
+            << "demo"
+            << "demo-pass" << QByteArray("POST") << QByteArray("/help/sv/online") << false;
+        QTest::newRow("web help") << "false"
+                                  << "demo"
+                                  << "demo-pass" << QByteArray("POST") << QByteArray("/help/sv/online")
+                                  << true;
+        QTest::newRow("buddy gets the offline page")
+            << "false"
+            << "demo"
+            << "holiday-pass" << QByteArray("GET") << QByteArray("/help/sv/offline") << true;
+    }
+    void helpPagesAndLogout() {
+        QFETCH(QString, urlIsLocal);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, logoutPage);
+        folder_->SetView("ctrlbrowser.url_is_local", urlIsLocal);
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        if (urlIsLocal != "true") // the panel starts on the offline page
+            QTRY_COMPARE_WITH_TIMEOUT(web_->To("/help/sv/offline").size(), 1, 15000);
+        QVERIFY(under.SignIn(user, password));
+        QSignalSpy loads(&under.help->Browser(), &QWebEngineView::loadFinished);
+        web_->requests.clear();
+        under.window.imgHelpClick();
+        QVERIFY(loads.wait(15000));
+        if (path.isEmpty()) {
+            QVERIFY(under.help->CurrentHelpUrl().isLocalFile());
+            QVERIFY(web_->requests.isEmpty());
+        } else {
+            const QList<RecordedRequest> requests = web_->To(path);
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests[0].method, method);
+            if (method == "GET") {
+                QCOMPARE(requests[0].headers.value("accept-language"), QByteArray("sv"));
+            } else {
+                QCOMPARE(requests[0].headers.value("content-type"),
+                         QByteArray("application/x-www-form-urlencoded"));
+                QVERIFY(requests[0].body.endsWith("&username=" + user.toUtf8() +
+                                                  "&password=" + password.toUtf8()));
+            }
+        }
+        prompts.Answer(MessageResult::Yes); // "disconnect?"
+        loads.clear();
+        under.window.Logout();
+        QVERIFY(!under.window.Session().IsSignedIn());
+        if (logoutPage)
+            QVERIFY(loads.wait(15000));
+        else
+            QTest::qWait(300);
+        QCOMPARE(web_->To("/logout").size(), logoutPage ? 1 : 0);
+    }
+
+    void closeButtonOnlyWhenAsked_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("TRUE") << "TRUE" << false;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void closeButtonOnlyWhenAsked() {
+        QFETCH(QString, value);
+        QFETCH(bool, closeButton);
+        folder_->SetView("help.hasclosebutton", value);
+        WindowUnderTest under(fixture_->RelayPort());
+        QCOMPARE(under.help->CloseButton() != nullptr, closeButton);
+        under.window.imgHelpClick();
+        QVERIFY(under.window.HelpShown());
+        QCOMPARE(under.window.Button("imgHelp").toolTip(), GetText("helpclose.tooltip", false));
+        if (closeButton)
+            QTest::mouseClick(under.help->CloseButton(), Qt::LeftButton);
+        else
+            under.window.imgHelpClick();
+        QVERIFY(!under.window.HelpShown());
+        QCOMPARE(under.window.Button("imgHelp").toolTip(), GetText("helpopen.tooltip", false));
+    }
+
+    // The portal receives the help panel's sign-in: a password with "&" and "=" still opens
+    // the account's storage page.
+    void portalSignInThroughTheHelpPanel() {
+        const int portalPort = testsupport::FreeLoopbackPort();
+        const std::string password = "pa&ss=w0rd";
+        testsupport::RunningDevServer server({{"gina", password}},
+                                             {"--portal", "127.0.0.1:" + std::to_string(portalPort)});
+        QVERIFY2(server.ok(), server.error.c_str());
+        testsupport::WriteFile(server.Home("gina") / "gina-notes.txt", "notes\n");
+        testsupport::RunningRelay relay("127.0.0.1:" + std::to_string(server.port()));
+        QVERIFY2(relay.ok(), relay.error.c_str());
+        const QString portal = QStringLiteral("http://127.0.0.1:%1").arg(portalPort);
+        folder_->SetText("help.url.online", portal + "/help/%LANG/online");
+        folder_->SetText("help.url.offline", portal + "/help/%LANG/offline");
+        folder_->SetText("help.language", "en");
+
+        ScriptedPrompts prompts;
+        WindowUnderTest under(relay.port());
+        QVERIFY(under.SignIn("gina", QString::fromStdString(password)));
+        QSignalSpy loads(&under.help->Browser(), &QWebEngineView::loadFinished);
+        under.window.imgHelpClick();
+        const QString text = LoadedText(under.help->Browser(), loads);
+        PointHelpAtRecorder();
+        QVERIFY2(text.contains("gina-notes.txt"), qPrintable(text));
+        QVERIFY2(!text.contains("user name or the password"), qPrintable(text));
+    }
+};
+
+WINDOW_TEST_MAIN(WindowWelcomeHelpTest)
+#include "test_window_welcome_help.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+// The main window as the program builds it (layout, then the help panel attached), on a
+// given work area, shown.
+#include "help_window.h"
+#include "image_button.h"
+#include "main_window.h"
+#include "storage_session.h"
+#include "welcome_frame.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+class WindowUnderTest {
+public:
+    explicit WindowUnderTest(int relayPort, QRect workArea = QRect(0, 0, 1024, 768)) : window(relayPort) {
+        window.SetWorkAreaSource([workArea] { return workArea; });
+        window.ImplementUISettings();
+        help = std::make_unique<TfrmHelp>(&window);
+        window.AttachHelpWindow(help.get());
+        window.move(workArea.topLeft() + QPoint(10, 10));
+        window.show();
+    }
+
+    // Types into the welcome boxes and clicks the sign-in button.
+    bool SignIn(const QString &user, const QString &password) {
+        window.Welcome().UserNameBox().setText(user);
+        window.Welcome().PasswordBox().setText(password);
+        QTest::mouseClick(&window.Welcome().LoginButton(), Qt::LeftButton);
+        return window.Session().IsSignedIn();
+    }
+
+    TfrmVYX window;
+    std::unique_ptr<TfrmHelp> help;
+};
