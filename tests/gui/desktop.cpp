@@ -1,0 +1,95 @@
+#include "desktop.h"
+
+#include "test_support.h"
+
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace guitest {
+
+bool Desktop::Run(std::vector<std::string> argv, std::string *out) const {
+    const auto result = testsupport::RunProgram(std::move(argv), 20s, {{"DISPLAY", display_}});
+    if (out)
+        *out = result.out;
+    return result.status == 0;
+}
+
+std::vector<ScreenWindow> Desktop::VisibleWindows(int pid) const {
+    std::string out;
+    Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &out);
+    std::vector<ScreenWindow> windows;
+    std::istringstream lines(out);
+    for (std::string id; std::getline(lines, id);)
+        if (auto window = Window(id))
+            windows.push_back(*window);
+    return windows;
+}
+
+std::optional<ScreenWindow> Desktop::Window(const std::string &id) const {
+    std::string out;
+    if (!Run({"xdotool", "getwindowgeometry", "--shell", id}, &out))
+        return std::nullopt;
+    ScreenWindow window;
+    window.id = id;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            window.x = value;
+        else if (key == "Y")
+            window.y = value;
+        else if (key == "WIDTH")
+            window.width = value;
+        else if (key == "HEIGHT")
+            window.height = value;
+    }
+    return window;
+}
+
+std::optional<ScreenWindow> Desktop::WaitForWindow(int pid, const std::function<bool(const ScreenWindow &)> &accept,
+                                                   std::chrono::milliseconds limit) const {
+    std::optional<ScreenWindow> found;
+    testsupport::WaitUntil(
+        [&] {
+            for (const auto &window : VisibleWindows(pid))
+                if (accept(window)) {
+                    found = window;
+                    return true;
+                }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+bool Desktop::Focus(const std::string &windowId) const {
+    return Run({"xdotool", "windowfocus", "--sync", windowId});
+}
+
+bool Desktop::Raise(const std::string &windowId) const {
+    return Run({"xdotool", "windowraise", windowId});
+}
+
+bool Desktop::Key(const std::string &keys) const {
+    return Run({"xdotool", "key", "--delay", "80", keys});
+}
+
+bool Desktop::Type(const std::string &text) const {
+    return Run({"xdotool", "type", "--delay", "60", text});
+}
+
+bool Desktop::Click(int x, int y, int count) const {
+    return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
+                std::to_string(count), "--delay", "120", "1"});
+}
+
+bool Desktop::Screenshot(const std::filesystem::path &png) const {
+    return Run({"import", "-window", "root", png.string()});
+}
+
+} // namespace guitest

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace guitest {
+
+struct ScreenWindow {
+    std::string id;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a person does at an X display, through xdotool and ImageMagick: look for windows,
+// type, press keys, click, take a picture of the screen.
+class Desktop {
+public:
+    explicit Desktop(std::string display) : display_(std::move(display)) {}
+    const std::string &display() const { return display_; }
+
+    std::vector<ScreenWindow> VisibleWindows(int pid) const;
+    std::optional<ScreenWindow> Window(const std::string &id) const;
+    // Polls until a visible window of the process passes `accept`.
+    std::optional<ScreenWindow> WaitForWindow(int pid, const std::function<bool(const ScreenWindow &)> &accept,
+                                              std::chrono::milliseconds limit) const;
+
+    bool Focus(const std::string &windowId) const;
+    bool Raise(const std::string &windowId) const;
+    bool Key(const std::string &keys) const;
+    bool Type(const std::string &text) const;
+    bool Click(int x, int y, int count = 1) const;
+    bool Screenshot(const std::filesystem::path &png) const;
+
+private:
+    bool Run(std::vector<std::string> argv, std::string *out = nullptr) const;
+    std::string display_;
+};
+
+} // namespace guitest

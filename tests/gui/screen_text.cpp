@@ -1,0 +1,72 @@
+#include "screen_text.h"
+
+#include "test_support.h"
+
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace guitest {
+
+namespace {
+
+constexpr int kEnlargement = 3;
+
+std::vector<std::string> SplitTabs(const std::string &line) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+std::vector<ScreenWord> ReadScreenWords(const std::filesystem::path &png) {
+    const auto enlarged = png.parent_path() / (png.stem().string() + "-ocr.png");
+    if (testsupport::RunProgram({"convert", png.string(), "-resize", std::to_string(kEnlargement * 100) + "%",
+                                 "-colorspace", "Gray", enlarged.string()},
+                                60s)
+            .status != 0)
+        return {};
+    // Sparse-text mode finds the scattered labels of a window; TSV gives their boxes.
+    const auto result = testsupport::RunProgram({"tesseract", enlarged.string(), "-", "--psm", "11", "tsv"}, 120s);
+    std::filesystem::remove(enlarged);
+    std::vector<ScreenWord> words;
+    std::istringstream lines(result.out);
+    std::string line;
+    std::getline(lines, line); // column names
+    while (std::getline(lines, line)) {
+        const auto fields = SplitTabs(line);
+        if (fields.size() < 12 || fields[11].find_first_not_of(" ") == std::string::npos)
+            continue;
+        ScreenWord word;
+        word.x = std::atoi(fields[6].c_str()) / kEnlargement;
+        word.y = std::atoi(fields[7].c_str()) / kEnlargement;
+        word.width = std::atoi(fields[8].c_str()) / kEnlargement;
+        word.height = std::atoi(fields[9].c_str()) / kEnlargement;
+        word.text = fields[11];
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::optional<ScreenWord> FindWord(const std::vector<ScreenWord> &words, const std::string &text) {
+    for (const auto &word : words)
+        if (word.text == text)
+            return word;
+    return std::nullopt;
+}
+
+bool ContainsWord(const std::vector<ScreenWord> &words, const std::string &text) {
+    return FindWord(words, text).has_value();
+}
+
+std::string JoinWords(const std::vector<ScreenWord> &words) {
+    std::string joined;
+    for (const auto &word : words)
+        joined += word.text + " ";
+    return joined;
+}
+
+} // namespace guitest

@@ -1,0 +1,192 @@
+#include "velmaro_rig.h"
+
+#include "private_network.h"
+
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace guitest {
+
+namespace {
+
+constexpr int kRelayPort = 1501;
+constexpr int kMainWindowMinWidth = 600;
+constexpr int kMainWindowMinHeight = 400;
+// The welcome page's user name box, relative to the main window.
+constexpr int kUserNameBoxX = 94;
+constexpr int kUserNameBoxY = 77;
+
+void LinkOrCopy(const fs::path &from, const fs::path &to) {
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (error)
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool Alive(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+} // namespace
+
+VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : root_(temp_.path()) {
+    std::string networkError;
+    if (!EnterPrivateNetwork(&networkError) && LoopbackPortInUse(kRelayPort)) {
+        relayPortTaken = true;
+        error = "127.0.0.1:1501 is taken and no private network is possible (" + networkError + ")";
+        return;
+    }
+    for (const char *folder : {"home", "config", "cache", "runtime", "scratch"})
+        fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "runtime", fs::perms::owner_all);
+
+    display_ = std::make_unique<XvfbDisplay>(screenWidth, screenHeight);
+    if (!display_->ok()) {
+        error = display_->error;
+        return;
+    }
+    desktop_ = std::make_unique<Desktop>(display_->name());
+
+    const int portalPort = testsupport::FreeLoopbackPort();
+    server_ = std::make_unique<testsupport::RunningDevServer>(
+        std::vector<testsupport::TestAccount>{},
+        std::vector<std::string>{"--demo", "--portal", "127.0.0.1:" + std::to_string(portalPort)});
+    if (!server_->ok()) {
+        error = server_->error;
+        return;
+    }
+    PrepareProgramFolder(server_->port(), portalPort);
+}
+
+VelmaroRig::~VelmaroRig() { StopEverything(); }
+
+void VelmaroRig::PrepareProgramFolder(int serverPort, int portalPort) {
+    programFolder_ = root_ / "program";
+    fs::create_directories(programFolder_ / "data");
+    for (const char *program : {"Velmaro", "Quorix_net"})
+        LinkOrCopy(testsupport::BinDir() / program, programFolder_ / program);
+    const fs::path data = programFolder_ / "data" / "z2";
+    fs::copy(testsupport::SourceDir() / "data" / "z2", data, fs::copy_options::recursive);
+    testsupport::WriteFile(data / "Quorix.cfg", "xpn=127.0.0.1:" + std::to_string(serverPort) + "\n");
+    // The help panel's web pages come from this test's own portal.
+    const fs::path texts = data / "strings.txt";
+    testsupport::WriteFile(texts, Replaced(testsupport::ReadFile(texts), "127.0.0.1:4480",
+                                           "127.0.0.1:" + std::to_string(portalPort)));
+}
+
+testsupport::ChildProcess &VelmaroRig::StartClient(const std::vector<std::string> &arguments,
+                                                   const std::map<std::string, std::string> &extraEnv) {
+    std::vector<std::string> argv{"env", "-u", "TEMP", "-u", "TMP", (programFolder_ / "Velmaro").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> environment{
+        {"DISPLAY", display_->name()},
+        {"HOME", (root_ / "home").string()},
+        {"XDG_CONFIG_HOME", (root_ / "config").string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const auto &[key, value] : extraEnv)
+        environment[key] = value;
+    clients_.push_back(std::make_unique<testsupport::ChildProcess>(argv, environment));
+    return *clients_.back();
+}
+
+std::vector<int> VelmaroRig::ProcessesOf(const std::string &program) const {
+    const fs::path wanted = programFolder_ / program;
+    std::vector<int> pids;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && exe == wanted && Alive(std::stoi(name)))
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+std::optional<ScreenWindow> VelmaroRig::WaitForMainWindow(int pid, std::chrono::milliseconds limit) const {
+    return desktop_->WaitForWindow(
+        pid,
+        [](const ScreenWindow &window) {
+            return window.width >= kMainWindowMinWidth && window.height >= kMainWindowMinHeight;
+        },
+        limit);
+}
+
+bool VelmaroRig::AnyMainWindowVisible(int pid) const {
+    for (const auto &window : desktop_->VisibleWindows(pid))
+        if (window.width >= kMainWindowMinWidth && window.height >= kMainWindowMinHeight)
+            return true;
+    return false;
+}
+
+bool VelmaroRig::SignIn(const ScreenWindow &main, const std::string &user, const std::string &password) {
+    desktop_->Click(main.x + kUserNameBoxX, main.y + kUserNameBoxY);
+    desktop_->Type(user);
+    desktop_->Key("Return");
+    desktop_->Type(password);
+    desktop_->Key("Return");
+    return WaitForWord("Documents", 40s).has_value();
+}
+
+std::vector<ScreenWord> VelmaroRig::ReadScreen(const std::string &shotName) {
+    const fs::path shot = ScratchFolder() / (std::to_string(++shots_) + "-" + shotName + ".png");
+    if (!desktop_->Screenshot(shot))
+        return {};
+    return ReadScreenWords(shot);
+}
+
+std::optional<ScreenWord> VelmaroRig::WaitForWord(const std::string &word, std::chrono::milliseconds limit) {
+    std::optional<ScreenWord> found;
+    testsupport::WaitUntil(
+        [&] {
+            found = FindWord(ReadScreen("wait-" + word), word);
+            return found.has_value();
+        },
+        limit);
+    return found;
+}
+
+void VelmaroRig::StopEverything() {
+    clients_.clear();
+    // Windows the client opened itself and the relays run detached: find them by their
+    // program file, which only this rig's processes run.
+    for (int signal : {SIGTERM, SIGKILL}) {
+        std::vector<int> pids = ProcessesOf("Velmaro");
+        for (int pid : ProcessesOf("Quorix_net"))
+            pids.push_back(pid);
+        if (pids.empty())
+            break;
+        for (int pid : pids) {
+            if (::getpgid(pid) == pid)
+                ::kill(-pid, signal);
+            ::kill(pid, signal);
+        }
+        testsupport::WaitUntil([&] { return ProcessesOf("Velmaro").empty() && ProcessesOf("Quorix_net").empty(); },
+                               5s);
+    }
+    server_.reset();
+    desktop_.reset();
+    display_.reset();
+}
+
+} // namespace guitest

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "desktop.h"
+#include "running_devserver.h"
+#include "screen_text.h"
+#include "test_support.h"
+#include "xvfb_display.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace guitest {
+
+// Everything a person's session with the client needs, private to one test: a network
+// namespace where possible, an X server, the reference server with the demo account and
+// its web portal, a program folder whose configuration names that server, and a home
+// folder of its own. Every process it started, and every process running from its program
+// folder (relays, windows opened by the client itself), is ended when it goes away.
+class VelmaroRig {
+public:
+    explicit VelmaroRig(int screenWidth = 1280, int screenHeight = 1024);
+    ~VelmaroRig();
+    VelmaroRig(const VelmaroRig &) = delete;
+    VelmaroRig &operator=(const VelmaroRig &) = delete;
+
+    bool ok() const { return error.empty(); }
+    std::string error;
+    // Set when the shared network had to be used and the relay's port was already taken.
+    bool relayPortTaken = false;
+
+    const Desktop &desktop() const { return *desktop_; }
+    testsupport::RunningDevServer &server() { return *server_; }
+    const std::filesystem::path &programFolder() const { return programFolder_; }
+    std::filesystem::path ScratchFolder() const { return root_ / "scratch"; }
+    std::filesystem::path CacheFolder() const { return root_ / "cache" / "Quorix" / "0_1"; }
+    std::filesystem::path SettingsFile() const { return root_ / "config" / "Quorix" / "settings.ini"; }
+
+    // Starts the client with a private HOME and XDG folders and without TEMP/TMP.
+    testsupport::ChildProcess &StartClient(const std::vector<std::string> &arguments,
+                                           const std::map<std::string, std::string> &extraEnv = {});
+    // Processes of the current user that run `program` from this rig's program folder.
+    std::vector<int> ProcessesOf(const std::string &program) const;
+
+    // The client's main window: its largest visible window (dialogs and the splash are smaller).
+    std::optional<ScreenWindow> WaitForMainWindow(int pid, std::chrono::milliseconds limit) const;
+    bool AnyMainWindowVisible(int pid) const;
+    // Types the demo account into the welcome page as a person would and waits until the
+    // home folder's "Documents" can be read on the screen.
+    bool SignIn(const ScreenWindow &main, const std::string &user = "demo",
+                const std::string &password = "demo-pass");
+    std::vector<ScreenWord> ReadScreen(const std::string &shotName);
+    // Polls the screen until `word` can be read.
+    std::optional<ScreenWord> WaitForWord(const std::string &word, std::chrono::milliseconds limit);
+
+    void StopEverything();
+
+private:
+    void PrepareProgramFolder(int serverPort, int portalPort);
+
+    testsupport::TempDir temp_;
+    std::filesystem::path root_;
+    std::filesystem::path programFolder_;
+    std::unique_ptr<XvfbDisplay> display_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<testsupport::RunningDevServer> server_;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> clients_;
+    int shots_ = 0;
+};
+
+// Close button of the skinned main window, relative to its top-right corner.
+inline constexpr int kCloseButtonFromRight = 20;
+inline constexpr int kCloseButtonFromTop = 16;
+// The tool bar's new-window button on the signed-in file page, relative to the window.
+inline constexpr int kNewWindowButtonX = 156;
+inline constexpr int kNewWindowButtonY = 77;
+
+} // namespace guitest
