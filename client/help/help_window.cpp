@@ -14,6 +14,9 @@ TfrmHelp::TfrmHelp(QWidget *mainWindow, const SliderClock *clock)
     : mainWindow_(mainWindow), wb_(new QWebEngineView(Content())), slider_(new TZpFormSlider(this, clock)),
       settings_(ReadHelpSettings()) {
     setObjectName(QStringLiteral("frmHelp"));
+    afterSlide_.setSingleShot(true);
+    afterSlide_.setInterval(TZpFormSlider::kTickMs);
+    connect(&afterSlide_, &QTimer::timeout, this, &TfrmHelp::FollowWantedSide);
     // A companion of the main window: no task bar entry of its own.
     setWindowFlag(Qt::Tool);
     SetMovable(false);
@@ -44,17 +47,39 @@ TfrmHelp::TfrmHelp(QWidget *mainWindow, const SliderClock *clock)
 }
 
 void TfrmHelp::ToggleHelp() {
-    slider_->ToggleSlide();
+    SlideTowards(!wantOut_);
 }
 
 void TfrmHelp::HideHelp() {
     mainWindow_->activateWindow();
-    slider_->SlideIn();
+    SlideTowards(false);
 }
 
 void TfrmHelp::ShowHelp() {
     mainWindow_->activateWindow();
-    slider_->SlideOut();
+    SlideTowards(true);
+}
+
+void TfrmHelp::SlideTowards(bool out) {
+    wantOut_ = out;
+    FollowWantedSide();
+}
+
+void TfrmHelp::FollowWantedSide() {
+    switch (slider_->CurrentState()) {
+    case TZpFormSlider::In:
+        if (wantOut_)
+            slider_->SlideOut();
+        break;
+    case TZpFormSlider::Out:
+        if (!wantOut_)
+            slider_->SlideIn();
+        break;
+    case TZpFormSlider::SlidingOut:
+    case TZpFormSlider::SlidingIn:
+        afterSlide_.start();
+        break;
+    }
 }
 
 void TfrmHelp::OpenHelpPage(const QString &user, const QString &password, bool buddyAccount) {

@@ -4,6 +4,8 @@
 #include "help_page_request.h"
 #include "static_form.h"
 
+#include <QTimer>
+
 class QWebEngineView;
 class TESimageFM;
 
@@ -33,6 +35,10 @@ signals:
 
 private:
     void Open(const HelpPageRequest &request);
+    void SlideTowards(bool out);
+    // The slider takes no new direction mid-slide: a request made then is followed once the
+    // slide is over, so the panel always ends where it was last asked to be.
+    void FollowWantedSide();
 
     QWidget *mainWindow_;
     QWebEngineView *wb_;
@@ -40,4 +46,6 @@ private:
     TZpFormSlider *slider_;
     HelpSettings settings_;
     QUrl currentUrl_;
+    bool wantOut_ = false;
+    QTimer afterSlide_;
 };

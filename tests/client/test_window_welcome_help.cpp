@@ -242,6 +242,64 @@ private slots:
         QCOMPARE(under.window.Button("imgHelp").toolTip(), GetText("helpopen.tooltip", false));
     }
 
+    // However quickly the help button, the panel's close button and the sign-out follow one
+    // another, the panel ends where the help button's state says, beside the window.
+    void panelFollowsTheHelpState_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("open") << QStringList{"help"} << true;
+        QTest::newRow("open, then close when out") << QStringList{"help", "settle", "help"} << false;
+        QTest::newRow("close by the help button while sliding out") << QStringList{"help", "help"} << false;
+        QTest::newRow("close by the close button while sliding out") << QStringList{"help", "close"} << false;
+        QTest::newRow("open again while sliding in") << QStringList{"help", "settle", "help", "help"} << true;
+        QTest::newRow("sign-out while sliding out") << QStringList{"help", "signout"} << false;
+    }
+    void panelFollowsTheHelpState() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, shown);
+        folder_->SetView("ctrlbrowser.url_is_local", "true");
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        TZpFormSlider &slider = under.help->Slider();
+        for (const QString &step : steps) {
+            if (step == "help") {
+                under.window.imgHelpClick();
+            } else if (step == "close") {
+                QTest::mouseClick(under.help->CloseButton(), Qt::LeftButton);
+            } else if (step == "signout") {
+                prompts.Answer(MessageResult::Yes); // "disconnect?"
+                under.window.Logout();
+                QVERIFY(!under.window.Session().IsSignedIn());
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!slider.IsTicking(), 5000);
+            }
+        }
+        QCOMPARE(under.window.HelpShown(), shown);
+        const TZpFormSlider::State end = shown ? TZpFormSlider::Out : TZpFormSlider::In;
+        QTRY_COMPARE_WITH_TIMEOUT(slider.CurrentState(), end, 5000);
+        QTest::qWait(3 * TZpFormSlider::kTickMs);
+        QCOMPARE(slider.CurrentState(), end);
+        QCOMPARE(under.help->isVisible(), shown);
+        if (shown)
+            QCOMPARE(under.help->pos(), QPoint(under.window.x() + under.window.width(),
+                                               under.window.y() + GetViewInt("controlpanel.top")));
+    }
+
+    // Signing in while the help panel is out signs in to the portal too.
+    void signInWithHelpOpenPostsTheSignIn() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QTRY_COMPARE_WITH_TIMEOUT(web_->To("/help/sv/offline").size(), 1, 15000);
+        under.window.imgHelpClick();
+        QTRY_COMPARE_WITH_TIMEOUT(web_->To("/help/sv/offline").size(), 2, 15000);
+        QVERIFY(web_->To("/help/sv/online").isEmpty());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        QTRY_COMPARE_WITH_TIMEOUT(web_->To("/help/sv/online").size(), 1, 15000);
+        QCOMPARE(web_->To("/help/sv/online")[0].method, QByteArray("POST"));
+        QVERIFY(web_->To("/help/sv/online")[0].body.endsWith("&username=frank&password=frank-pass"));
+    }
+
     // The portal receives the help panel's sign-in: a password with "&" and "=" still opens
     // the account's storage page.
     void portalSignInThroughTheHelpPanel() {
