@@ -105,14 +105,19 @@ private slots:
         QVERIFY(under.window.Button("imgMaximize").isVisibleTo(&under.window));
     }
 
-    void doubleClickOnTheTopBorder_data() {
+    void doubleClickOnTheBorder_data() {
         QTest::addColumn<QString>("border");
-        QTest::newRow("top left") << "imgTopLeft";
-        QTest::newRow("top middle") << "imgTopMiddle";
-        QTest::newRow("top right") << "imgTopRight";
+        QTest::addColumn<bool>("maximises");
+        QTest::newRow("top left") << "imgTopLeft" << true;
+        QTest::newRow("top middle") << "imgTopMiddle" << true;
+        QTest::newRow("top right") << "imgTopRight" << true;
+        QTest::newRow("left side") << "imgLeftMiddle" << false;
+        QTest::newRow("bottom middle") << "imgBottomMiddle" << false;
+        QTest::newRow("centre top") << "imgCenterTop" << false;
     }
-    void doubleClickOnTheTopBorder() {
+    void doubleClickOnTheBorder() {
         QFETCH(QString, border);
+        QFETCH(bool, maximises);
         WindowUnderTest under(fixture_->RelayPort());
         const QRect before(50, 60, 700, 500);
         under.window.setGeometry(before);
@@ -120,8 +125,8 @@ private slots:
         QVERIFY(picture);
         const QPoint inside(picture->width() / 2, picture->height() / 2);
         QTest::mouseDClick(picture, Qt::LeftButton, {}, inside);
-        QVERIFY(under.window.Maximised());
-        QCOMPARE(under.window.geometry(), QRect(0, 0, 1024, 768));
+        QCOMPARE(under.window.Maximised(), maximises);
+        QCOMPARE(under.window.geometry(), maximises ? QRect(0, 0, 1024, 768) : before);
         QTest::mouseDClick(picture, Qt::LeftButton, {}, inside);
         QVERIFY(!under.window.Maximised());
         QCOMPARE(under.window.geometry(), before);
@@ -174,6 +179,21 @@ private slots:
         }
         QVERIFY(!under.window.Welcome().isVisible());
         QVERIFY(Child(under.window, "pnlFiles").isVisible());
+        QVERIFY(under.window.PathLabel().isVisible());
+    }
+
+    // The demo account has mail waiting: the indicator shows while signed in and only then.
+    void mailIndicatorOnlyWhileSignedIn() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("demo", "demo-pass"));
+        QVERIFY(under.window.Button("imgMailGotMail").isVisible());
+        prompts.Answer(MessageResult::Yes); // "disconnect?"
+        under.window.Logout();
+        QVERIFY(!under.window.Session().IsSignedIn());
+        QVERIFY(!under.window.Button("imgMailGotMail").isVisible());
+        under.window.SetMailIndicator(true);
+        QVERIFY(!under.window.Button("imgMailGotMail").isVisible());
     }
 
     void versionShortcut() {

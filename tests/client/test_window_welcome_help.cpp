@@ -9,6 +9,7 @@
 #include "window_test_main.h"
 #include "window_under_test.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -192,6 +193,7 @@ private slots:
         QVERIFY(loads.wait(15000));
         if (path.isEmpty()) {
             QVERIFY(under.help->CurrentHelpUrl().isLocalFile());
+            QVERIFY(QFileInfo::exists(under.help->CurrentHelpUrl().toLocalFile()));
             QVERIFY(web_->requests.isEmpty());
         } else {
             const QList<RecordedRequest> requests = web_->To(path);
