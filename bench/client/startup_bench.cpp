@@ -6,8 +6,8 @@
 #include "velmaro_rig.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -152,11 +152,13 @@ int main() {
     WaitUntilIdle(client.pid(), 120s);
     const double listedMb = PssMb(client.pid());
 
-    std::printf("main window mapped:      %.2f s after start, %.2f s without the splash; target %.1f s, ratio %.2f\n",
-                mapped, startSeconds, kStartTargetSeconds, startSeconds / kStartTargetSeconds);
+    std::printf(
+        "main window mapped:      %.2f s after start, %.2f s without the splash; target %.1f s, ratio %.2f\n",
+        mapped, startSeconds, kStartTargetSeconds, startSeconds / kStartTargetSeconds);
     std::printf("PSS, welcome page:       %.0f MB; target %.0f MB, ratio %.2f\n", welcomeMb, kMemoryTargetMb,
                 welcomeMb / kMemoryTargetMb);
     std::printf("PSS, %d entries listed: %.0f MB; target %.0f MB, ratio %.2f%s\n", kEntryCount, listedMb,
-                kMemoryTargetMb, listedMb / kMemoryTargetMb, listed ? "" : " (first entry not seen on the screen)");
+                kMemoryTargetMb, listedMb / kMemoryTargetMb,
+                listed ? "" : " (first entry not seen on the screen)");
     return 0;
 }

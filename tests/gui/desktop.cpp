@@ -51,7 +51,8 @@ std::optional<ScreenWindow> Desktop::Window(const std::string &id) const {
     return window;
 }
 
-std::optional<ScreenWindow> Desktop::WaitForWindow(int pid, const std::function<bool(const ScreenWindow &)> &accept,
+std::optional<ScreenWindow> Desktop::WaitForWindow(int pid,
+                                                   const std::function<bool(const ScreenWindow &)> &accept,
                                                    std::chrono::milliseconds limit) const {
     std::optional<ScreenWindow> found;
     testsupport::WaitUntil(

@@ -27,7 +27,8 @@ public:
     std::vector<ScreenWindow> VisibleWindows(int pid) const;
     std::optional<ScreenWindow> Window(const std::string &id) const;
     // Polls until a visible window of the process passes `accept`.
-    std::optional<ScreenWindow> WaitForWindow(int pid, const std::function<bool(const ScreenWindow &)> &accept,
+    std::optional<ScreenWindow> WaitForWindow(int pid,
+                                              const std::function<bool(const ScreenWindow &)> &accept,
                                               std::chrono::milliseconds limit) const;
 
     bool Focus(const std::string &windowId) const;

@@ -30,7 +30,8 @@ std::vector<ScreenWord> ReadScreenWords(const std::filesystem::path &png) {
             .status != 0)
         return {};
     // Sparse-text mode finds the scattered labels of a window; TSV gives their boxes.
-    const auto result = testsupport::RunProgram({"tesseract", enlarged.string(), "-", "--psm", "11", "tsv"}, 120s);
+    const auto result =
+        testsupport::RunProgram({"tesseract", enlarged.string(), "-", "--psm", "11", "tsv"}, 120s);
     std::filesystem::remove(enlarged);
     std::vector<ScreenWord> words;
     std::istringstream lines(result.out);

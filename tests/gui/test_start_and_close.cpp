@@ -18,16 +18,17 @@ namespace {
 constexpr auto kStartLimit = 40s;
 constexpr auto kExitLimit = 20s;
 
-#define START_RIG(rig)                                                                                         \
-    do {                                                                                                       \
-        if ((rig).relayPortTaken)                                                                             \
-            GTEST_SKIP() << (rig).error;                                                                       \
-        ASSERT_TRUE((rig).ok()) << (rig).error;                                                                \
+#define START_RIG(rig)                                                                                       \
+    do {                                                                                                     \
+        if ((rig).relayPortTaken)                                                                            \
+            GTEST_SKIP() << (rig).error;                                                                     \
+        ASSERT_TRUE((rig).ok()) << (rig).error;                                                              \
     } while (false)
 
 void ClickCloseButton(VelmaroRig &rig, const ScreenWindow &main) {
     rig.desktop().Raise(main.id);
-    rig.desktop().Click(main.x + main.width - guitest::kCloseButtonFromRight, main.y + guitest::kCloseButtonFromTop);
+    rig.desktop().Click(main.x + main.width - guitest::kCloseButtonFromRight,
+                        main.y + guitest::kCloseButtonFromTop);
 }
 
 // A window of the process other than its main window: a question or an input box.
@@ -36,11 +37,14 @@ std::optional<ScreenWindow> WaitForDialog(VelmaroRig &rig, int pid, std::chrono:
         pid, [](const ScreenWindow &window) { return window.width < 600 || window.height < 400; }, limit);
 }
 
-bool RelayRunning(const VelmaroRig &rig) { return !rig.ProcessesOf("Quorix_net").empty(); }
+bool RelayRunning(const VelmaroRig &rig) {
+    return !rig.ProcessesOf("Quorix_net").empty();
+}
 
 fs::path WriteShortcut(VelmaroRig &rig, const std::string &name) {
     const fs::path file = rig.ScratchFolder() / name;
-    testsupport::WriteFile(file, "[shortcut]\nusername=demo\nfilename=Welcome.txt\npath=/home/demo/Documents\n");
+    testsupport::WriteFile(file,
+                           "[shortcut]\nusername=demo\nfilename=Welcome.txt\npath=/home/demo/Documents\n");
     return file;
 }
 
@@ -121,7 +125,8 @@ TEST_P(ClosingTest, LastClientStopsTheRelayAndRemovesTheCache) {
 
     ClickCloseButton(rig, *secondWindow);
     ASSERT_TRUE(second.Wait(kExitLimit)) << "the last client did not end";
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !RelayRunning(rig); }, 10s)) << "the relay outlived the last client";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !RelayRunning(rig); }, 10s))
+        << "the relay outlived the last client";
     EXPECT_FALSE(fs::exists(rig.CacheFolder()));
 }
 
@@ -150,8 +155,9 @@ TEST_P(TerminationTest, EndsWithoutQuestionAndStopsTheRelay) {
     EXPECT_FALSE(fs::exists(rig.CacheFolder()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, testing::Values(SIGTERM, SIGHUP),
-                         [](const auto &info) { return std::string(info.param == SIGTERM ? "Term" : "Hangup"); });
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, testing::Values(SIGTERM, SIGHUP), [](const auto &info) {
+    return std::string(info.param == SIGTERM ? "Term" : "Hangup");
+});
 
 // ---- the new-window button places the next window ----
 
@@ -191,7 +197,8 @@ TEST_P(NewWindowTest, OpensOffsetOrAtTheFallbackCorner) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->x, placement.expectedX);
     EXPECT_EQ(second->y, placement.expectedY);
-    const std::string settings = fs::exists(rig.SettingsFile()) ? testsupport::ReadFile(rig.SettingsFile()) : "";
+    const std::string settings =
+        fs::exists(rig.SettingsFile()) ? testsupport::ReadFile(rig.SettingsFile()) : "";
     EXPECT_EQ(settings.find("LastX"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("LastY"), std::string::npos) << settings;
 }

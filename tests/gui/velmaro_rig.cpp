@@ -1,6 +1,7 @@
 #include "velmaro_rig.h"
 
 #include "private_network.h"
+#include "process_isolation.h"
 
 #include <csignal>
 #include <fstream>
@@ -12,6 +13,9 @@ using namespace std::chrono_literals;
 namespace guitest {
 
 namespace {
+
+// Every program that uses the rig runs in a process space of its own (see there).
+[[maybe_unused]] const bool restarted = (RestartInPrivateProcessSpace(), true);
 
 constexpr int kRelayPort = 1501;
 constexpr int kMainWindowMinWidth = 600;
@@ -73,7 +77,9 @@ VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : root_(temp_.path()) 
     PrepareProgramFolder(server_->port(), portalPort);
 }
 
-VelmaroRig::~VelmaroRig() { StopEverything(); }
+VelmaroRig::~VelmaroRig() {
+    StopEverything();
+}
 
 void VelmaroRig::PrepareProgramFolder(int serverPort, int portalPort) {
     programFolder_ = root_ / "program";
@@ -181,8 +187,8 @@ void VelmaroRig::StopEverything() {
                 ::kill(-pid, signal);
             ::kill(pid, signal);
         }
-        testsupport::WaitUntil([&] { return ProcessesOf("Velmaro").empty() && ProcessesOf("Quorix_net").empty(); },
-                               5s);
+        testsupport::WaitUntil(
+            [&] { return ProcessesOf("Velmaro").empty() && ProcessesOf("Quorix_net").empty(); }, 5s);
     }
     server_.reset();
     desktop_.reset();

@@ -7,8 +7,8 @@ namespace guitest {
 XvfbDisplay::XvfbDisplay(int width, int height) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // The display number arrives on standard output, which the child process keeps in a file.
-    server_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
+    server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
+        "Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
     std::string number;
     testsupport::WaitUntil(
         [&] {
