@@ -448,6 +448,10 @@ void TfrmVYX::Logout() {
 }
 
 void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password) {
+    // A sign-in waits for the server with events running: Enter or a click meanwhile must not
+    // start a second one inside it.
+    if (session_->ConnectionStateValue() != TStorageSession::NotConnected)
+        return;
     if (session_->Login(userName, password)) {
         welcome_->ClearCredentials();
         UpdatePages();

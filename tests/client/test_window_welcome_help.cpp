@@ -1,5 +1,6 @@
 // The welcome page's sign-in boxes and the help panel's pages: which page it opens for
 // whom, the portal sign-in, the logout page and the panel's close button.
+#include "log.h"
 #include "recording_web_server.h"
 #include "running_devserver.h"
 #include "running_relay.h"
@@ -11,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -147,6 +149,42 @@ private slots:
         QTest::keyClick(&welcome.PasswordBox(), Qt::Key_Return);
         QVERIFY(under.window.Session().IsSignedIn());
         QCOMPARE(under.window.Session().UserName(), QString("frank"));
+    }
+
+    // Enter or the sign-in button again while the first sign-in still waits for the server.
+    void secondSignInWhileSigningIn_data() {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("Enter in the password box") << true;
+        QTest::newRow("sign-in button") << false;
+    }
+    void secondSignInWhileSigningIn() {
+        QFETCH(bool, byEnter);
+        ScriptedPrompts prompts;
+        LogCapture log;
+        WindowUnderTest under(fixture_->RelayPort());
+        TWelcomeFrame &welcome = under.window.Welcome();
+        bool pressedDuringSignIn = false;
+        QTimer again;
+        again.setInterval(1);
+        connect(&again, &QTimer::timeout, this, [&] {
+            if (under.window.Session().ConnectionStateValue() != TStorageSession::Connecting)
+                return;
+            again.stop();
+            pressedDuringSignIn = true;
+            if (byEnter)
+                QTest::keyClick(&welcome.PasswordBox(), Qt::Key_Return);
+            else
+                QTest::mouseClick(&welcome.LoginButton(), Qt::LeftButton);
+        });
+        again.start();
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        again.stop();
+        QVERIFY(pressedDuringSignIn);
+        QTest::qWait(200);
+        QVERIFY(under.window.Session().IsSignedIn());
+        QCOMPARE(under.window.Session().UserName(), QString("frank"));
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.Keys().join(",")));
+        QCOMPARE(log.CountContaining("230 User frank signed in"), 1);
     }
 
     // Which page the help panel opens, whether it posts the portal sign-in, and whether the
