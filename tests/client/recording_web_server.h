@@ -1,7 +1,7 @@
 #pragma once
 
 // A small web server on 127.0.0.1 that records each request (method, path, headers, body)
-// and answers every one with a page naming its path.
+// and answers each with a page naming its path ("404 Not Found" below /missing).
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -67,7 +67,9 @@ private:
         pending_.remove(socket);
         requests << request;
         const QByteArray page = "<html><body>page " + request.path + "</body></html>";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+        const QByteArray status = request.path.startsWith("/missing") ? "404 Not Found" : "200 OK";
+        socket->write("HTTP/1.1 " + status +
+                      "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                       QByteArray::number(page.size()) + "\r\n\r\n" + page);
         socket->disconnectFromHost();
     }

@@ -151,6 +151,47 @@ private slots:
         QCOMPARE(under.window.Session().UserName(), QString("frank"));
     }
 
+    // The welcome page: the web page when its server answers the probe (with the program's
+    // version), the local "not found" page when nothing answers, the local index without an
+    // address.
+    void welcomePageChoice_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("expectedPage");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("answering server") << "recorder"
+                                          << "web" << false;
+        QTest::newRow("nothing listening") << "closed"
+                                           << "data/z2/welcome/notfound.html" << true;
+        QTest::newRow("server says not found") << "refusing"
+                                               << "data/z2/welcome/notfound.html" << true;
+        QTest::newRow("no address") << ""
+                                    << "data/z2/welcome/index.html" << false;
+    }
+    void welcomePageChoice() {
+        QFETCH(QString, where);
+        QFETCH(QString, expectedPage);
+        QFETCH(bool, unreachable);
+        QString address;
+        if (where == "recorder")
+            address = web_->Url("/welcome");
+        else if (where == "refusing")
+            address = web_->Url("/missing/welcome");
+        else if (where == "closed")
+            address = QStringLiteral("http://127.0.0.1:%1/welcome").arg(testsupport::FreeLoopbackPort());
+        folder_->SetText("welcome.url", address);
+        LogCapture log;
+        WindowUnderTest under(fixture_->RelayPort());
+        folder_->SetText("welcome.url", "");
+        const QUrl expected = expectedPage == "web" ? QUrl(address + "?" + GetVersionString())
+                                                    : QUrl::fromLocalFile(folder_->Root() + expectedPage);
+        QTRY_COMPARE_WITH_TIMEOUT(under.window.Welcome().Browser().url(), expected, 15000);
+        QCOMPARE(log.Contains("Welcome page not reachable."), unreachable);
+        if (expectedPage == "web") {
+            QCOMPARE(web_->To("/welcome").size(), 1);
+            QCOMPARE(web_->To("/welcome")[0].method, QByteArray("HEAD"));
+        }
+    }
+
     // Enter or the sign-in button again while the first sign-in still waits for the server.
     void secondSignInWhileSigningIn_data() {
         QTest::addColumn<bool>("byEnter");
