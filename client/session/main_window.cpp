@@ -205,8 +205,6 @@ void TfrmVYX::BuildFrame() {
     imgBottomRight_ = Image(pnlBottomRight_, QStringLiteral("imgBottomRight"));
     imgResize_ = Image(pnlBottomRight_, QStringLiteral("imgResize"));
     imgResize_->setCursor(Qt::SizeFDiagCursor);
-    connect(imgResize_, &TSkinImage::pressed, this,
-            [this](QMouseEvent *event) { StartResize(event->globalPosition().toPoint()); });
     bottom->addWidget(pnlBottomLeft_);
     bottom->addWidget(pnlBottomMiddle_, 1);
     bottom->addWidget(pnlBottomRight_);
@@ -613,8 +611,11 @@ bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
     if (!border)
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
-    if (watched == imgResize_ && event->type() == QEvent::MouseButtonPress)
-        return false; // the grip sizes the window (its own signal)
+    if (watched == imgResize_ && event->type() == QEvent::MouseButtonPress) {
+        // Taken here: passed on, the press would reach the window and start a move instead.
+        StartResize(mouse->globalPosition().toPoint());
+        return true;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (watched == imgTopLeft_ || watched == imgTopMiddle_ || watched == imgTopRight_) {

@@ -1,5 +1,6 @@
 // The main window's size on its work area, maximising and restoring, and which pages and
 // side buttons a signed-out, a full and a buddy session see.
+#include "form_slider.h"
 #include "scripted_prompts.h"
 #include "short_label.h"
 #include "skin_image.h"
@@ -130,6 +131,51 @@ private slots:
         QTest::mouseDClick(picture, Qt::LeftButton, {}, inside);
         QVERIFY(!under.window.Maximised());
         QCOMPARE(under.window.geometry(), before);
+    }
+
+    // Dragging a border or a status label moves the window, dragging the grip sizes it (not
+    // below the minimum size); the help panel stays beside it.
+    void dragBorderAndGrip_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QPoint>("delta");
+        QTest::addColumn<QPoint>("expectedMove");
+        QTest::addColumn<QSize>("expectedSize"); // empty: unchanged
+        QTest::newRow("top border") << "imgTopMiddle" << QPoint(40, 25) << QPoint(40, 25) << QSize();
+        QTest::newRow("left border") << "imgLeftMiddle" << QPoint(-30, 10) << QPoint(-30, 10) << QSize();
+        QTest::newRow("status line") << "lblStatus" << QPoint(15, -20) << QPoint(15, -20) << QSize();
+        QTest::newRow("grip") << "imgResize" << QPoint(60, 35) << QPoint() << QSize(760, 535);
+        QTest::newRow("grip below the minimum")
+            << "imgResize" << QPoint(-3000, -3000) << QPoint() << QSize(1, 1);
+    }
+    void dragBorderAndGrip() {
+        QFETCH(QString, control);
+        QFETCH(QPoint, delta);
+        QFETCH(QPoint, expectedMove);
+        QFETCH(QSize, expectedSize);
+        WindowUnderTest under(fixture_->RelayPort());
+        const QRect before(100, 80, 700, 500);
+        under.window.setGeometry(before);
+        under.window.imgHelpClick();
+        QTRY_COMPARE_WITH_TIMEOUT(under.help->Slider().CurrentState(), TZpFormSlider::Out, 5000);
+        auto *grabbed = under.window.findChild<QWidget *>(control);
+        QVERIFY(grabbed);
+        const QPoint local(grabbed->width() / 2, grabbed->height() / 2);
+        const QPoint global = grabbed->mapToGlobal(local);
+        const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(local + offset), QPointF(global + offset), Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QApplication::sendEvent(grabbed, &event);
+        };
+        send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+        send(QEvent::MouseMove, delta / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, delta, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, delta, Qt::NoButton);
+        const QSize size = expectedSize == QSize(1, 1)
+                               ? under.window.minimumSize()
+                               : (expectedSize.isEmpty() ? before.size() : expectedSize);
+        QCOMPARE(under.window.geometry(), QRect(before.topLeft() + expectedMove, size));
+        QCOMPARE(under.help->pos(), QPoint(under.window.x() + under.window.width(),
+                                           under.window.y() + GetViewInt("controlpanel.top")));
     }
 
     void signedOutShowsOnlyTheWelcomePage_data() {
