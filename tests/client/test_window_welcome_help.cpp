@@ -134,21 +134,33 @@ private slots:
         }
     }
 
+    void enterMovesOnThenSignsIn_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("acceptable password") << "frank-pass" << true;
+        QTest::newRow("password too short") << "fran" << false;
+    }
     void enterMovesOnThenSignsIn() {
+        QFETCH(QString, password);
+        QFETCH(bool, signsIn);
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
         under.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&under.window));
         TWelcomeFrame &welcome = under.window.Welcome();
+        QCOMPARE(welcome.PasswordBox().echoMode(), QLineEdit::Password);
         welcome.UserNameBox().setFocus();
         QTest::keyClicks(&welcome.UserNameBox(), "frank");
         QTest::keyClick(&welcome.UserNameBox(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), &welcome.PasswordBox());
         QVERIFY(!under.window.Session().IsSignedIn());
-        QTest::keyClicks(&welcome.PasswordBox(), "frank-pass");
+        QTest::keyClicks(&welcome.PasswordBox(), password);
         QTest::keyClick(&welcome.PasswordBox(), Qt::Key_Return);
-        QVERIFY(under.window.Session().IsSignedIn());
-        QCOMPARE(under.window.Session().UserName(), QString("frank"));
+        QCOMPARE(under.window.Session().IsSignedIn(), signsIn);
+        QVERIFY(prompts.messages.isEmpty());
+        // Signed in, the boxes are emptied; otherwise they keep what was typed.
+        QCOMPARE(welcome.UserNameBox().text(), signsIn ? QString() : QString("frank"));
+        QCOMPARE(welcome.PasswordBox().text(), signsIn ? QString() : password);
     }
 
     // The welcome page: the web page when its server answers the probe (with the program's
@@ -312,6 +324,8 @@ private slots:
         folder_->SetView("help.hasclosebutton", value);
         WindowUnderTest under(fixture_->RelayPort());
         QCOMPARE(under.help->CloseButton() != nullptr, closeButton);
+        if (closeButton)
+            QVERIFY(under.help->CloseButton()->isVisibleTo(under.help.get()));
         under.window.imgHelpClick();
         QVERIFY(under.window.HelpShown());
         QCOMPARE(under.window.Button("imgHelp").toolTip(), GetText("helpclose.tooltip", false));
