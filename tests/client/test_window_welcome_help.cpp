@@ -204,6 +204,29 @@ private slots:
         }
     }
 
+    // A refused sign-in leaves the page ready for the next one.
+    void signInAfterARefusal_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "frank"
+                                        << "wrong-pass";
+        QTest::newRow("unknown account") << "nobody"
+                                         << "nobody-pass";
+        QTest::newRow("locked account") << "dave"
+                                        << "dave-pass";
+    }
+    void signInAfterARefusal() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(!under.SignIn(user, password));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(under.window.Welcome().isVisible());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        QCOMPARE(under.window.ShownPage(), 2);
+    }
+
     // Enter or the sign-in button again while the first sign-in still waits for the server.
     void secondSignInWhileSigningIn_data() {
         QTest::addColumn<bool>("byEnter");
