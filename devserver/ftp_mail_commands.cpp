@@ -2,6 +2,7 @@
 // into the Inbox of local accounts with a matching address and, as files, into
 // DIR/.outbox (this server sends no mail over the network).
 #include "ftp_session.h"
+#include "html_text.h"
 
 #include "atomic_file.h"
 #include "password_hash.h"
@@ -65,36 +66,13 @@ std::string PercentEncoded(const std::string &text) {
     return out;
 }
 
-std::string HtmlEscaped(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The client's message uses "<br>" for its line breaks; everything else is text.
 std::string MessageHtml(const std::string &message) {
     std::string out;
     std::size_t start = 0;
     for (;;) {
         const auto br = message.find("<br>", start);
-        out += HtmlEscaped(message.substr(start, br == std::string::npos ? std::string::npos : br - start));
+        out += HtmlEscape(message.substr(start, br == std::string::npos ? std::string::npos : br - start));
         if (br == std::string::npos)
             return out;
         out += "<br>";
@@ -193,7 +171,7 @@ void FtpSession::OnMailALink(const std::string &argument) {
             "From: " + sender + "\r\nTo: " + recipient + "\r\nSubject: " + account_->config.name +
             " sent you a link: " + fileName + "\r\nDate: " + date +
             "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" + MessageHtml(message) +
-            "</p>\r\n<p><a href=\"" + HtmlEscaped(link) + "\">" + HtmlEscaped(fileName) + "</a></p>\r\n";
+            "</p>\r\n<p><a href=\"" + HtmlEscape(link) + "\">" + HtmlEscape(fileName) + "</a></p>\r\n";
         const std::string stamp = Stamp() + "-" + std::to_string(++counter);
         delivered =
             WriteFileAtomically(context_.root / ".outbox" / (stamp + ".eml"), mail, 0600) && delivered;

@@ -65,33 +65,6 @@ std::string SizeText(std::uint64_t size) {
 
 } // namespace
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string PortalPage(PortalLanguage language, std::string_view title, std::string_view contentHtml,
                        std::string_view account) {
     const FrameTexts texts = FrameTextsOf(language);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "html_text.h"
 #include "portal_language.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <vector>
 
 // The HTML of the web portal, in the client's colours. Every name shown is escaped.
-std::string HtmlEscape(std::string_view text);
 
 // A whole page: the slate title band with the product name and links, then the content.
 // `account` is the signed-in account (empty for a visitor).
