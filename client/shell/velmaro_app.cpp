@@ -128,6 +128,13 @@ void VelmaroApp::CloseRequest(bool ask) {
 void VelmaroApp::ExitProgram() {
     if (exiting_)
         return;
+    // Files still open for editing: a signed-in user may keep the program running for them.
+    if (main_ && main_->ActiveMonitorCount() > 0 && main_->Session().IsSignedIn() &&
+        ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo) !=
+            MessageResult::Yes) {
+        main_->UpdatePages();
+        return;
+    }
     exiting_ = true;
     ShutdownFlag() = true;
     if (main_) {
