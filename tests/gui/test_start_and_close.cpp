@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -56,6 +57,10 @@ struct OrdinaryStart {
     bool withShortcutFile;
 };
 
+void PrintTo(const OrdinaryStart &row, std::ostream *out) {
+    *out << row.name;
+}
+
 class OrdinaryStartTest : public testing::TestWithParam<OrdinaryStart> {};
 
 TEST_P(OrdinaryStartTest, ShowsTheMainWindow) {
@@ -87,6 +92,10 @@ struct Closing {
     bool signedIn;
     Answer answer;
 };
+
+void PrintTo(const Closing &row, std::ostream *out) {
+    *out << row.name;
+}
 
 class ClosingTest : public testing::TestWithParam<Closing> {};
 
@@ -169,6 +178,10 @@ struct Placement {
     int expectedY;
 };
 
+void PrintTo(const Placement &row, std::ostream *out) {
+    *out << row.name;
+}
+
 class NewWindowTest : public testing::TestWithParam<Placement> {};
 
 TEST_P(NewWindowTest, OpensOffsetOrAtTheFallbackCorner) {
@@ -220,6 +233,10 @@ struct OpenMode {
     std::string typed; // into the password prompt, or nothing for a message box
     bool ends;
 };
+
+void PrintTo(const OpenMode &row, std::ostream *out) {
+    *out << row.name;
+}
 
 class OpenModeTest : public testing::TestWithParam<OpenMode> {};
 
