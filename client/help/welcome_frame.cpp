@@ -41,6 +41,9 @@ void TWelcomeFrame::InitWelcomePage() {
     toolbar_->setFixedHeight(toolbar_->height());
     StyleEdit(edUsername_, QStringLiteral("usernameedit"));
     StyleEdit(edPassword_, QStringLiteral("passwordedit"));
+    // Empty boxes say what belongs in them.
+    edUsername_->setPlaceholderText(GetText(QStringLiteral("usernameedit.placeholder"), false));
+    edPassword_->setPlaceholderText(GetText(QStringLiteral("passwordedit.placeholder"), false));
     LoadButton(imgLogin_, QStringLiteral("loginbutton"));
     imgLogin_->raise();
     edUsername_->setFrame(false);

@@ -133,9 +133,9 @@ QIcon FileListIcons::CutIcon(const QString &iconName) {
     return *cutIcons_.insert(iconName, dimmed);
 }
 
-QIcon FileListIcons::Thumbnail(const QString &iconName, const QString &thumbnailPath, bool pictureFile) {
-    const QString key = thumbnailPath.isEmpty() ? (pictureFile ? QStringLiteral("\n") : iconName)
-                                                : QStringLiteral("file:") + thumbnailPath;
+QIcon FileListIcons::Thumbnail(const QString &iconName, const QString &thumbnailPath) {
+    // A picture whose thumbnail has not come yet shows its type's icon meanwhile.
+    const QString key = thumbnailPath.isEmpty() ? iconName : QStringLiteral("file:") + thumbnailPath;
     auto found = thumbnails_.constFind(key);
     if (found != thumbnails_.constEnd())
         return *found;
@@ -144,7 +144,7 @@ QIcon FileListIcons::Thumbnail(const QString &iconName, const QString &thumbnail
         QString error;
         if (!LoadJpegInto(picture, thumbnailPath, &error))
             Log(QStringLiteral("LoadJpegToBitmap failed, filename = ") + thumbnailPath);
-    } else if (!pictureFile) {
+    } else {
         const int offset = kThumbnailSize / 2 - kThumbnailIconSize / 2;
         QPainter painter(&picture);
         Icon(iconName).paint(&painter, QRect(offset, offset, kThumbnailIconSize, kThumbnailIconSize));

@@ -21,9 +21,9 @@ public:
     QIcon Icon(const QString &iconName);
     // The dimmed look of an entry marked as cut.
     QIcon CutIcon(const QString &iconName);
-    // A framed 96 x 96 picture: the thumbnail file when one is given and loads, an empty
-    // frame for a picture file still waiting for it, else the icon centred.
-    QIcon Thumbnail(const QString &iconName, const QString &thumbnailPath, bool pictureFile);
+    // A framed 96 x 96 picture: the thumbnail file when one is given and loads, else the
+    // icon centred (also for a picture still waiting for its thumbnail).
+    QIcon Thumbnail(const QString &iconName, const QString &thumbnailPath);
 
     // Thumbnail files belong to one listing.
     void ForgetThumbnails() { thumbnails_.clear(); }

@@ -73,12 +73,8 @@ QVariant FileListProxy::data(const QModelIndex &index, int role) const {
 
 QVariant FileListProxy::Decoration(const QModelIndex &index) const {
     const QString iconName = index.data(EntryListModel::IconNameRole).toString();
-    if (thumbnailView_) {
-        const bool folder = index.data(EntryListModel::IsFolderRole).toBool();
-        const QString name = index.data(EntryListModel::NameRole).toString();
-        return icons_.Thumbnail(iconName, index.data(EntryListModel::ThumbnailPathRole).toString(),
-                                !folder && IsThumbnailPictureName(name));
-    }
+    if (thumbnailView_)
+        return icons_.Thumbnail(iconName, index.data(EntryListModel::ThumbnailPathRole).toString());
     if (index.data(EntryListModel::IsCutRole).toBool())
         return icons_.CutIcon(iconName);
     return icons_.Icon(iconName);

@@ -242,7 +242,7 @@ bool TStorageSession::ProxyFallbackFound() {
 bool TStorageSession::Login(const QString &userName, const QString &password) {
     OperationScope operation(*this);
     busy_ = false;
-    if (CountProcesses(QLatin1String(kRelayProgramName)) == 0)
+    if (CountProcesses(RelayProgramPath()) == 0)
         LaunchRelay(relayPort_);
     SetConnectionState(Connecting);
 

@@ -63,6 +63,10 @@ void LaunchRelay(int listenPort) {
         Log(QStringLiteral("Could not start ") + relay);
 }
 
+QString RelayProgramPath() {
+    return ProgramFolder() + QLatin1String(kRelayProgramName);
+}
+
 QList<qint64> FindProcesses(const QString &fileName) {
     QList<qint64> found;
     const QString wanted = fileName.toUpper();
@@ -102,7 +106,8 @@ bool StopProcesses(const QString &fileName) {
 }
 
 bool IsLastInstance() {
-    return CountProcesses(QFileInfo(OwnExecutablePath()).fileName()) < 2;
+    // By the whole path: copies installed elsewhere are other programs with their own relays.
+    return CountProcesses(OwnExecutablePath()) < 2;
 }
 
 int InstanceNumber() {

@@ -29,8 +29,10 @@ int CountProcesses(const QString &fileName);
 // Sends SIGTERM to every match (never to this process); the result of the last signal,
 // false when nothing matched.
 bool StopProcesses(const QString &fileName);
-// True when fewer than two processes run this program file.
+// True when fewer than two processes run this program file (this very path).
 bool IsLastInstance();
+// The relay beside this program: the one it starts, and the only one it stops.
+QString RelayProgramPath();
 // The number of distinct files mapped into this process whose name, upper-cased, equals
 // the program file's name upper-cased: 1 in an ordinary start. Part of the names of
 // temporary download folders.

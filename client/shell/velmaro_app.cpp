@@ -151,7 +151,7 @@ void VelmaroApp::ExitProgram() {
         main_->UpdatePages();
     }
     if (IsLastInstance())
-        StopProcesses(QLatin1String(kRelayProgramName));
+        StopProcesses(RelayProgramPath());
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
 }
