@@ -179,10 +179,11 @@ void TStorageSession::SetConnectionState(int state) {
     state_ = state;
     if (state == NotConnected) {
         window_.ResetSearchPage();
-        window_.SetStatusText(GetText(QStringLiteral("notconnected")));
         window_.SetBusyCursor(false);
         window_.SetPathLabel(QString());
+        // The page first: selecting a page clears the status line, which must keep saying so.
         window_.SelectPage(0);
+        window_.SetStatusText(GetText(QStringLiteral("notconnected")));
     } else if (state == Connecting) {
         window_.SetStatusText(GetText(QStringLiteral("connecting")));
         window_.SetBusyCursor(true);
