@@ -56,9 +56,39 @@ bool EntrySortProxy::lessThan(const QModelIndex &left, const QModelIndex &right)
     return order < 0;
 }
 
+void EntrySortProxy::setSourceModel(QAbstractItemModel *model) {
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    nameKeys_.clear();
+    if (model) {
+        const auto forget = [this] { nameKeys_.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, forget);
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void EntrySortProxy::sort(int column, Qt::SortOrder order) {
+    nameKeys_.clear();
+    if (const QAbstractItemModel *model = sourceModel()) {
+        nameKeys_.reserve(model->rowCount());
+        for (int row = 0; row < model->rowCount(); ++row)
+            nameKeys_.push_back(collator_.sortKey(NameOf(model->index(row, EntryListModel::NameColumn))));
+    }
+    QSortFilterProxyModel::sort(column, order);
+}
+
+QString EntrySortProxy::NameOf(const QModelIndex &index) const {
+    // Folded here, not by the collator: not every collation backend ignores case in its keys.
+    return index.siblingAtColumn(EntryListModel::NameColumn).data(Qt::DisplayRole).toString().toCaseFolded();
+}
+
 int EntrySortProxy::CompareNames(const QModelIndex &left, const QModelIndex &right) const {
-    const QModelIndex leftName = left.siblingAtColumn(EntryListModel::NameColumn);
-    const QModelIndex rightName = right.siblingAtColumn(EntryListModel::NameColumn);
-    return collator_.compare(leftName.data(Qt::DisplayRole).toString(),
-                             rightName.data(Qt::DisplayRole).toString());
+    const std::size_t leftRow = std::size_t(left.row()), rightRow = std::size_t(right.row());
+    if (leftRow < nameKeys_.size() && rightRow < nameKeys_.size())
+        return nameKeys_[leftRow].compare(nameKeys_[rightRow]);
+    return collator_.compare(NameOf(left), NameOf(right));
 }
