@@ -1,29 +1,47 @@
 #include "xvfb_display.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace guitest {
 
+namespace {
+
+// Display numbers of our own, far from the usual :0, :1, ... Inside a private process space
+// other X servers' lock files name processes we cannot see, so an X server's own search for
+// a free number would take theirs for stale: we pick a number nobody's lock or socket names.
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplayRange = 800;
+constexpr int kAttempts = 20;
+
+bool DisplayInUse(int number) {
+    const std::string n = std::to_string(number);
+    return std::filesystem::exists("/tmp/.X" + n + "-lock") ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + n);
+}
+
+} // namespace
+
 XvfbDisplay::XvfbDisplay(int width, int height) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // The display number arrives on standard output, which the child process keeps in a file.
-    server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-        "Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
-    std::string number;
-    testsupport::WaitUntil(
-        [&] {
-            const std::string out = server_->Stdout();
-            if (out.find('\n') == std::string::npos)
-                return !server_->running();
-            number = out.substr(0, out.find('\n'));
-            return true;
-        },
-        15s);
-    if (number.empty()) {
-        error = "Xvfb did not report a display: " + server_->Stderr();
-        return;
+    int number = kFirstDisplay + int(::getpid() % kDisplayRange);
+    for (int attempt = 0; attempt < kAttempts; ++attempt, ++number) {
+        if (DisplayInUse(number))
+            continue;
+        const std::string name = ":" + std::to_string(number);
+        server_ = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
+        // Ready once its socket exists; an X server that ends at once lost a race for the number.
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        testsupport::WaitUntil([&] { return std::filesystem::exists(socket) || !server_->running(); }, 15s);
+        if (server_->running() && std::filesystem::exists(socket)) {
+            name_ = name;
+            return;
+        }
+        error = "Xvfb did not start on " + name + ": " + server_->Stderr();
     }
-    name_ = ":" + number;
 }
 
 } // namespace guitest

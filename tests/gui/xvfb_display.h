@@ -7,7 +7,7 @@
 
 namespace guitest {
 
-// A private X server on a display number it picks itself (-displayfd), stopped with its
+// A private X server on a display number no other server uses, stopped with its
 // owner.
 class XvfbDisplay {
 public:
