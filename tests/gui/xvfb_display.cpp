@@ -33,10 +33,14 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
         const std::string name = ":" + std::to_string(number);
         server_ = std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
-        // Ready once its socket exists; an X server that ends at once lost a race for the number.
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        testsupport::WaitUntil([&] { return std::filesystem::exists(socket) || !server_->running(); }, 15s);
-        if (server_->running() && std::filesystem::exists(socket)) {
+        // Ready once a client really gets through; an X server that ends at once lost a race
+        // for the number.
+        const auto answers = [&] {
+            return testsupport::RunProgram({"xdotool", "getdisplaygeometry"}, 5s, {{"DISPLAY", name}})
+                       .status == 0;
+        };
+        testsupport::WaitUntil([&] { return !server_->running() || answers(); }, 15s);
+        if (server_->running() && answers()) {
             name_ = name;
             return;
         }
