@@ -93,10 +93,10 @@ class SkinPictureSetTest : public QObject {
 
     // A size given as terms joined by " - ": "w:key" / "h:key" a picture's width / height,
     // "v:key" a view integer, or a number.
-    int Measure(const QString &spec) const {
+    int Measure(const QString &expression) const {
         int total = 0;
         bool first = true;
-        for (const QString &term : spec.split(QStringLiteral(" - "))) {
+        for (const QString &term : expression.split(QStringLiteral(" - "))) {
             int value = 0;
             if (term.startsWith(QStringLiteral("w:")))
                 value = PictureSize(term.mid(2)).width();
