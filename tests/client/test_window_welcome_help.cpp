@@ -421,15 +421,13 @@ private slots:
     // The portal receives the help panel's sign-in: a password with "&" and "=" still opens
     // the account's storage page.
     void portalSignInThroughTheHelpPanel() {
-        const int portalPort = testsupport::FreeLoopbackPort();
         const std::string password = "pa&ss=w0rd";
-        testsupport::RunningDevServer server({{"gina", password}},
-                                             {"--portal", "127.0.0.1:" + std::to_string(portalPort)});
+        testsupport::RunningDevServer server({{"gina", password}}, {"--portal", "127.0.0.1:0"});
         QVERIFY2(server.ok(), server.error.c_str());
         testsupport::WriteFile(server.Home("gina") / "gina-notes.txt", "notes\n");
         testsupport::RunningRelay relay("127.0.0.1:" + std::to_string(server.port()));
         QVERIFY2(relay.ok(), relay.error.c_str());
-        const QString portal = QStringLiteral("http://127.0.0.1:%1").arg(portalPort);
+        const QString portal = QStringLiteral("http://127.0.0.1:%1").arg(server.portalPort());
         folder_->SetText("help.url.online", portal + "/help/%LANG/online");
         folder_->SetText("help.url.offline", portal + "/help/%LANG/offline");
         folder_->SetText("help.language", "en");

@@ -91,11 +91,11 @@ protected:
 
     Reply Get(const std::string &path, const std::string &extraHeaders = {},
               const std::string &method = "GET") {
-        return Exchange(portalPort,
+        return Exchange(server.portalPort(),
                         method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
     }
     Reply Post(const std::string &path, const std::string &body) {
-        return Exchange(portalPort, "POST " + path +
+        return Exchange(server.portalPort(), "POST " + path +
                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                         "application/x-www-form-urlencoded\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -107,9 +107,8 @@ protected:
         return reply.status == 200 ? cookie.substr(0, cookie.find(';')) : std::string();
     }
 
-    int portalPort = FreeLoopbackPort();
     RunningDevServer server{std::vector<TestAccount>{{"alice", kAlicePassword}, {"bob", "bob-pass"}},
-                            {"--portal", "127.0.0.1:" + std::to_string(portalPort)}};
+                            {"--portal", "127.0.0.1:0"}};
 };
 
 struct RouteCase {
@@ -342,7 +341,7 @@ void PrintTo(const BadRequestCase &c, std::ostream *out) {
 class PortalBadRequests : public Portal, public testing::WithParamInterface<BadRequestCase> {};
 
 TEST_P(PortalBadRequests, Get400AndTheServerKeepsServing) {
-    const Reply reply = Exchange(portalPort, GetParam().bytes);
+    const Reply reply = Exchange(server.portalPort(), GetParam().bytes);
     EXPECT_EQ(reply.status, 400) << GetParam().name;
     EXPECT_EQ(Get("/welcome").status, 200) << GetParam().name;
 }

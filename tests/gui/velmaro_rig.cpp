@@ -66,15 +66,14 @@ VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : root_(temp_.path()) 
     }
     desktop_ = std::make_unique<Desktop>(display_->name());
 
-    const int portalPort = testsupport::FreeLoopbackPort();
     server_ = std::make_unique<testsupport::RunningDevServer>(
         std::vector<testsupport::TestAccount>{},
-        std::vector<std::string>{"--demo", "--portal", "127.0.0.1:" + std::to_string(portalPort)});
+        std::vector<std::string>{"--demo", "--portal", "127.0.0.1:0"});
     if (!server_->ok()) {
         error = server_->error;
         return;
     }
-    PrepareProgramFolder(server_->port(), portalPort);
+    PrepareProgramFolder(server_->port(), server_->portalPort());
 }
 
 VelmaroRig::~VelmaroRig() {

@@ -1,6 +1,7 @@
 #include "running_devserver.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -30,16 +31,33 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
     Start();
 }
 
+// The number after `prefix` in `text`, or 0.
+static int PortAfter(const std::string &text, const std::string &prefix) {
+    const auto at = text.find(prefix);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + prefix.size());
+}
+
+// The first start asks for port 0 and reads the bound ports from the server's output, so no
+// other process can take a port between choosing and binding it; restarts keep those ports.
 bool RunningDevServer::Start() {
     error.clear();
-    if (port_ == 0)
-        port_ = FreeLoopbackPort();
     std::vector<std::string> argv{ProgramPath("devserver"), "--root", root().string(),
                                   "--listen", "127.0.0.1:" + std::to_string(port_)};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     process_ = std::make_unique<ChildProcess>(argv);
-    if (!process_->WaitForOutput("listening on", 60s))
+    if (!process_->WaitForOutput("listening on", 60s)) {
         error = "devserver did not start: " + process_->Stderr() + process_->Stdout();
+        return false;
+    }
+    const std::string output = process_->Stdout();
+    port_ = PortAfter(output, "listening on 127.0.0.1:");
+    const auto portal = std::find(extraArgs_.begin(), extraArgs_.end(), "--portal");
+    if (portal != extraArgs_.end() && portal + 1 != extraArgs_.end()) {
+        portalPort_ = PortAfter(output, "portal on http://127.0.0.1:");
+        portal[1] = "127.0.0.1:" + std::to_string(portalPort_);
+    }
+    if (port_ == 0)
+        error = "devserver printed no port: " + output;
     return ok();
 }
 

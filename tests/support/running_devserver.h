@@ -22,12 +22,14 @@ struct TestAccount {
 class RunningDevServer {
 public:
     // Adds the accounts with --add-account, then starts the server (with --demo and
-    // more arguments when asked). Check ok() before use.
+    // more arguments when asked). Check ok() before use. Give a portal as
+    // {"--portal", "127.0.0.1:0"} and read its port from portalPort().
     explicit RunningDevServer(const std::vector<TestAccount> &accounts,
                               std::vector<std::string> extraArgs = {});
 
     bool ok() const { return error.empty(); }
     int port() const { return port_; }
+    int portalPort() const { return portalPort_; }
     const std::filesystem::path &root() const { return root_.path(); }
     std::filesystem::path Home(const std::string &account) const { return root_.path() / account; }
     ChildProcess &process() { return *process_; }
@@ -47,6 +49,7 @@ private:
     TempDir root_;
     std::vector<std::string> extraArgs_;
     int port_ = 0;
+    int portalPort_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
 

@@ -6,7 +6,10 @@ namespace testsupport {
 
 RunningRelay::RunningRelay(std::string serverAddress, std::vector<std::string> extraArgs)
     : serverAddress_(std::move(serverAddress)), extraArgs_(std::move(extraArgs)), port_(FreeLoopbackPort()) {
-    Start();
+    // Another test may bind the chosen port before the relay does; the relay then ends at
+    // once, and a fresh port is tried.
+    for (int attempt = 0; attempt < 3 && !Start() && !process_->running(); ++attempt)
+        port_ = FreeLoopbackPort();
 }
 
 bool RunningRelay::Start() {
