@@ -482,6 +482,25 @@ void TfrmVYX::ClearProgressBar() {
     imgProgress_->Clear();
 }
 
+void TfrmVYX::StartProgress() {
+    progress_->StartProgress();
+}
+
+void TfrmVYX::StopProgress() {
+    progress_->StopProgress();
+}
+
+void TfrmVYX::DrawProgress(qint64 count, qint64 total) {
+    imgProgress_->DrawProgressBar(count, total);
+}
+
+void TfrmVYX::SetFileControlsEnabled(bool on) {
+    for (QWidget *control : {static_cast<QWidget *>(fileList_), pnlFilesToolbar_,
+                             static_cast<QWidget *>(imgFiles_), static_cast<QWidget *>(imgMail_),
+                             static_cast<QWidget *>(imgSearch_)})
+        control->setEnabled(on);
+}
+
 void TfrmVYX::SetMailIndicator(bool shown) {
     imgMailGotMail_->setVisible(shown && session_->IsSignedIn());
     if (shown)

@@ -71,6 +71,10 @@ public:
     void SetBusyCursor(bool on) override;
     void UpdatePages() override;
     void ClearProgressBar() override;
+    void StartProgress() override;
+    void StopProgress() override;
+    void DrawProgress(qint64 count, qint64 total) override;
+    void SetFileControlsEnabled(bool on) override;
     void SetMailIndicator(bool shown) override;
     void ClearPasswordField() override;
     void ResetWelcomePage() override;

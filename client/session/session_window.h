@@ -16,6 +16,13 @@ public:
     virtual void SetBusyCursor(bool) {}
     virtual void UpdatePages() {}
     virtual void ClearProgressBar() {}
+    // Transfers: the progress timer (status line and bar once a second), the bar drawn for
+    // a count of a total (the delete passes count entries), and the controls a transfer
+    // locks (the file list, its toolbar, the Files, Mail and Search buttons).
+    virtual void StartProgress() {}
+    virtual void StopProgress() {}
+    virtual void DrawProgress(qint64 /*count*/, qint64 /*total*/) {}
+    virtual void SetFileControlsEnabled(bool) {}
     virtual void SetMailIndicator(bool) {}
 
     // Welcome page, help panel, search page, player.
