@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QStringList>
+
+class SessionWindow;
+class TStorageSession;
+
+// Fetching remote files to the local disk over the session's one connection: the single
+// file primitive every caller shares (opens, thumbnails, search, the player's lists) and the
+// recursive download of a selection into a local folder.
+class FileDownloads : public QObject {
+    Q_OBJECT
+public:
+    // Recursive downloads stop this deep: a server whose folders contain themselves (a link
+    // loop) must not recurse without end.
+    static constexpr int kMaxFolderDepth = 64;
+
+    FileDownloads(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+
+    // The folder downloads and opens create their folders in (removed with the last window).
+    void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
+    QString CacheFolder() const { return cacheFolder_; }
+
+    // Fetches `remoteName` (relative to the current remote folder) into `localPath`. False
+    // when nothing was attempted or the server has no such file; true once the transfer was
+    // attempted (callers that need the file test that it exists: a failed transfer leaves
+    // nothing behind).
+    bool ProtectedDownload(const QString &remoteName, const QString &localPath, bool quiet);
+    // The form for files the server makes on request: the size is asked only while the
+    // connection is up, the name is sent as given, and a quiet call leaves the controls as
+    // they are.
+    bool ProtectedDownloadGenerated(const QString &remoteName, const QString &localPath, bool quiet);
+
+    // Downloads the named entries of the current remote folder (folders with their trees)
+    // into `folder`, or into a new temporary download folder when `folder` is empty. Each
+    // name is replaced by its local path. False when the user cancelled.
+    bool DownloadItems(QStringList &names, QString folder);
+    void DownloadItem(const QString &name, const QString &folder);
+    void DownloadFolder(const QString &name, const QString &folder);
+
+    // Local folder names as the server has them (dragging out) instead of their display texts.
+    void SetRawNames(bool on) { rawNames_ = on; }
+
+    // The download number goes up once per open and once per download into a temporary folder.
+    int NextDownloadNumber() { return ++downloadNumber_; }
+    int DownloadNumber() const { return downloadNumber_; }
+    // Each open gets a folder of its own: the process id (two clients share the cache folder)
+    // and the open's number.
+    QString OpenFolder(int number) const;
+    QString TemporaryDownloadFolder() const;
+
+    // Held for a whole transfer; edit monitors take it before they touch the session.
+    QRecursiveMutex &MonitorLock() { return monitorLock_; }
+
+private:
+    bool Download(const QString &remoteName, const QString &localPath, bool quiet, bool generated);
+
+    TStorageSession &session_;
+    SessionWindow &window_;
+    QRecursiveMutex monitorLock_;
+    QString cacheFolder_;
+    int downloadNumber_ = 0;
+    int folderDepth_ = 0;
+    bool rawNames_ = false;
+};

@@ -1,0 +1,19 @@
+# Download and open, upload, drops and thumbnails (QtCore over the session), and the sound
+# a long drop ends with. Included by client/CMakeLists.txt.
+add_library(velmaro_transfer STATIC
+    transfer/downloads.cpp
+    transfer/file_in_use.cpp
+    transfer/local_names.cpp
+    transfer/remote_file_opener.cpp
+    transfer/thumbnails.cpp
+    transfer/upload_drop.cpp
+    transfer/uploads.cpp
+)
+target_include_directories(velmaro_transfer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
+target_link_libraries(velmaro_transfer PUBLIC velmaro_session)
+set_target_properties(velmaro_transfer PROPERTIES AUTOMOC ON)
+
+find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+add_library(velmaro_attention_sound STATIC transfer/attention_sound.cpp)
+target_include_directories(velmaro_attention_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
+target_link_libraries(velmaro_attention_sound PUBLIC Qt6::Multimedia Qt6::Widgets)

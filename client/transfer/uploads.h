@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class SessionWindow;
+class TStorageSession;
+
+// The remote name of an uploaded file: every ".. " becomes ".._" and every " .." becomes
+// "_..", so no name a user picks can read as a step up on the server.
+QString SafeRemoteName(const QString &name);
+
+// Sending local files and folders to the current remote folder: the one-file primitive
+// (quota, a file another program still writes, the replace question, progress, the
+// unfinished-upload question) and the folder walk that drops, the upload dialog and the
+// mail text use.
+class FileUploads : public QObject {
+    Q_OBJECT
+public:
+    // Local folder trees are followed this deep (a link that points to its own folder).
+    static constexpr int kMaxFolderDepth = 64;
+
+    FileUploads(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+
+    void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
+
+    // Uploads `localPath` to the full `remotePath`. Unattended calls (save-back, mail text)
+    // ask nothing; quiet ones show no path text or progress. True only when the server
+    // confirmed the transfer. The busy flag is taken for the call unless the caller
+    // already holds it for a whole list.
+    bool UploadFile(const QString &localPath, const QString &remotePath, bool unattended, bool quiet);
+
+    // A folder goes to UploadFolder (and the folder before it is entered again); a file is
+    // uploaded into the last listed folder under its safe remote name.
+    void UploadPath(const QString &localPath);
+    void UploadFolder(const QString &localPath);
+    // The upload dialog's choice, sorted without regard to case.
+    void UploadList(QStringList localPaths);
+    // Writes `text` to the cache folder as `fileName` and uploads it to the home folder.
+    bool UploadText(const QString &text, const QString &fileName);
+    bool MakeRemoteFolder(const QString &name);
+
+    // One upload operation (a drop, a list) shares these.
+    void BeginOperation(const QString &lastListedFolder);
+    void SetLastListedFolder(const QString &folder) { lastListed_ = folder; }
+    QString LastListedFolder() const { return lastListed_; }
+    bool StopAll() const { return stopAll_; }
+    void SetStopAll(bool on) { stopAll_ = on; }
+    bool ReplaceAll() const { return replaceAll_; }
+    void SetReplaceAll(bool on) { replaceAll_ = on; }
+
+private:
+    enum class Question { Go, Skip };
+    Question AskBeforeUpload(const QString &localPath, const QString &remotePath, bool unattended);
+    bool Send(const QString &localPath, const QString &remotePath, bool showProgress);
+
+    TStorageSession &session_;
+    SessionWindow &window_;
+    QString cacheFolder_;
+    QString lastListed_;
+    bool replaceAll_ = false;
+    bool stopAll_ = false;
+    int folderDepth_ = 0;
+};

@@ -1,0 +1,211 @@
+// Downloads and opens through the real relay and reference server.
+#include "log.h"
+#include "process_services.h"
+#include "remote_file_opener.h"
+#include "tables.h"
+#include "transfer_fixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace fs = std::filesystem;
+
+class DownloadsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+
+    fs::path Home() const { return fs::path(fixture_->Root().toStdString()) / "frank"; }
+    void ServerFile(const std::string &relative, const QByteArray &bytes) {
+        WriteAll(QString::fromStdString((Home() / relative).string()), bytes);
+    }
+
+    static QStringList Sent(const QSignalSpy &spy, const QString &verb) {
+        QStringList lines;
+        for (const QList<QVariant> &call : spy)
+            if (call.at(0).toString().startsWith(verb, Qt::CaseInsensitive))
+                lines << call.at(0).toString();
+        return lines;
+    }
+
+    // A program that copies the file it is given beside a record of its argument, then ends.
+    QString RecordingProgram(const QString &folder) {
+        const QString script = folder + "/record.sh";
+        WriteAll(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + folder.toUtf8() +
+                             "/args\"\ncp \"$1\" \"" + folder.toUtf8() + "/copy-$(basename \"$1\")\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script;
+    }
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+
+    // Two files and two folders reproduce the tree, byte for byte, each folder under the name
+    // the list shows for it; the window lists the folder again.
+    void selectionReproducesTheTree() {
+        const QByteArray big = QByteArray(300'000, 'x') + "end";
+        ServerFile("Sel/a.txt", "alpha\n");
+        ServerFile("Sel/b.bin", big);
+        ServerFile("Sel/Docs/sub/c.txt", "gamma\n");
+        ServerFile("Sel/Docs/d.txt", "");
+        fs::create_directories(Home() / "Sel" / "Docs" / "empty");
+        ServerFile("Sel/_XyAQ23__9ui/inner.txt", "shared\n");
+        ServerFile("Sel/ignored.txt", "not selected\n");
+
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Sel"));
+        QStringList names{"a.txt", "b.bin", "Docs", "_XyAQ23__9ui"};
+        const QString target = t.local.path() + "/chosen";
+        QVERIFY(t.downloads.DownloadItems(names, target));
+
+        QCOMPARE(names, (QStringList{target + "/a.txt", target + "/b.bin", target + "/Docs",
+                                     target + "/_XyAQ23__9ui"}));
+        const QString shown = GetText("sharedfolder");
+        QStringList expected{"Docs/",     "Docs/d.txt",         "Docs/empty/", "Docs/sub/", "Docs/sub/c.txt",
+                             shown + "/", shown + "/inner.txt", "a.txt",       "b.bin"};
+        expected.sort();
+        QCOMPARE(TreeOf(target), expected);
+        QCOMPARE(ReadAll(target + "/b.bin"), big);
+        QCOMPARE(ReadAll(target + "/Docs/sub/c.txt"), QByteArray("gamma\n"));
+        QCOMPARE(t.session.CurrentFolder(), QString("/home/frank/Sel"));
+        QVERIFY(t.session.Listing().FindEntry("ignored.txt"));
+        QVERIFY(!t.session.Busy());
+        QVERIFY(t.prompts.messages.isEmpty());
+    }
+
+    void sharedFolderArrivesUnderItsDisplayName() {
+        ServerFile("_XyAQ23__9ui/note.txt", "in the shared folder\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QStringList names{"_XyAQ23__9ui"};
+        QVERIFY(t.downloads.DownloadItems(names, t.local.path()));
+        QCOMPARE(ReadAll(t.local.path() + "/" + GetText("sharedfolder") + "/note.txt"),
+                 QByteArray("in the shared folder\n"));
+
+        // Dragging out keeps the server's names.
+        t.downloads.SetRawNames(true);
+        QStringList raw{"_XyAQ23__9ui"};
+        QVERIFY(t.downloads.DownloadItems(raw, t.local.path() + "/raw"));
+        QVERIFY(QFileInfo::exists(t.local.path() + "/raw/_XyAQ23__9ui/note.txt"));
+    }
+
+    // A file gone from the server since the listing: SIZE finds nothing, no RETR is sent.
+    void missingFileSendsNoRetr() {
+        ServerFile("Gone/here.txt", "here\n");
+        ServerFile("Gone/gone.txt", "soon gone\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Gone"));
+        fs::remove(Home() / "Gone" / "gone.txt");
+
+        LogCapture log;
+        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        QStringList names{"gone.txt", "here.txt"};
+        QVERIFY(t.downloads.DownloadItems(names, t.local.path()));
+        QVERIFY(log.Contains("ProtectedDownload: Remote file \"gone.txt\" not found"));
+        QCOMPARE(Sent(commands, "RETR"), QStringList{"RETR here.txt"});
+        QVERIFY(!QFileInfo::exists(t.local.path() + "/gone.txt"));
+        QCOMPARE(ReadAll(t.local.path() + "/here.txt"), QByteArray("here\n"));
+        QVERIFY(!t.downloads.ProtectedDownload("gone.txt", t.local.path() + "/again.txt", true));
+    }
+
+    // Esc after the first of three files: it stays, the rest are skipped, the call says so.
+    void escapeSkipsTheRest() {
+        for (const char *name : {"1.bin", "2.bin", "3.bin"})
+            ServerFile(std::string("Esc/") + name, QByteArray(100'000, name[0]));
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Esc"));
+        const auto escape =
+            connect(&t.session.Ftp(), &TFtpClient::requestDone, &t.session, [&t](FtpRequest request, bool) {
+                if (request == FtpRequest::Get)
+                    t.session.CancelOperation();
+            });
+        QStringList names{"1.bin", "2.bin", "3.bin"};
+        QVERIFY(!t.downloads.DownloadItems(names, t.local.path()));
+        disconnect(escape);
+        QCOMPARE(TreeOf(t.local.path()), QStringList{"1.bin"});
+        QVERIFY(!t.session.Cancelled());
+        QVERIFY(t.session.AliveTimer().isActive());
+        // The next download works again.
+        QStringList again{"2.bin"};
+        QVERIFY(t.downloads.DownloadItems(again, t.local.path()));
+        QVERIFY(QFileInfo::exists(t.local.path() + "/2.bin"));
+    }
+
+    // Each open gets its own folder ("_1", "_2" with the process id in front), the program
+    // gets the path as one argument even with blanks, and the server's lock is held while
+    // the program starts and released after it when nobody monitors the file.
+    void opensLandInTheirOwnFoldersAndReleaseTheLock() {
+        ServerFile("Open docs/report one.txt", "the report\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Open docs"));
+        TransferSession other(*fixture_);
+        QVERIFY(other.signedIn);
+        QVERIFY(other.Enter("Open docs"));
+
+        const QString script = RecordingProgram(t.local.path());
+        QList<int> lockSeenByOther;
+        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &path) {
+            lockSeenByOther << other.session.SendSiteCommand("chklock", "report one.txt").code;
+            auto program = std::make_unique<QProcess>();
+            program->start("/bin/sh", {script, path});
+            return program->waitForStarted() ? std::move(program) : nullptr;
+        });
+        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        opener.OpenRemoteFile("report one.txt", "report one.txt");
+        const QString first = opener.LastLocalPath();
+        opener.OpenRemoteFile("report one.txt", "report one.txt");
+        const QString second = opener.LastLocalPath();
+
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        QCOMPARE(first, t.cache.path() + "/" + pid + "_1/report one.txt");
+        QCOMPARE(second, t.cache.path() + "/" + pid + "_2/report one.txt");
+        QTRY_COMPARE(ReadAll(t.local.path() + "/args"), (first + "\n" + second + "\n").toUtf8());
+        QCOMPARE(ReadAll(t.local.path() + "/copy-report one.txt"), QByteArray("the report\n"));
+        QCOMPARE(lockSeenByOther, (QList<int>{201, 201}));
+        QCOMPARE(Sent(commands, "SITE rellock"),
+                 (QStringList{"SITE rellock report one.txt", "SITE rellock report one.txt"}));
+        QCOMPARE(other.session.SendSiteCommand("chklock", "report one.txt").code, 200);
+        QVERIFY(t.prompts.messages.isEmpty());
+        QVERIFY(!t.session.Busy());
+    }
+
+    // A local copy of that name in the cache folder: the user is asked; No stops before
+    // anything is sent.
+    void existingLocalCopyIsAskedAbout() {
+        ServerFile("Ask/note.txt", "note\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Ask"));
+        WriteAll(t.cache.path() + "/note.txt", "older copy");
+        int launches = 0;
+        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &) {
+            ++launches;
+            return std::unique_ptr<QProcess>();
+        });
+        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        t.prompts.Answer(MessageResult::No);
+        opener.OpenRemoteFile("note.txt", "note.txt");
+        QCOMPARE(t.prompts.Keys(), QStringList{"fileexists"});
+        QVERIFY(Sent(commands, "SITE chklock").isEmpty());
+        QCOMPARE(launches, 0);
+
+        t.prompts.Answer(MessageResult::Yes);
+        opener.OpenRemoteFile("note.txt", "note.txt");
+        QCOMPARE(launches, 1); // no program: the lock is released, no message
+        QCOMPARE(Sent(commands, "SITE rellock"), QStringList{"SITE rellock note.txt"});
+        QCOMPARE(ReadAll(t.cache.path() + "/note.txt"), QByteArray("older copy"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadsTest)
+#include "test_downloads.moc"

@@ -1,0 +1,80 @@
+#pragma once
+
+// A signed-in session of the transfer tests' account ("frank", no quota) over the real
+// relay and reference server, with the transfer objects around it, a cache folder of its
+// own and a place to write local files. Each test prepares its own folder in frank's home.
+
+#include "downloads.h"
+#include "recording_window.h"
+#include "scripted_prompts.h"
+#include "storage_fixture.h"
+#include "storage_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+
+// The window calls a transfer makes, recorded.
+class TransferWindow : public RecordingWindow {
+public:
+    void StartProgress() override { ++progressStarts; }
+    void SetFileControlsEnabled(bool on) override {
+        controlsEnabled = on;
+        controlSwitches << on;
+    }
+    void SetBusyCursor(bool on) override { busyCursor = on; }
+    int progressStarts = 0;
+    bool controlsEnabled = true;
+    QList<bool> controlSwitches;
+    bool busyCursor = false;
+};
+
+struct TransferSession {
+    TransferSession(StorageFixture &fixture, const QString &user = QStringLiteral("frank"),
+                    const QString &password = QStringLiteral("frank-pass"))
+        : session(window, fixture.RelayPort()), downloads(session, window) {
+        downloads.SetCacheFolder(cache.path());
+        signedIn = session.Login(user, password);
+    }
+    bool Enter(const QString &folder) {
+        const bool entered = session.ProtectedCD(session.HomeFolder() + QLatin1Char('/') + folder);
+        session.RefreshListing();
+        return entered;
+    }
+
+    ScriptedPrompts prompts;
+    TransferWindow window;
+    TStorageSession session;
+    FileDownloads downloads;
+    QTemporaryDir cache;
+    QTemporaryDir local;
+    bool signedIn = false;
+};
+
+inline QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// Every file below `folder`, as paths relative to it, sorted.
+inline QStringList TreeOf(const QString &folder) {
+    QStringList files;
+    const std::filesystem::path root = folder.toStdString();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto relative = std::filesystem::relative(it->path(), root, ec);
+        files << QString::fromStdString(relative.string()) + (it->is_directory() ? "/" : "");
+    }
+    files.sort();
+    return files;
+}

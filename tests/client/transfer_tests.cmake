@@ -1,0 +1,4 @@
+# Download and open, upload and drops, thumbnails: against the real relay and reference
+# server, and against a scripted server for replies and names a real one never sends.
+quorix_add_test(client_downloads SOURCES test_downloads.cpp storage_fixture.cpp transfer_fixture.h
+                LIBS velmaro_transfer QT TIMEOUT 300)
