@@ -2,3 +2,5 @@
 # server, and against a scripted server for replies and names a real one never sends.
 quorix_add_test(client_downloads SOURCES test_downloads.cpp storage_fixture.cpp transfer_fixture.h
                 LIBS velmaro_transfer QT TIMEOUT 300)
+quorix_add_test(client_transfer_replies SOURCES test_transfer_replies.cpp scripted_ftp_peer.cpp
+                LIBS velmaro_transfer QT TIMEOUT 120)

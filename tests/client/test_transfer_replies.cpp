@@ -1,0 +1,237 @@
+// Opens and downloads against a scripted server: every lock reply, and names no honest
+// server sends (steps up, slashes, control characters, overlong names, a folder that
+// contains itself).
+#include "downloads.h"
+#include "edit_handoff.h"
+#include "log.h"
+#include "process_services.h"
+#include "recording_window.h"
+#include "remote_file_opener.h"
+#include "scripted_ftp_peer.h"
+#include "scripted_prompts.h"
+#include "storage_session.h"
+#include "tables.h"
+#include "thumbnails.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+namespace {
+
+QByteArray ListLine(const QByteArray &name, bool folder = false) {
+    return (folder ? "drwxr-xr-x" : "-rw-r--r--") + QByteArray(" 1 owner group 7 Jan 01 2020 ") + name +
+           "\r\n";
+}
+
+// Everything below `root`, relative, sorted.
+QStringList Tree(const QString &root) {
+    QStringList paths;
+    std::error_code ec;
+    const std::filesystem::path base = root.toStdString();
+    for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        paths << QString::fromStdString(std::filesystem::relative(it->path(), base, ec).string());
+    paths.sort();
+    return paths;
+}
+
+class RecordingHandoff : public EditHandoff {
+public:
+    bool StartMonitor(std::unique_ptr<QProcess> program, const QString &localPath,
+                      const QString &remotePath) override {
+        program->waitForFinished(5000);
+        taken << localPath + " -> " + remotePath;
+        return true;
+    }
+    QStringList taken;
+};
+
+} // namespace
+
+class TransferRepliesTest : public QObject {
+    Q_OBJECT
+
+    struct Signed {
+        ScriptedFtpPeer peer;
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        std::unique_ptr<TStorageSession> session;
+        std::unique_ptr<FileDownloads> downloads;
+        QTemporaryDir sandbox; // holds the cache folder and the download target side by side
+        QString Cache() const { return sandbox.path() + "/cache"; }
+        QStringList Sent(const QString &verb) const {
+            QStringList lines;
+            for (const QString &line : peer.Received())
+                if (line.startsWith(verb, Qt::CaseInsensitive))
+                    lines << line;
+            return lines;
+        }
+    };
+
+    static std::unique_ptr<Signed> SignIn(const QByteArray &listing) {
+        auto s = std::make_unique<Signed>();
+        s->peer.On("LIST",
+                   [listing](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", listing); });
+        s->peer.On("RETR",
+                   [](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", "payload"); });
+        s->peer.On("SIZE", "213 7\r\n");
+        s->session = std::make_unique<TStorageSession>(s->window, s->peer.Port());
+        s->downloads = std::make_unique<FileDownloads>(*s->session, s->window);
+        QDir().mkpath(s->Cache());
+        s->downloads->SetCacheFolder(s->Cache());
+        if (!s->session->Login("u", "p"))
+            return nullptr;
+        return s;
+    }
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+    }
+
+    void lockReplies_data() {
+        QTest::addColumn<QByteArray>("chklock");
+        QTest::addColumn<QByteArray>("acqlock");
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("acqlockSent");
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<bool>("monitored");
+        QTest::addColumn<bool>("released");
+
+        const int ok = int(MessageResult::Ok), cancel = int(MessageResult::Cancel);
+        QTest::newRow("free: monitored") << QByteArray("200") << QByteArray("200") << QByteArray("7") << ok
+                                         << QStringList{} << true << true << true << false;
+        QTest::newRow("locked, OK: a copy") << QByteArray("201") << QByteArray("200") << QByteArray("7") << ok
+                                            << QStringList{"locked"} << false << true << false << true;
+        QTest::newRow("locked, Cancel") << QByteArray("201") << QByteArray("200") << QByteArray("7") << cancel
+                                        << QStringList{"locked"} << false << false << false << false;
+        QTest::newRow("read only") << QByteArray("450") << QByteArray("200") << QByteArray("7") << ok
+                                   << QStringList{"readonly"} << false << true << false << true;
+        QTest::newRow("stream only") << QByteArray("451") << QByteArray("200") << QByteArray("7") << ok
+                                     << QStringList{"dlg.streamonly.open"} << false << false << false
+                                     << false;
+        QTest::newRow("lock refused, OK") << QByteArray("200") << QByteArray("201") << QByteArray("7") << ok
+                                          << QStringList{"locked"} << true << true << false << true;
+        QTest::newRow("lock refused, Cancel")
+            << QByteArray("200") << QByteArray("201") << QByteArray("7") << cancel << QStringList{"locked"}
+            << true << false << false << false;
+        QTest::newRow("negative size") << QByteArray("200") << QByteArray("200") << QByteArray("-1") << ok
+                                       << QStringList{"downloadfailed"} << true << false << false << true;
+    }
+
+    void lockReplies() {
+        QFETCH(QByteArray, chklock);
+        QFETCH(QByteArray, acqlock);
+        QFETCH(QByteArray, size);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, acqlockSent);
+        QFETCH(bool, downloaded);
+        QFETCH(bool, monitored);
+        QFETCH(bool, released);
+
+        auto s = SignIn(ListLine("doc.txt"));
+        QVERIFY(s);
+        s->peer.On("SITE chklock", chklock + " Lock state\r\n");
+        s->peer.On("SITE acqlock", acqlock + " Lock\r\n");
+        s->peer.On("SIZE", "213 " + size + "\r\n");
+        s->prompts.Answer(MessageResult(answer));
+        RecordingHandoff handoff;
+        QStringList launched;
+        RemoteFileOpener opener(*s->session, s->window, *s->downloads, [&](const QString &path) {
+            launched << path;
+            auto program = std::make_unique<QProcess>();
+            program->start("/bin/true");
+            return program->waitForStarted() ? std::move(program) : nullptr;
+        });
+        opener.SetEditHandoff(&handoff);
+        opener.OpenRemoteFile("doc.txt", "doc.txt");
+
+        QCOMPARE(s->prompts.Keys(), messages);
+        QCOMPARE(s->Sent("SITE acqlock").size(), acqlockSent ? 1 : 0);
+        QCOMPARE(s->Sent("RETR").size(), downloaded ? 1 : 0);
+        QCOMPARE(launched.size(), downloaded ? 1 : 0);
+        QCOMPARE(handoff.taken.size(), monitored ? 1 : 0);
+        if (monitored)
+            QCOMPARE(handoff.taken.first(), opener.LastLocalPath() + " -> /home/x/doc.txt");
+        QCOMPARE(s->Sent("SITE rellock"), released ? QStringList{"SITE rellock doc.txt"} : QStringList{});
+        QVERIFY(!s->session->Busy());
+        QVERIFY(s->session->AliveTimer().isActive());
+    }
+
+    // Listing names that would leave the target folder, or that no file system takes, are
+    // refused one by one; the honest names still arrive, and a folder that lists itself
+    // ends.
+    void hostileListingNamesStayInTheTarget() {
+        const QByteArray longName(300, 'n');
+        auto s = SignIn(ListLine("../evil.txt") + ListLine("sub/evil.txt") + ListLine("..", true) +
+                        ListLine("cr\rname.txt") + ListLine(longName) + ListLine("loop", true) +
+                        ListLine("ok.txt"));
+        QVERIFY(s);
+        LogCapture log;
+        QStringList names;
+        for (const TFileFoundData &entry : s->session->Listing().Entries())
+            names << entry.Name();
+        const QString target = s->sandbox.path() + "/target";
+        QVERIFY(s->downloads->DownloadItems(names, target));
+
+        // The folder that contains itself (the server's PWD never changes) nests until the
+        // depth bound; nothing lands outside the target, nothing hostile lands at all.
+        const QStringList tree = Tree(s->sandbox.path());
+        QString deepest = "target";
+        for (int depth = 0; depth < FileDownloads::kMaxFolderDepth; ++depth)
+            deepest += "/loop";
+        QVERIFY(tree.contains(deepest));
+        QVERIFY(!tree.contains(deepest + "/loop"));
+        for (const QString &path : tree) {
+            QVERIFY2(path == "cache" || path.startsWith("target"), qPrintable(path));
+            QVERIFY2(!path.contains("evil") && !path.contains("cr") && !path.contains(longName),
+                     qPrintable(path));
+        }
+        QCOMPARE(QFile(target + "/ok.txt").size(), 7);
+        QVERIFY(log.Contains("folders nested deeper than"));
+        for (const QString &refused : {"../evil.txt", "sub/evil.txt", "cr\\x0dname.txt"})
+            QVERIFY2(!names.contains(refused) || log.Contains(refused), qPrintable(refused));
+    }
+
+    // The server names the thumbnail file; only a plain last part becomes a file of the cache
+    // folder, and the list gets the picture of each name it asked for.
+    void thumbnailNamesStayInTheCache_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("localName"); // empty: refused
+
+        QTest::newRow("server path") << QByteArray("200 /home/x/.thumbs/pic.jpg.jpg") << "pic.jpg.jpg";
+        QTest::newRow("steps up") << QByteArray("200 ../../../outside.jpg") << "outside.jpg";
+        QTest::newRow("ends in ..") << QByteArray("200 /home/x/..") << QString();
+        QTest::newRow("ends in /") << QByteArray("200 /home/x/") << QString();
+        QTest::newRow("nothing") << QByteArray("200 ") << QString();
+        QTest::newRow("refused") << QByteArray("550 Not a picture") << QString();
+    }
+
+    void thumbnailNamesStayInTheCache() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, localName);
+        auto s = SignIn(ListLine("pic.jpg"));
+        QVERIFY(s);
+        s->peer.On("SITE CREATETHUMB", reply + "\r\n");
+        ThumbnailFetcher fetcher(*s->session, s->window, *s->downloads, s->session->Model());
+        fetcher.FetchThumbnails({"pic.jpg"});
+
+        const QStringList expected =
+            localName.isEmpty() ? QStringList{"cache"} : QStringList{"cache", "cache/" + localName};
+        QCOMPARE(Tree(s->sandbox.path()), expected);
+        const QModelIndex row = s->session->Model().index(0, 0);
+        QCOMPARE(row.data(EntryListModel::ThumbnailPathRole).toString(),
+                 localName.isEmpty() ? QString() : s->Cache() + "/" + localName);
+        QCOMPARE(s->window.statusTexts.last(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferRepliesTest)
+#include "test_transfer_replies.moc"
