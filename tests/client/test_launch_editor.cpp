@@ -18,6 +18,7 @@ using Files = QMap<QString, QString>; // path under the sandbox -> content
 namespace {
 
 constexpr std::chrono::seconds kProgramLimit(10);
+const QString kNoProgram = "no program registered for";
 
 void WriteFile(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).path());
@@ -69,9 +70,14 @@ public:
     }
     QString RecordPath() const { return Path("record.out"); }
 
+    // Files under bin/ are made executable.
     void Add(const Files &files) {
-        for (auto file = files.begin(); file != files.end(); ++file)
-            WriteFile(Path(file.key()), file.value().toUtf8());
+        for (auto file = files.begin(); file != files.end(); ++file) {
+            if (file.key().startsWith("bin/"))
+                AddScript(file.key(), file.value().toUtf8());
+            else
+                WriteFile(Path(file.key()), file.value().toUtf8());
+        }
     }
     QString AddScript(const QString &relative, const QByteArray &script) {
         WriteFile(Path(relative), script);
@@ -506,38 +512,43 @@ private slots:
         QTest::addColumn<QString>("expectedLog");
 
         const QString apps = "data-dir/applications/";
-        const QString none = "no program registered for";
-        QTest::newRow("nothing installed") << Files{} << true << none;
+        QTest::newRow("nothing installed") << Files{} << true << kNoProgram;
         QTest::newRow("document missing")
             << Files{{apps + "a.desktop", TaggedEntry("a", "text/plain;")}} << false << "is not a file";
         QTest::newRow("no Exec") << Files{{apps + "a.desktop",
                                            "[Desktop Entry]\nType=Application\nMimeType=text/plain;\n"}}
-                                 << true << none;
+                                 << true << kNoProgram;
         QTest::newRow("Exec of field codes only")
-            << Files{{apps + "a.desktop", Entry("%f %U", "text/plain;")}} << true << none;
+            << Files{{apps + "a.desktop", Entry("%f %U", "text/plain;")}} << true << kNoProgram;
         QTest::newRow("unterminated quote")
-            << Files{{apps + "a.desktop", Entry("\"record a %f", "text/plain;")}} << true << none;
+            << Files{{apps + "a.desktop", Entry("\"record a %f", "text/plain;")}} << true << kNoProgram;
         QTest::newRow("unknown field code")
-            << Files{{apps + "a.desktop", Entry("record %z", "text/plain;")}} << true << none;
+            << Files{{apps + "a.desktop", Entry("record %z", "text/plain;")}} << true << kNoProgram;
         QTest::newRow("program not on PATH")
-            << Files{{apps + "a.desktop", Entry("no-such-program %f", "text/plain;")}} << true << none;
+            << Files{{apps + "a.desktop", Entry("no-such-program %f", "text/plain;")}} << true << kNoProgram;
         QTest::newRow("program is a folder")
-            << Files{{apps + "a.desktop", Entry("bin %f", "text/plain;")}, {"bin/bin/x", ""}} << true << none;
+            << Files{{apps + "a.desktop", Entry("bin %f", "text/plain;")}, {"bin/bin/x", ""}} << true
+            << kNoProgram;
+        QTest::newRow("program fails to start")
+            << Files{{apps + "a.desktop", Entry("broken %f", "text/plain;")},
+                     {"bin/broken", "#!/no/such/shell\n"}}
+            << true << "did not start";
         QTest::newRow("no entry group")
             << Files{{apps + "a.desktop", "[Other]\nExec=record a %f\nMimeType=text/plain;\n"}} << true
-            << none;
+            << kNoProgram;
         QTest::newRow("binary garbage")
-            << Files{{apps + "a.desktop", QString::fromLatin1("\x01\xff[[[==\n]]=\n\n")}} << true << none;
+            << Files{{apps + "a.desktop", QString::fromLatin1("\x01\xff[[[==\n]]=\n\n")}} << true
+            << kNoProgram;
         QTest::newRow("hidden") << Files{{apps + "a.desktop",
                                           TaggedEntry("a", "text/plain;", "Hidden=true\n")}}
-                                << true << none;
+                                << true << kNoProgram;
         QTest::newRow("removed") << Files{{apps + "a.desktop", TaggedEntry("a", "text/plain;")},
                                           {"config-home/mimeapps.list",
                                            "[Removed Associations]\ntext/plain=a.desktop;\n"}}
-                                 << true << none;
+                                 << true << kNoProgram;
         QTest::newRow("default not installed")
             << Files{{"config-home/mimeapps.list", "[Default Applications]\ntext/plain=missing.desktop\n"}}
-            << true << none;
+            << true << kNoProgram;
     }
 
     void noUsableProgram() {
@@ -551,7 +562,7 @@ private slots:
         LogCapture log;
         QVERIFY(!LaunchEditor(path));
         QVERIFY2(log.Contains(expectedLog) && log.Contains(path), qPrintable(log.Lines().join('\n')));
-        if (documentExists)
+        if (expectedLog == kNoProgram)
             QVERIFY2(log.Contains("type text/plain"), qPrintable(log.Lines().join('\n')));
         QVERIFY(!QFile::exists(sandbox.RecordPath()));
     }
