@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+class SessionWindow;
+class TStorageSession;
+
+// Changes to the remote folder tree on the user's behalf: deleting the selected entries
+// (files first, then folders), renaming one entry and making a folder in the current
+// folder; and the two single requests other operations make without asking anybody.
+//
+// Entry names come from the current listing and are put after the listed folder. A name
+// that would reach outside that folder ("..", a "/" inside, a line break) is left alone.
+class FileChanges : public QObject {
+    Q_OBJECT
+public:
+    // The new folder is listed this long after the server made it.
+    static constexpr int kNewFolderListingDelayMs = 2000;
+    // Rename waits at most this long for a running operation to end.
+    static constexpr int kBusyWaitMs = 60000;
+
+    FileChanges(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+
+    // Deletes the named entries of the current listing after asking the user.
+    void DeleteEntries(const QStringList &names);
+    // Asks for a new name for the named entry of the current listing and renames it.
+    void RenameSelected(const QString &name);
+    // Asks for a name and makes that folder in the current folder; the listing follows
+    // after a pause while the user interface keeps running.
+    void MakeNewDirectory();
+
+    // One remote file, no question. True when the server deleted it.
+    bool DeleteRemoteFile(const QString &path);
+    // Renames or moves an entry on the server, no question. True when the server did it.
+    bool RenameEntry(const QString &fromPath, const QString &toPath);
+
+    // True for a name that stays inside the folder it is listed in.
+    static bool IsPlainEntryName(const QString &name);
+
+signals:
+    // The current folder was listed again after a new folder was made.
+    void newFolderListed();
+
+private:
+    QStringList DeleteList(const QString &folder, const QStringList &names) const;
+    void RunDeletePass(const QStringList &items, bool folders, bool allConfirmed);
+    void DeleteStep(const QString &item, bool folder, bool allConfirmed);
+    QString SharedFolderPath() const;
+    bool WaitUntilNotBusy();
+    void ListNewFolder();
+
+    TStorageSession &session_;
+    SessionWindow &window_;
+    QTimer newFolderListing_;
+    int newFolderListingTries_ = 0;
+    qsizetype remaining_ = 0;
+    qsizetype processed_ = 0;
+    qsizetype total_ = 0;
+};
