@@ -67,15 +67,16 @@ QStringList MessagesOf(const ScriptedPrompts &prompts) {
 }
 
 // The expected form of MessagesOf: "key" for a text without a place, "key:name" for one
-// with the display path of `name` in the given folder.
+// with the display path of `name` in the given folder (none for the home folder).
 QStringList ExpectedMessages(const QStringList &messages, const QString &shownFolder) {
     QStringList expected;
     for (const QString &message : messages) {
         const QString key = message.section(':', 0, 0);
         const QString name = message.section(':', 1);
         expected << key + ':' +
-                        FormatMessage(GetMessageText(key),
-                                      name.isEmpty() ? QString() : shownFolder + '/' + name);
+                        FormatMessage(GetMessageText(key), name.isEmpty() || shownFolder.isEmpty()
+                                                               ? name
+                                                               : shownFolder + '/' + name);
     }
     return expected;
 }
@@ -292,6 +293,35 @@ private slots:
         QVERIFY(session->AliveTimer().isActive());
         QVERIFY(log.Contains("entering delete proc"));
         QVERIFY(log.Contains("leaving delete proc"));
+    }
+
+    // A friend in a write-protected shared folder: the server refuses DELE and the RMD of a
+    // folder with content; each refusal is shown and the next entry is still tried.
+    void refusedInAProtectedSharedFolder() {
+        const fs::path holiday = fs::path(fixture_->Root().toStdString()) / "demo" / "Holiday";
+        MakeTree(holiday, {"f.txt", "full/", "full/in.txt"});
+        const QStringList before = TreeOf(holiday);
+        RecordingWindow ownerWindow;
+        auto owner = SignIn(ownerWindow, "demo", "/home/demo");
+        QVERIFY(owner);
+        QCOMPARE(owner->SendSiteCommand("PROTECT", "Holiday").code, 200);
+        RecordingWindow window;
+        ScriptedPrompts prompts;
+        TStorageSession friendSession(window, fixture_->RelayPort());
+        QVERIFY(friendSession.Login("demo", "holiday-pass"));
+        QVERIFY(friendSession.BuddyAccount());
+        prompts.Answer(MessageResult::Yes);
+        FileChanges changes(friendSession, window);
+
+        changes.DeleteEntries({"full", "f.txt"});
+
+        QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel", "delete_file_failed:f.txt",
+                                                        "delete_folder_failed:full"},
+                                                       QString()));
+        QCOMPARE(TreeOf(holiday), before);
+        QCOMPARE(owner->SendSiteCommand("UNPROTECT", "Holiday").code, 200);
+        fs::remove_all(holiday / "full");
+        fs::remove(holiday / "f.txt");
     }
 
     void deleteStatusTextsAndProgress() {
