@@ -11,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QProcess>
 
 namespace {
 
@@ -106,7 +105,7 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     window_.SetStatusText(session_.GetQuotaString(-1));
 
-    std::unique_ptr<QProcess> program =
+    std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
     if (program && monitor && handoff_) {
         window_.SetBusyCursor(false);
@@ -114,18 +113,6 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
         if (handoff_->StartMonitor(std::move(program), localPath, remoteFolder + QLatin1Char('/') + name))
             return;
     }
+    // A program nobody monitors keeps running on its own; only the lock goes.
     ReleaseLock(lockName);
-    if (program)
-        KeepRunning(std::move(program));
-}
-
-void RemoteFileOpener::KeepRunning(std::unique_ptr<QProcess> program) {
-    // No parent: a program the user still works in outlives the window, and destroying its
-    // process object would end it.
-    QProcess *running = program.release();
-    unwatched_.append(running);
-    connect(running, &QProcess::finished, this, [this, running] {
-        unwatched_.removeOne(running);
-        running->deleteLater();
-    });
 }

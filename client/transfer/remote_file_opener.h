@@ -1,15 +1,14 @@
 #pragma once
 
 #include "file_opener.h"
+#include "launched_program.h"
 
-#include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
 
 class EditHandoff;
 class FileDownloads;
-class QProcess;
 class SessionWindow;
 class TStorageSession;
 
@@ -20,7 +19,7 @@ class RemoteFileOpener : public QObject, public FileOpener {
     Q_OBJECT
 public:
     // Starts the program for a local file; the started process, or null when there is none.
-    using Launcher = std::function<std::unique_ptr<QProcess>(const QString &localPath)>;
+    using Launcher = std::function<std::unique_ptr<LaunchedProgram>(const QString &localPath)>;
 
     RemoteFileOpener(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
                      Launcher launcher, QObject *parent = nullptr);
@@ -38,8 +37,6 @@ private:
     enum class LockState { Monitor, CopyOnly, Stop };
     LockState CheckLock(const QString &name, const QString &lockName);
     LockState TakeLock(const QString &lockName);
-    // A launched program nobody monitors: kept until it ends.
-    void KeepRunning(std::unique_ptr<QProcess> program);
 
     TStorageSession &session_;
     SessionWindow &window_;
@@ -47,5 +44,4 @@ private:
     Launcher launcher_;
     EditHandoff *handoff_ = nullptr;
     QString lastLocalPath_;
-    QList<QProcess *> unwatched_;
 };

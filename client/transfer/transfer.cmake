@@ -10,7 +10,7 @@ add_library(velmaro_transfer STATIC
     transfer/uploads.cpp
 )
 target_include_directories(velmaro_transfer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
-target_link_libraries(velmaro_transfer PUBLIC velmaro_session)
+target_link_libraries(velmaro_transfer PUBLIC velmaro_session velmaro_launch)
 set_target_properties(velmaro_transfer PROPERTIES AUTOMOC ON)
 
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)

@@ -1,11 +1,11 @@
 // Downloads and opens through the real relay and reference server.
+#include "launch.h"
 #include "log.h"
 #include "process_services.h"
 #include "remote_file_opener.h"
 #include "tables.h"
 #include "transfer_fixture.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +15,7 @@ class DownloadsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StorageFixture> fixture_;
+    QTemporaryDir desktop_; // the associations and programs of the tests, never the machine's
 
     fs::path Home() const { return fs::path(fixture_->Root().toStdString()) / "frank"; }
     void ServerFile(const std::string &relative, const QByteArray &bytes) {
@@ -44,6 +45,45 @@ private slots:
         ReloadTables();
         fixture_ = std::make_unique<StorageFixture>();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+
+        // Plain text opens with a recording program through a desktop entry of our own; the
+        // machine's type database is the only thing taken from outside.
+        const QString root = desktop_.path();
+        QVERIFY(QDir().mkpath(root + "/types"));
+        QVERIFY(QFile::link("/usr/share/mime", root + "/types/mime"));
+        WriteAll(root + "/data/applications/recorder.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + RecordingProgram(root).toUtf8() +
+                     " %f\nMimeType=text/plain;\n");
+        WriteAll(root + "/config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/types"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/no-config"));
+    }
+
+    // The registered program gets the downloaded copy, byte for byte; the lock is held while
+    // it starts and released afterwards.
+    void openWithTheRegisteredProgram() {
+        const QByteArray text = "Budget\n" + QByteArray(50'000, 'b');
+        ServerFile("Real/budget notes.txt", text);
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Real"));
+        TransferSession other(*fixture_);
+        QVERIFY(other.signedIn);
+        QVERIFY(other.Enter("Real"));
+        int lockSeenByOther = 0;
+        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &path) {
+            lockSeenByOther = other.session.SendSiteCommand("chklock", "budget notes.txt").code;
+            return LaunchEditor(path);
+        });
+        opener.OpenRemoteFile("budget notes.txt", "budget notes.txt");
+
+        QTRY_COMPARE(ReadAll(desktop_.path() + "/args"), (opener.LastLocalPath() + "\n").toUtf8());
+        QTRY_COMPARE(ReadAll(desktop_.path() + "/copy-budget notes.txt"), text);
+        QCOMPARE(lockSeenByOther, 201);
+        QCOMPARE(other.session.SendSiteCommand("chklock", "budget notes.txt").code, 200);
+        QVERIFY(t.prompts.messages.isEmpty());
     }
 
     // Two files and two folders reproduce the tree, byte for byte, each folder under the name
@@ -156,9 +196,7 @@ private slots:
         QList<int> lockSeenByOther;
         RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &path) {
             lockSeenByOther << other.session.SendSiteCommand("chklock", "report one.txt").code;
-            auto program = std::make_unique<QProcess>();
-            program->start("/bin/sh", {script, path});
-            return program->waitForStarted() ? std::move(program) : nullptr;
+            return LaunchedProgram::Start({"/bin/sh", script, path}, nullptr);
         });
         QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
         opener.OpenRemoteFile("report one.txt", "report one.txt");
@@ -190,7 +228,7 @@ private slots:
         int launches = 0;
         RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &) {
             ++launches;
-            return std::unique_ptr<QProcess>();
+            return std::unique_ptr<LaunchedProgram>();
         });
         QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
         t.prompts.Answer(MessageResult::No);

@@ -14,7 +14,6 @@
 #include "thumbnails.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -40,9 +39,9 @@ QStringList Tree(const QString &root) {
 
 class RecordingHandoff : public EditHandoff {
 public:
-    bool StartMonitor(std::unique_ptr<QProcess> program, const QString &localPath,
+    bool StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
                       const QString &remotePath) override {
-        program->waitForFinished(5000);
+        program->WaitForEnd(std::chrono::seconds(5));
         taken << localPath + " -> " + remotePath;
         return true;
     }
@@ -146,9 +145,7 @@ private slots:
         QStringList launched;
         RemoteFileOpener opener(*s->session, s->window, *s->downloads, [&](const QString &path) {
             launched << path;
-            auto program = std::make_unique<QProcess>();
-            program->start("/bin/true");
-            return program->waitForStarted() ? std::move(program) : nullptr;
+            return LaunchedProgram::Start({"/bin/true"}, nullptr);
         });
         opener.SetEditHandoff(&handoff);
         opener.OpenRemoteFile("doc.txt", "doc.txt");

@@ -1,0 +1,284 @@
+// Uploads and drops through the real relay and reference server.
+#include "clock.h"
+#include "log.h"
+#include "message_box.h"
+#include "process_services.h"
+#include "tables.h"
+#include "transfer_fixture.h"
+#include "upload_drop.h"
+#include "uploads.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A wall clock that moves on by a step each time it is read.
+class SteppingClock : public Clock {
+public:
+    SteppingClock(QDateTime start, int stepSeconds) : now_(std::move(start)), step_(stepSeconds) {}
+    QDateTime Now() const override {
+        const QDateTime now = now_;
+        now_ = now_.addSecs(step_);
+        return now;
+    }
+
+private:
+    mutable QDateTime now_;
+    int step_;
+};
+
+} // namespace
+
+class UploadsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+
+    QString ServerPath(const QString &account, const QString &relative) const {
+        return fixture_->Root() + "/" + account + "/" + relative;
+    }
+
+    struct Uploader : TransferSession {
+        Uploader(StorageFixture &fixture, const QString &user = "frank",
+                 const QString &password = "frank-pass")
+            : TransferSession(fixture, user, password), uploads(session, window),
+              drops(session, window, uploads) {
+            uploads.SetCacheFolder(cache.path());
+            drops.SetAttentionSound([this] { ++sounds; });
+        }
+        QString Local(const QString &name, const QByteArray &bytes) {
+            WriteAll(local.path() + "/" + name, bytes);
+            return local.path() + "/" + name;
+        }
+        QStringList Stored(const QSignalSpy &spy) const {
+            QStringList lines;
+            for (const QList<QVariant> &call : spy)
+                if (call.at(0).toString().startsWith("STOR "))
+                    lines << call.at(0).toString();
+            return lines;
+        }
+        FileUploads uploads;
+        DropUploads drops;
+        int sounds = 0;
+    };
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+
+    void safeRemoteNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "notes.txt"
+                               << "notes.txt";
+        QTest::newRow("blank before dots") << "a ..b.txt"
+                                           << "a_..b.txt";
+        QTest::newRow("blank after dots") << "a.. b.txt"
+                                          << "a.._b.txt";
+        QTest::newRow("both") << "x .. y"
+                              << "x_.._y";
+        QTest::newRow("dots alone") << ".."
+                                    << "..";
+    }
+
+    void safeRemoteNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(SafeRemoteName(name), safe);
+    }
+
+    // Three files dropped on a folder entry land in that folder; the window stays in (and
+    // lists again) the folder it showed. Names with blanks and dots arrive in their safe form.
+    void dropOnAFolderEntry() {
+        QDir().mkpath(ServerPath("frank", "DropHere/Target"));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("DropHere"));
+        const QStringList paths{u.Local("one.txt", "1"), u.Local("two ..txt", "22"),
+                                u.Local("three.. txt", "333")};
+        QSignalSpy listings(&u.session, &TStorageSession::listingFinished);
+        u.drops.Drop(paths, "Target");
+
+        QCOMPARE(ReadAll(ServerPath("frank", "DropHere/Target/one.txt")), QByteArray("1"));
+        QCOMPARE(ReadAll(ServerPath("frank", "DropHere/Target/two_..txt")), QByteArray("22"));
+        QCOMPARE(ReadAll(ServerPath("frank", "DropHere/Target/three.._txt")), QByteArray("333"));
+        QCOMPARE(u.session.CurrentFolder(), QString("/home/frank/DropHere"));
+        QVERIFY(u.session.Listing().FindEntry("Target"));
+        QCOMPARE(listings.count(), 1);
+        QVERIFY(!u.session.Busy());
+        QVERIFY(!u.window.busyCursor);
+        QVERIFY(u.prompts.messages.isEmpty());
+        QCOMPARE(u.sounds, 0);
+    }
+
+    // Yes to all answers the rest of one drop; the next drop asks again. An empty remote
+    // file is replaced without a question.
+    void replaceQuestions() {
+        QDir().mkpath(ServerPath("frank", "Replace"));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            WriteAll(ServerPath("frank", QString("Replace/") + name), "old");
+        WriteAll(ServerPath("frank", "Replace/empty.txt"), "");
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Replace"));
+        const QStringList paths{u.Local("a.txt", "new a"), u.Local("b.txt", "new b"),
+                                u.Local("c.txt", "new c"), u.Local("empty.txt", "filled")};
+
+        u.prompts.Answer(MessageResult::YesToAll);
+        u.drops.Drop(paths, {});
+        QCOMPARE(u.prompts.Keys(), QStringList{"confirmreplace"});
+        QCOMPARE(u.prompts.messages.first().text, FormatMessage(GetMessageText("confirmreplace"), "a.txt"));
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            QCOMPARE(ReadAll(ServerPath("frank", QString("Replace/") + name)),
+                     "new " + QByteArray(name).left(1));
+        QCOMPARE(ReadAll(ServerPath("frank", "Replace/empty.txt")), QByteArray("filled"));
+
+        // The next drop asks again; No keeps the server's file.
+        u.prompts.messages.clear();
+        u.prompts.Answer(MessageResult::No);
+        u.drops.Drop({u.Local("a.txt", "newer a")}, {});
+        QCOMPARE(u.prompts.Keys(), QStringList{"confirmreplace"});
+        QCOMPARE(ReadAll(ServerPath("frank", "Replace/a.txt")), QByteArray("new a"));
+    }
+
+    // Nothing is uploaded while another transfer runs, or when the file is still being
+    // written by another program (the user is told), or when it would not fit the quota.
+    void refusedUploads() {
+        QDir().mkpath(ServerPath("frank", "Refused"));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Refused"));
+        QSignalSpy commands(&u.session.Ftp(), &TFtpClient::command);
+
+        u.session.SetBusy(true);
+        u.drops.Drop({u.Local("busy.txt", "b")}, {});
+        u.session.SetBusy(false);
+        QVERIFY(u.Stored(commands).isEmpty());
+
+        const QString written = u.Local("written.txt", "still being written");
+        QProcess writer;
+        writer.start("/bin/sh", {"-c", "exec 3>>\"$0\"; sleep 20", written});
+        QVERIFY(writer.waitForStarted());
+        QTRY_VERIFY(QDir(QString("/proc/%1/fd").arg(writer.processId())).entryList(QDir::System).size() > 3);
+        u.drops.Drop({written}, {});
+        writer.kill();
+        writer.waitForFinished();
+        QCOMPARE(u.prompts.Keys(), QStringList{"openfile"});
+        QCOMPARE(u.prompts.messages.first().text, FormatMessage(GetMessageText("openfile"), "written.txt"));
+        QVERIFY(u.Stored(commands).isEmpty());
+        QVERIFY(!QFileInfo::exists(ServerPath("frank", "Refused/written.txt")));
+
+        // alice has 2048 KB free of her quota.
+        Uploader alice(*fixture_, "alice", "alice-pass");
+        QVERIFY(alice.signedIn);
+        alice.drops.Drop({alice.Local("big.bin", QByteArray(3 * 1024 * 1024, 'b')),
+                          alice.Local("small.bin", QByteArray(1024, 's'))},
+                         {});
+        QCOMPARE(alice.prompts.Keys(), QStringList{"filetoolarge"});
+        QVERIFY(!QFileInfo::exists(ServerPath("alice", "big.bin")));
+        QCOMPARE(QFileInfo(ServerPath("alice", "small.bin")).size(), 1024);
+    }
+
+    // Esc during a transfer: the unfinished file is deleted on Yes, and the rest of the
+    // drop is skipped either way.
+    void escapeDuringAnUpload_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("partialKept");
+        QTest::newRow("delete it") << int(MessageResult::Yes) << false;
+        QTest::newRow("keep it") << int(MessageResult::No) << true;
+    }
+
+    void escapeDuringAnUpload() {
+        QFETCH(int, answer);
+        QFETCH(bool, partialKept);
+        const QString folder = QString("Esc%1").arg(answer);
+        QDir().mkpath(ServerPath("frank", folder));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter(folder));
+        const QStringList paths{u.Local("1-big.bin", QByteArray(64 * 1024 * 1024, 'x')),
+                                u.Local("2-next.txt", "n")};
+        const auto escape =
+            connect(&u.session, &TStorageSession::transferProgress, &u.session, [&u](qint64 count, qint64) {
+                if (count > 0 && !u.session.Cancelled())
+                    u.session.CancelOperation();
+            });
+        u.prompts.Answer(MessageResult(answer));
+        u.drops.Drop(paths, {});
+        disconnect(escape);
+
+        QCOMPARE(u.prompts.Keys(), QStringList{"confirmdeleteunfinished"});
+        QCOMPARE(QFileInfo::exists(ServerPath("frank", folder + "/1-big.bin")), partialKept);
+        QVERIFY(!QFileInfo::exists(ServerPath("frank", folder + "/2-next.txt")));
+        QVERIFY(!u.session.Cancelled());
+        QVERIFY(!u.session.Busy());
+    }
+
+    // A dropped folder arrives as a tree, byte for byte, and the window stays where it was.
+    void droppedFolderArrivesAsATree() {
+        QDir().mkpath(ServerPath("frank", "Trees"));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Trees"));
+        const QByteArray big = QByteArray(2'000'000, 'z') + "end";
+        u.Local("Album/cover.jpg", big);
+        u.Local("Album/Disc 1/track.txt", "track");
+        QDir().mkpath(u.local.path() + "/Album/Empty");
+        u.drops.Drop({u.local.path() + "/Album"}, {});
+
+        QCOMPARE(TreeOf(ServerPath("frank", "Trees")),
+                 (QStringList{"Album/", "Album/Disc 1/", "Album/Disc 1/track.txt", "Album/Empty/",
+                              "Album/cover.jpg"}));
+        QCOMPARE(ReadAll(ServerPath("frank", "Trees/Album/cover.jpg")), big);
+        QCOMPARE(u.session.CurrentFolder(), QString("/home/frank/Trees"));
+    }
+
+    // The mail text goes to the home folder, asked nothing.
+    void textUpload() {
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.uploads.UploadText("Hello\n", "mail-body.txt"));
+        QCOMPARE(ReadAll(ServerPath("frank", "mail-body.txt")), QByteArray("Hello\n"));
+        QVERIFY(u.uploads.UploadText("Again\n", "mail-body.txt"));
+        QCOMPARE(ReadAll(ServerPath("frank", "mail-body.txt")), QByteArray("Again\n"));
+        QVERIFY(!u.uploads.UploadText("x", "../escape.txt"));
+        QVERIFY(u.prompts.messages.isEmpty());
+    }
+
+    // A drop that took more than ten seconds of wall clock ends with the sound; a shorter
+    // one, or one that crossed midnight, is silent.
+    void soundAfterALongDrop_data() {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<int>("stepSeconds");
+        QTest::addColumn<int>("sounds");
+        QTest::newRow("11 s") << QTime(12, 0, 0) << 11 << 1;
+        QTest::newRow("10 s") << QTime(12, 0, 0) << 10 << 0;
+        QTest::newRow("across midnight") << QTime(23, 59, 55) << 20 << 0;
+    }
+
+    void soundAfterALongDrop() {
+        QFETCH(QTime, start);
+        QFETCH(int, stepSeconds);
+        QFETCH(int, sounds);
+        QDir().mkpath(ServerPath("frank", "Sound"));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Sound"));
+        SteppingClock clock(QDateTime(QDate(2026, 12, 14), start), stepSeconds);
+        InstallClock(&clock);
+        u.drops.Drop({u.Local("s.txt", "s")}, {});
+        InstallClock(nullptr);
+        QCOMPARE(u.sounds, sounds);
+    }
+};
+
+QTEST_GUILESS_MAIN(UploadsTest)
+#include "test_uploads.moc"
