@@ -1,5 +1,7 @@
 #include "file_list_widget.h"
 
+#include <algorithm>
+
 #include "entry_list_model.h"
 #include "file_list_view.h"
 #include "file_navigator.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QStackedLayout>
+#include <algorithm>
 
 namespace {
 
@@ -133,8 +136,13 @@ QStringList FileListWidget::NamesInOrder() const {
 }
 
 QStringList FileListWidget::SelectedNames() const {
+    const QAbstractItemView *view = proxy_.ThumbnailView() ? static_cast<QAbstractItemView *>(thumbnailView_)
+                                                           : static_cast<QAbstractItemView *>(reportView_);
+    QModelIndexList rows = view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList names;
-    for (const QModelIndex &index : reportView_->selectionModel()->selectedRows())
+    for (const QModelIndex &index : std::as_const(rows))
         names << index.data(EntryListModel::NameRole).toString();
     return names;
 }

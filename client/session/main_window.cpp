@@ -4,6 +4,7 @@
 #include "file_list_view.h"
 #include "file_list_widget.h"
 #include "file_navigator.h"
+#include "file_page_operations.h"
 #include "help_window.h"
 #include "image_button.h"
 #include "log.h"
@@ -62,6 +63,11 @@ TfrmVYX::TfrmVYX(int relayPort, QWidget *parent) : QWidget(parent) {
     connect(progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
     connect(progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
     dropTarget_->Register(FileList().ReportView().viewport());
+    operations_ = new FilePageOperations(*session_, *this, *fileList_, *navigator_, *dropTarget_, this);
+}
+
+void TfrmVYX::SetCacheFolder(const QString &folder) {
+    operations_->SetCacheFolder(folder);
 }
 
 TfrmVYX::~TfrmVYX() {
@@ -495,9 +501,9 @@ void TfrmVYX::DrawProgress(qint64 count, qint64 total) {
 }
 
 void TfrmVYX::SetFileControlsEnabled(bool on) {
-    for (QWidget *control : {static_cast<QWidget *>(fileList_), pnlFilesToolbar_,
-                             static_cast<QWidget *>(imgFiles_), static_cast<QWidget *>(imgMail_),
-                             static_cast<QWidget *>(imgSearch_)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(fileList_), pnlFilesToolbar_, static_cast<QWidget *>(imgFiles_),
+          static_cast<QWidget *>(imgMail_), static_cast<QWidget *>(imgSearch_)})
         control->setEnabled(on);
 }
 

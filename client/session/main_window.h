@@ -9,6 +9,7 @@
 
 class FileListWidget;
 class FileNavigator;
+class FilePageOperations;
 class QAction;
 class QLabel;
 class TDropFileTarget;
@@ -41,6 +42,9 @@ public:
     // Where the window may lie (layout, maximising, help); the screen's available area
     // unless another source is given (a desktop that reserves more than the screen says).
     void SetWorkAreaSource(std::function<QRect()> source) { workAreaSource_ = std::move(source); }
+    // Downloads, opens and thumbnails go below the cache folder (known once the
+    // configuration is read).
+    void SetCacheFolder(const QString &folder);
 
     bool IsPage(int page) const { return page_ == page; }
     bool Maximised() const { return maximised_; }
@@ -57,6 +61,7 @@ public:
     TStorageSession &Session() { return *session_; }
     FileNavigator &Navigator() { return *navigator_; }
     FileListWidget &FileList() { return *fileList_; }
+    FilePageOperations &Operations() { return *operations_; }
     TWelcomeFrame &Welcome() { return *welcome_; }
     TDropFileTarget &DropTarget() { return *dropTarget_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
@@ -119,6 +124,7 @@ private:
     TStorageSession *session_;
     FileNavigator *navigator_ = nullptr;
     TransferProgress *progress_ = nullptr;
+    FilePageOperations *operations_ = nullptr;
     TDropFileTarget *dropTarget_ = nullptr;
     TfrmHelp *help_ = nullptr;
 

@@ -1,5 +1,7 @@
 #include "dialog_prompts.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,4 +63,13 @@ std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> DialogPrompts::ChooseFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(parent_, QString(), QDir::homePath());
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+QStringList DialogPrompts::ChooseFiles() {
+    return QFileDialog::getOpenFileNames(parent_, QString(), QDir::homePath());
 }

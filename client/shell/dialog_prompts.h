@@ -11,6 +11,8 @@ public:
     void SetParentWindow(QWidget *window) { parent_ = window; }
     MessageResult ShowMessage(const MessageRequest &request) override;
     std::optional<QString> AskText(const TextRequest &request) override;
+    std::optional<QString> ChooseFolder() override;
+    QStringList ChooseFiles() override;
 
 private:
     QWidget *parent_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every question and message the user sees goes through one Prompts object. The windows
@@ -31,6 +32,10 @@ public:
     virtual MessageResult ShowMessage(const MessageRequest &request) = 0;
     // The typed text; nothing when the dialog was cancelled.
     virtual std::optional<QString> AskText(const TextRequest &request) = 0;
+    // A local folder to download into; nothing when cancelled (or without windows).
+    virtual std::optional<QString> ChooseFolder() { return std::nullopt; }
+    // Local files to upload; empty when cancelled (or without windows).
+    virtual QStringList ChooseFiles() { return {}; }
 };
 
 // The installed prompts. Without an installed one (a process without windows) messages

@@ -80,6 +80,7 @@ bool VelmaroApp::CreateMainWindow() {
         Destroy();
         return false;
     }
+    main_->SetCacheFolder(config_.cacheFolder);
     main_->ImplementUISettings();
     std::optional<QPoint> asker;
     if (const auto last = TakeLastPosition())
@@ -108,6 +109,10 @@ bool VelmaroApp::OpenShortcut(const QString &file) {
     if (!main_->Session().Login(shortcut.username, *password))
         return false;
     main_->Navigator().OpenFileInFolder(shortcut.filename, shortcut.path);
+    // The window stays hidden: with no edit running for the file there is nothing left for
+    // this process to do, and nobody could end it.
+    if (main_->ActiveMonitorCount() == 0)
+        return false;
     return true;
 }
 

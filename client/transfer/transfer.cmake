@@ -3,6 +3,7 @@
 add_library(velmaro_transfer STATIC
     transfer/downloads.cpp
     transfer/file_in_use.cpp
+    transfer/file_menu_rules.cpp
     transfer/local_names.cpp
     transfer/remote_file_opener.cpp
     transfer/thumbnails.cpp
@@ -17,3 +18,9 @@ find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 add_library(velmaro_attention_sound STATIC transfer/attention_sound.cpp)
 target_include_directories(velmaro_attention_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
 target_link_libraries(velmaro_attention_sound PUBLIC Qt6::Multimedia Qt6::Widgets)
+
+# The file page's menu, keys, drops and thumbnails over the operations above.
+add_library(velmaro_file_operations STATIC transfer/file_page_operations.cpp)
+target_link_libraries(velmaro_file_operations PUBLIC
+    velmaro_transfer velmaro_file_changes velmaro_attention_sound velmaro_file_page velmaro_dragdrop)
+set_target_properties(velmaro_file_operations PROPERTIES AUTOMOC ON)

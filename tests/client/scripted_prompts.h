@@ -24,6 +24,17 @@ public:
         return texts_.isEmpty() ? std::nullopt : texts_.dequeue();
     }
 
+    std::optional<QString> ChooseFolder() override {
+        ++folderChoices;
+        return folders_.isEmpty() ? std::nullopt : folders_.dequeue();
+    }
+    QStringList ChooseFiles() override {
+        ++fileChoices;
+        return files_.isEmpty() ? QStringList() : files_.dequeue();
+    }
+    void AnswerFolder(std::optional<QString> folder) { folders_.enqueue(std::move(folder)); }
+    void AnswerFiles(QStringList files) { files_.enqueue(std::move(files)); }
+
     QStringList Keys() const {
         QStringList keys;
         for (const MessageRequest &m : messages)
@@ -33,8 +44,12 @@ public:
 
     QList<MessageRequest> messages;
     QList<TextRequest> questions;
+    int folderChoices = 0;
+    int fileChoices = 0;
 
 private:
     QQueue<MessageResult> answers_;
     QQueue<std::optional<QString>> texts_;
+    QQueue<std::optional<QString>> folders_;
+    QQueue<QStringList> files_;
 };
