@@ -35,6 +35,7 @@ TfrmSharing::TfrmSharing(TStorageSession &session, const FolderSharingState &sta
     setWindowTitle(FormatMessage(Text("dlg.sharing.caption"), state.displayName));
     lblTop_->setObjectName(QStringLiteral("lblTop"));
     cbShare_->setObjectName(QStringLiteral("cbShare"));
+    lblPassword_->setObjectName(QStringLiteral("lblPassword"));
     edPassword_->setObjectName(QStringLiteral("edPassword"));
     btnViewPassword_->setObjectName(QStringLiteral("btnViewPassword"));
     cbAllowWrite_->setObjectName(QStringLiteral("cbAllowWrite"));
@@ -43,6 +44,11 @@ TfrmSharing::TfrmSharing(TStorageSession &session, const FolderSharingState &sta
     OuterGroup()->setLayout(BuildContent());
     edPassword_->setMaxLength(kSharingPasswordMaxLength);
     edPassword_->setEchoMode(QLineEdit::Password);
+    // Room for the longest password's mask characters, whatever the font and scale.
+    const QChar mask(style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edPassword_));
+    edPassword_->setMinimumWidth(
+        edPassword_->fontMetrics().horizontalAdvance(QString(kSharingPasswordMaxLength + 1, mask)) +
+        2 * edPassword_->fontMetrics().averageCharWidth());
     lblPassword_->setBuddy(edPassword_);
 
     cbShare_->setChecked(state.shared);
