@@ -4,6 +4,8 @@
 
 #include "password_hash.h"
 
+#include <locale>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -13,14 +15,54 @@ namespace {
 constexpr const char *kSharedFolder = "_XyAQ23__9ui";
 constexpr const char *kListSeparator = "\\&";
 
-// 5 to 12 letters, digits, "-", "." or "_": what the client lets users type.
+// The code point that starts at `at` in UTF-8 text, moving `at` past it; nothing for bytes
+// that are not UTF-8.
+std::optional<char32_t> NextCodePoint(const std::string &text, std::size_t &at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    const int extra = lead < 0x80           ? 0
+                      : (lead >> 5) == 0x6  ? 1
+                      : (lead >> 4) == 0xE  ? 2
+                      : (lead >> 3) == 0x1E ? 3
+                                            : -1;
+    if (extra < 0 || at + extra > text.size())
+        return std::nullopt;
+    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const auto next = static_cast<unsigned char>(text[at++]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        code = (code << 6) | (next & 0x3F);
+    }
+    return code;
+}
+
+// Letters of every script, as the client counts them.
+bool IsLetter(char32_t code) {
+    static const std::locale unicode = [] {
+        try {
+            return std::locale("C.UTF-8");
+        } catch (const std::runtime_error &) {
+            return std::locale::classic();
+        }
+    }();
+    return std::use_facet<std::ctype<wchar_t>>(unicode).is(std::ctype_base::alpha,
+                                                           static_cast<wchar_t>(code));
+}
+
+// 5 to 12 characters, each a letter, a digit, "-", "." or "_": what the client lets users type.
 bool IsValidSharingPassword(const std::string &password) {
-    if (password.size() < 5 || password.size() > 12)
-        return false;
-    for (unsigned char c : password)
-        if (!std::isalnum(c) && c != '-' && c != '.' && c != '_')
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < password.size(); ++count) {
+        const auto code = NextCodePoint(password, at);
+        if (!code)
             return false;
-    return true;
+        const bool allowed = *code < 0x80 ? std::isalnum(static_cast<int>(*code)) || *code == '-' ||
+                                                *code == '.' || *code == '_'
+                                          : IsLetter(*code);
+        if (!allowed)
+            return false;
+    }
+    return count >= 5 && count <= 12;
 }
 
 std::string ParentOf(const std::string &relative) {

@@ -100,9 +100,9 @@ private slots:
         fixture_ = std::make_unique<StorageFixture>();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         const fs::path home = fixture_->Root().toStdString() + "/frank";
-        for (const char *folder :
-             {"_XyAQ23__9ui", "Sub/_XyAQ23__9ui", "Plain", "ShareW", "StopMe", "Untouched", "Second",
-              "Holder", "Change", "Rule", "Bang", "Prot", "Viewed", "ShownProt", "OnlyProt", "Dialog"})
+        for (const char *folder : {"_XyAQ23__9ui", "Sub/_XyAQ23__9ui", "Plain", "ShareW", "StopMe",
+                                   "Untouched", "Second", "Holder", "Change", "Rule", "Bang", "Prot",
+                                   "Viewed", "ShownProt", "OnlyProt", "Dialog", "Nordic"})
             fs::create_directories(home / folder);
         std::ofstream(home / "note.txt") << "note";
 
@@ -352,6 +352,13 @@ private slots:
             << QStringList{"SITE UNPROTECT ShareW", perms, perms,
                            "SITE SETFOLDERPASS sharew1 " + kHome + "/ShareW"}
             << ok << QStringList{"dlg.sharing.shareFolder.succeeded"} << "sharew1" << false << true;
+        QTest::newRow("letters beyond ASCII")
+            << "Nordic" << true << QString::fromUtf8("\xC3\x85sa-\xC3\x96ljy") << true
+            << QStringList{"SITE UNPROTECT Nordic", perms, perms,
+                           QString::fromUtf8("SITE SETFOLDERPASS \xC3\x85sa-\xC3\x96ljy ") + kHome +
+                               "/Nordic"}
+            << ok << QStringList{"dlg.sharing.shareFolder.succeeded"}
+            << QString::fromUtf8("\xC3\x85sa-\xC3\x96ljy") << false << true;
         QTest::newRow("stop sharing")
             << "StopMe" << false << "" << true << QStringList{"SITE REMFOLDERPASS " + kHome + "/StopMe"} << ok
             << QStringList{"dlg.removePassword.ok"} << "" << false << false;

@@ -137,6 +137,40 @@ TEST_F(DevServerSharing, SharingAFolderLetsABuddyInUntilItIsRemoved) {
     EXPECT_EQ(fs::status(meta).permissions() & fs::perms::others_read, fs::perms::none);
 }
 
+struct LetterCase {
+    const char *password;
+    int expected;
+};
+
+class DevServerPasswordLetters : public DevServerSharing, public testing::WithParamInterface<LetterCase> {};
+
+// Characters count, not bytes, and letters of any script are letters.
+TEST_P(DevServerPasswordLetters, SharingAnswer) {
+    fs::create_directories(server->Home("demo") / "Letters");
+    const std::string password = GetParam().password;
+    ASSERT_EQ(owner->Command("SITE SETFOLDERPASS " + password + " /home/demo/Letters").code,
+              GetParam().expected)
+        << password;
+    if (GetParam().expected != 200)
+        return;
+    FtpControl buddy(server->port());
+    EXPECT_EQ(buddy.SignIn("demo", password).code, 230);
+    EXPECT_EQ(owner->Command("SITE REMFOLDERPASS /home/demo/Letters").code, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DevServerPasswordLetters,
+                         testing::Values(LetterCase{"\xC3\x85sa-\xC3\x96ljy", 200},           // Åsa-Öljy
+                                         LetterCase{"\xC3\x85\xC3\x85\xC3\x85\xC3\x85", 550}, // 4 letters
+                                         LetterCase{"\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6"
+                                                    "\xCE\xB7\xCE\xB8\xCE\xB9\xCE\xBA\xCE\xBB\xCE\xBC",
+                                                    200}, // 12 Greek letters
+                                         LetterCase{"abc\xE2\x82\xAC"
+                                                    "de",
+                                                    550}, // a euro sign
+                                         LetterCase{"abc\xC3"
+                                                    "de",
+                                                    550})); // not UTF-8
+
 TEST_F(DevServerSharing, SharedFolderPasswordChangeTakesEffect) {
     ASSERT_EQ(owner->Command("SITE SHAREPASS demo share-pass2").code, 200);
     FtpControl oldPass(server->port());
