@@ -151,7 +151,11 @@ void TfrmSharing::SendWriteAccess() {
 
 bool TfrmSharing::SendPassword() {
     const QString password = edPassword_->text();
-    if (!edPassword_->isEnabled() || password == state_.currentPassword)
+    if (!edPassword_->isEnabled())
+        return true;
+    // Sharing a folder without a password would silently share nothing: refused like a short one.
+    const bool newShareWithoutPassword = !state_.shared && password.isEmpty();
+    if (password == state_.currentPassword && !newShareWithoutPassword)
         return true;
     if (!AcceptSharingPassword(password)) {
         edPassword_->setFocus();

@@ -102,7 +102,7 @@ private slots:
         const fs::path home = fixture_->Root().toStdString() + "/frank";
         for (const char *folder : {"_XyAQ23__9ui", "Sub/_XyAQ23__9ui", "Plain", "ShareW", "StopMe",
                                    "Untouched", "Second", "Holder", "Change", "Rule", "Bang", "Prot",
-                                   "Viewed", "ShownProt", "OnlyProt", "Dialog", "Nordic"})
+                                   "Viewed", "ShownProt", "OnlyProt", "Dialog", "Nordic", "Empty"})
             fs::create_directories(home / folder);
         std::ofstream(home / "note.txt") << "note";
 
@@ -377,6 +377,9 @@ private slots:
         QTest::newRow("password too short")
             << "Rule" << true << "abcd" << true << QStringList{"SITE UNPROTECT Rule"} << kStillOpen
             << QStringList{"sharedpasstooshort"} << "" << false << false;
+        QTest::newRow("share ticked without a password")
+            << "Empty" << true << "" << false << QStringList{"SITE PROTECT Empty"} << kStillOpen
+            << QStringList{"sharedpasstooshort"} << "" << true << false;
         QTest::newRow("password with a character not allowed")
             << "Bang" << true << "abc!de" << true << QStringList{"SITE UNPROTECT Bang"} << kStillOpen
             << QStringList{"sharedpassinvalid"} << "" << false << false;
