@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -87,6 +88,22 @@ bool Desktop::Type(const std::string &text) const {
 bool Desktop::Click(int x, int y, int count) const {
     return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
                 std::to_string(count), "--delay", "120", "1"});
+}
+
+bool Desktop::Drag(int fromX, int fromY, int toX, int toY) const {
+    if (!Run({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)}) ||
+        !Run({"xdotool", "mousedown", "1"}))
+        return false;
+    // In steps, with pauses: both sides of a drag answer each position before the next.
+    constexpr int kSteps = 12;
+    bool moved = true;
+    for (int step = 1; step <= kSteps && moved; ++step) {
+        std::this_thread::sleep_for(150ms);
+        moved = Run({"xdotool", "mousemove", std::to_string(fromX + (toX - fromX) * step / kSteps),
+                     std::to_string(fromY + (toY - fromY) * step / kSteps)});
+    }
+    std::this_thread::sleep_for(300ms);
+    return Run({"xdotool", "mouseup", "1"}) && moved;
 }
 
 bool Desktop::Screenshot(const std::filesystem::path &png) const {
