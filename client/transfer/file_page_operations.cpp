@@ -9,6 +9,7 @@
 #include "file_list_widget.h"
 #include "file_navigator.h"
 #include "folder_listing.h"
+#include "folder_sharing.h"
 #include "launch.h"
 #include "prompts.h"
 #include "remote_file_opener.h"
@@ -36,15 +37,14 @@ FilePageOperations::FilePageOperations(TStorageSession &session, SessionWindow &
     drops_->SetAttentionSound(&PlayAttentionSound);
     thumbnails_ = new ThumbnailFetcher(session_, window_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, window_, this);
+    sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
     BuildMenu();
     WireDrops(dropTarget);
 }
 
-FilePageOperations::~FilePageOperations() {
-    navigator_.SetFileOpener(nullptr);
-}
+FilePageOperations::~FilePageOperations() = default;
 
 void FilePageOperations::SetCacheFolder(const QString &folder) {
     downloads_->SetCacheFolder(folder);
@@ -79,6 +79,8 @@ void FilePageOperations::BuildMenu() {
     item(QStringLiteral("miOpen"), QStringLiteral("files.popup.open"), {}, &FilePageOperations::miOpenClick);
     item(QStringLiteral("miDownload"), QStringLiteral("files.popup.download"),
          QKeySequence(Qt::CTRL | Qt::Key_D), &FilePageOperations::miDownloadClick);
+    item(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
+         &FilePageOperations::miSharingClick);
     menu_->addSeparator();
     item(QStringLiteral("miUpload"), QStringLiteral("files.popup.upload"), QKeySequence(Qt::CTRL | Qt::Key_U),
          &FilePageOperations::miUploadClick);
@@ -144,6 +146,9 @@ FileMenuState FilePageOperations::MenuState() const {
     apply("miSelectAll", state.selectAll);
     apply("miDelete", state.del);
     apply("miRename", state.rename);
+    apply("miSharing", state.sharing);
+    if (!state.sharingCaptionKey.isEmpty())
+        Action(QStringLiteral("miSharing"))->setText(GetText(state.sharingCaptionKey));
     QAction *upload = Action(QStringLiteral("miUpload"));
     upload->setEnabled(state.upload.enabled);
     upload->setVisible(state.upload.visible);
@@ -191,6 +196,14 @@ void FilePageOperations::miDownloadClick() {
         return;
     QStringList items = names;
     downloads_->DownloadItems(items, *folder);
+}
+
+void FilePageOperations::miSharingClick() {
+    const QStringList names = list_.SelectedNames();
+    if (names.size() != 1 || session_.Busy() || !MenuState().sharing.Usable())
+        return;
+    if (const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first()))
+        sharing_->miSharingClick(*entry);
 }
 
 void FilePageOperations::miUploadClick() {

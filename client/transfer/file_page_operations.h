@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class DropUploads;
 class FileChanges;
@@ -12,6 +13,7 @@ class FileDownloads;
 class FileListWidget;
 class FileNavigator;
 class FileUploads;
+class FolderSharing;
 class QAction;
 class QMenu;
 class QWidget;
@@ -22,7 +24,7 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, upload, new folder, refresh, select all, delete, rename), opening
+// keys (open, download, sharing, upload, new folder, refresh, select all, delete, rename), opening
 // activated files, files dropped from other programs, and thumbnails.
 class FilePageOperations : public QObject {
     Q_OBJECT
@@ -42,6 +44,7 @@ public:
 
     void miOpenClick();
     void miDownloadClick();
+    void miSharingClick();
     void miUploadClick();
     void miNewDirectoryClick();
     void miRefreshClick();
@@ -73,6 +76,7 @@ private:
     DropUploads *drops_;
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
+    std::unique_ptr<FolderSharing> sharing_;
     QMenu *menu_ = nullptr;
     QStringList rememberedSelection_;
     bool menuOpened_ = false;

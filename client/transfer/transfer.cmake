@@ -22,5 +22,6 @@ target_link_libraries(velmaro_attention_sound PUBLIC Qt6::Multimedia Qt6::Widget
 # The file page's menu, keys, drops and thumbnails over the operations above.
 add_library(velmaro_file_operations STATIC transfer/file_page_operations.cpp)
 target_link_libraries(velmaro_file_operations PUBLIC
-    velmaro_transfer velmaro_file_changes velmaro_attention_sound velmaro_file_page velmaro_dragdrop)
+    velmaro_transfer velmaro_file_changes velmaro_sharing velmaro_attention_sound velmaro_file_page
+    velmaro_dragdrop)
 set_target_properties(velmaro_file_operations PROPERTIES AUTOMOC ON)
