@@ -163,15 +163,14 @@ private:
                 if (idle > timing_.sessionIdlePasses)
                     closing_ = true;
             }
-            if (WaitReadable(client_, timing_.pollWaitMs) && !closing_) {
-                if (RelayClientChunk())
-                    idle = 0;
-            }
-            if (!WaitReadable(server_, timing_.pollWaitMs))
-                continue;
+            // Both sides at once: a reply must not wait out the other side's wait. An idle
+            // pass still lasts the two waits the pass counts above are measured in.
+            const int ready = WaitEitherReadable(client_, server_, 2 * timing_.pollWaitMs);
+            if ((ready & 1) && !closing_ && RelayClientChunk())
+                idle = 0;
             if (closing_)
                 break;
-            if (RelayServerChunk())
+            if ((ready & 2) && RelayServerChunk())
                 idle = 0;
         }
     }

@@ -127,6 +127,8 @@ private:
         if (WaitReadable(listener, timing_.dataClientWaitMs))
             client_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         CloseSocket(listener);
+        if (client_ >= 0)
+            SendWithoutDelay(client_);
         if (client_ < 0) {
             RelayDebug("data relay: no client on port %d", transfer_->localPort);
             ShutdownAndClose(server_);

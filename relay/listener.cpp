@@ -71,6 +71,7 @@ void Listener::AcceptLoop() {
             CloseSocket(client);
             return;
         }
+        SendWithoutDelay(client);
         Serve(client);
     }
 }

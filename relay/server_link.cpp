@@ -45,14 +45,10 @@ std::optional<std::vector<std::uint8_t>> ReadKeyPart(int fd, const KeyPair &keyP
     const auto cipherLength = ReadLengthField(fd, waitMs);
     if (!cipherLength || *cipherLength > kMaxKeyCiphertext)
         return std::nullopt;
-    std::vector<std::uint8_t> ciphertext;
-    ciphertext.reserve(*cipherLength);
-    for (std::size_t i = 0; i < *cipherLength; ++i) {
-        const auto byte = ReadByte(fd, waitMs);
-        if (!byte)
-            return std::nullopt;
-        ciphertext.push_back(*byte);
-    }
+    // The ciphertext is read whole: the wait still applies to every piece that arrives.
+    std::vector<std::uint8_t> ciphertext(*cipherLength);
+    if (!ciphertext.empty() && !ReadExactly(fd, ciphertext.data(), ciphertext.size(), waitMs))
+        return std::nullopt;
     const auto plainLength = ReadLengthField(fd, waitMs);
     if (!plainLength || *plainLength > kMaxKeyPart)
         return std::nullopt;

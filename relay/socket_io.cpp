@@ -39,6 +39,20 @@ bool WaitReadable(int fd, int milliseconds) {
     }
 }
 
+int WaitEitherReadable(int first, int second, int milliseconds) {
+    pollfd entries[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = poll(entries, 2, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (ready > 0)
+            return (entries[0].revents != 0 ? 1 : 0) | (entries[1].revents != 0 ? 2 : 0);
+        if (ready == 0 || errno != EINTR)
+            return 0;
+    }
+}
+
 int BytesWaiting(int fd) {
     int count = 0;
     if (ioctl(fd, FIONREAD, &count) != 0)
@@ -104,6 +118,11 @@ bool ReadExactly(int fd, void *buffer, std::size_t length, int milliseconds) {
 void SwitchLingerOff(int fd) {
     linger off{0, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+}
+
+void SendWithoutDelay(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void EnableKeepAlive(int fd) {
@@ -207,6 +226,8 @@ int ConnectIPv4(in_addr address, std::uint16_t port, int milliseconds) {
     if (fd < 0)
         return -1;
     SwitchLingerOff(fd);
+    // The link set-up sends its length fields a byte at a time.
+    SendWithoutDelay(fd);
     // Each attempt builds its own address record: threads connect at the same time.
     sockaddr_in target{};
     target.sin_family = AF_INET;

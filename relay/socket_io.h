@@ -12,6 +12,9 @@
 // True when the socket has data, end of stream or an error to report within the time.
 // A negative time waits without limit.
 bool WaitReadable(int fd, int milliseconds);
+// Waits until either socket has something to read (or was closed): bit 1 for the first,
+// bit 2 for the second; 0 when the time ran out or the wait failed.
+int WaitEitherReadable(int first, int second, int milliseconds);
 
 // How many bytes can be read at once; 0 after the peer closed; -1 when the question fails.
 int BytesWaiting(int fd);
@@ -35,6 +38,9 @@ bool ReadExactly(int fd, void *buffer, std::size_t length, int milliseconds);
 
 void SwitchLingerOff(int fd);
 void EnableKeepAlive(int fd);
+// Small writes go out at once: a reply written right after another must not wait for the
+// peer's delayed acknowledgement of the first.
+void SendWithoutDelay(int fd);
 
 void ShutdownSending(int fd);
 // Shuts both directions down and closes; ignores -1.
