@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -415,6 +417,19 @@ bool TFtpClient::OpenPassive() {
     return true;
 }
 
+// The finished file takes the target's place in one step. No sync to the disk: a download
+// is a copy of what the server keeps, and syncing costs more than the transfer of a small file.
+bool TFtpClient::CommitDownload() {
+    if (!download_->flush())
+        return false;
+    const QByteArray temporary = QFile::encodeName(download_->fileName());
+    download_->close();
+    if (::rename(temporary.constData(), QFile::encodeName(settings_.localFileName).constData()) != 0)
+        return false;
+    download_->setAutoRemove(false);
+    return true;
+}
+
 void TFtpClient::OnDataReadyRead() {
     if (!data_)
         return;
@@ -488,8 +503,10 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     uploadDone_ = false;
     writeFailed_ = false;
     if (mode == DataMode::Download) {
-        download_ = std::make_unique<QSaveFile>(settings_.localFileName);
-        if (!download_->open(QIODevice::WriteOnly)) {
+        const QFileInfo target(settings_.localFileName);
+        download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
+                                                     target.fileName() + QStringLiteral(".XXXXXX"));
+        if (target.fileName().isEmpty() || !download_->open()) {
             lastError_ = QStringLiteral("Cannot write ") + settings_.localFileName;
             download_.reset();
             return false;
@@ -545,7 +562,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     bool ok = waited && finished && !failed && !writeFailed_ && Connected();
     if (waited && !finished && !failed && !Connected())
         Fail(QStringLiteral("The connection closed"), true);
-    if (ok && mode == DataMode::Download && !download_->commit()) {
+    if (ok && mode == DataMode::Download && !CommitDownload()) {
         writeFailed_ = true;
         ok = false;
     }

@@ -5,9 +5,9 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <memory>
 
 class QEventLoop;
@@ -129,6 +129,7 @@ private:
     enum class DataMode { Listing, Download, Upload };
     bool Transfer(const QString &commandLine, DataMode mode);
     void OnControlReadyRead();
+    bool CommitDownload();
     void OnDataReadyRead();
     void EmitListingLines(bool flushTail);
     void EmitListingLine(QByteArray line);
@@ -156,7 +157,9 @@ private:
     QByteArray dataBuffer_;
     bool skippingLongLine_ = false; // the rest of an over-long listing line is being dropped
     QFile upload_;
-    std::unique_ptr<QSaveFile> download_;
+    // A download goes to a hidden file beside its target that replaces the target only when
+    // the whole file arrived; dropped unfinished, it removes itself.
+    std::unique_ptr<QTemporaryFile> download_;
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;
