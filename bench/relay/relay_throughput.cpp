@@ -4,6 +4,7 @@
 // connect to greeting beyond the relay's one-second wait, and the relay's memory per
 // idle session.
 
+#include "ftp_probe.h"
 #include "link_cipher.h"
 #include "running_stack.h"
 
@@ -11,8 +12,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -25,7 +26,9 @@ namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
 
-double Seconds(steady_clock::duration d) { return duration<double>(d).count(); }
+double Seconds(steady_clock::duration d) {
+    return duration<double>(d).count();
+}
 
 double Rc4MiBPerSecond(std::size_t bytes) {
     std::vector<std::uint8_t> buffer(4096, 0x5A);
@@ -68,96 +71,6 @@ double LoopbackCopyMiBPerSecond(std::size_t bytes) {
     close(listener);
     return static_cast<double>(got) / kMiB / seconds;
 }
-
-// A minimal FTP client: enough to sign in and move one file in binary passive mode.
-class FtpProbe {
-public:
-    explicit FtpProbe(int port) : control_(port) {}
-
-    bool SignIn() {
-        return Expect("220") && Command("USER " + std::string(RunningStack::kUser), "331") &&
-               Command("PASS " + std::string(RunningStack::kPassword), "230") && Command("TYPE I", "200");
-    }
-
-    // Seconds for the whole transfer, negative on failure.
-    double Download(const std::string &name, std::size_t expected) {
-        auto data = OpenPassive();
-        if (!data)
-            return -1;
-        const auto start = steady_clock::now();
-        control_.Send("RETR " + name + "\r\n");
-        std::size_t got = 0;
-        char buffer[65536];
-        for (ssize_t n; (n = recv(data->fd(), buffer, sizeof buffer, 0)) > 0;)
-            got += static_cast<std::size_t>(n);
-        const double seconds = Seconds(steady_clock::now() - start);
-        return Expect("226") && got == expected ? seconds : -1;
-    }
-
-    double Upload(const std::string &name, std::size_t bytes) {
-        auto data = OpenPassive();
-        if (!data)
-            return -1;
-        const auto start = steady_clock::now();
-        control_.Send("STOR " + name + "\r\n");
-        std::vector<char> chunk(65536, 'u');
-        for (std::size_t sent = 0; sent < bytes;) {
-            ssize_t n = send(data->fd(), chunk.data(), std::min(chunk.size(), bytes - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return -1;
-            sent += static_cast<std::size_t>(n);
-        }
-        data->Close();
-        const bool done = Expect("226");
-        const double seconds = Seconds(steady_clock::now() - start);
-        return done ? seconds : -1;
-    }
-
-private:
-    // Reads replies until one that is not preliminary (1xx) and not a continuation line.
-    bool Expect(const std::string &code) {
-        for (int replies = 0; replies < 8; ++replies) {
-            std::string line = NextLine();
-            if (line.empty())
-                return false;
-            if (line.size() < 4 || line[3] == '-' || line[0] == '1')
-                continue;
-            pending_ = line;
-            return line.rfind(code, 0) == 0;
-        }
-        return false;
-    }
-    std::string NextLine() {
-        while (buffered_.find('\n') == std::string::npos) {
-            std::string more = control_.ReadSome(120s);
-            if (more.empty())
-                return {};
-            buffered_ += more;
-        }
-        const auto end = buffered_.find('\n') + 1;
-        std::string line = buffered_.substr(0, end);
-        buffered_.erase(0, end);
-        return line;
-    }
-    bool Command(const std::string &line, const std::string &code) {
-        return control_.Send(line + "\r\n") && Expect(code);
-    }
-    std::unique_ptr<TcpClient> OpenPassive() {
-        if (!Command("PASV", "227"))
-            return nullptr;
-        int h1, h2, h3, h4, p1, p2;
-        auto open = pending_.find('(');
-        if (open == std::string::npos ||
-            std::sscanf(pending_.c_str() + open, "(%d,%d,%d,%d,%d,%d)", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
-            return nullptr;
-        auto data = std::make_unique<TcpClient>(p1 * 256 + p2);
-        return data->connected() ? std::move(data) : nullptr;
-    }
-
-    TcpClient control_;
-    std::string pending_;
-    std::string buffered_;
-};
 
 // User and system CPU time a process has used so far.
 double CpuSeconds(int pid) {
@@ -212,7 +125,7 @@ int main(int argc, char **argv) {
 
     FtpProbe ftp(stack.relayPort);
 
-    if (!ftp.SignIn()) {
+    if (!ftp.SignIn(RunningStack::kUser, RunningStack::kPassword)) {
         std::fprintf(stderr, "sign-in through the relay failed\n");
         return 1;
     }
@@ -235,7 +148,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < kIdleSessions; ++i)
         idle.push_back(std::make_unique<FtpProbe>(stack.relayPort));
     for (auto &session : idle)
-        session->SignIn();
+        session->SignIn(RunningStack::kUser, RunningStack::kPassword);
     const long after = RssKiB(stack.relay->process().pid());
 
     std::printf("transfer size                 %zu MiB\n", mib);
