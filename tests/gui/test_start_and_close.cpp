@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, NewWindowTest,
                                          Placement{"OnePixelShort", 854, 654, 15, 15}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- a shortcut start never shows the main window ----
+// ---- a shortcut start never shows the main window, and opens its file ----
 
 enum class ShortcutFile { Present, Missing };
 
@@ -231,8 +231,26 @@ struct OpenMode {
     const char *name;
     ShortcutFile file;
     std::string typed; // into the password prompt, or nothing for a message box
-    bool ends;
+    bool opens;        // the shortcut's file reaches its program
 };
+
+// Plain text opens with a program that keeps a copy of what it was given; the association
+// lives in the rig's private XDG folders.
+fs::path InstallTextRecorder(VelmaroRig &rig) {
+    fs::create_directories(rig.ScratchFolder());
+    fs::create_directories(rig.HomeFolder() / ".local/share/applications");
+    fs::create_directories(rig.ConfigFolder());
+    const fs::path copy = rig.ScratchFolder() / "opened.txt";
+    const fs::path program = rig.ScratchFolder() / "recorder.sh";
+    testsupport::WriteFile(program, "#!/bin/sh\ncp \"$1\" \"" + copy.string() + "\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    testsupport::WriteFile(rig.HomeFolder() / ".local/share/applications/recorder.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + program.string() +
+                               " %f\nMimeType=text/plain;\n");
+    testsupport::WriteFile(rig.ConfigFolder() / "mimeapps.list",
+                           "[Default Applications]\ntext/plain=recorder.desktop\n");
+    return copy;
+}
 
 void PrintTo(const OpenMode &row, std::ostream *out) {
     *out << row.name;
@@ -246,6 +264,7 @@ TEST_P(OpenModeTest, MainWindowNeverShows) {
     START_RIG(rig);
     const fs::path shortcut = mode.file == ShortcutFile::Present ? WriteShortcut(rig, "notes.ini")
                                                                  : rig.ScratchFolder() / "missing.ini";
+    const fs::path opened = InstallTextRecorder(rig);
     auto &client = rig.StartClient({"/open", shortcut.string()});
     bool mainSeen = false;
     const auto dialog = rig.desktop().WaitForWindow(
@@ -265,19 +284,26 @@ TEST_P(OpenModeTest, MainWindowNeverShows) {
     testsupport::WaitUntil(
         [&] {
             mainSeen = mainSeen || rig.AnyMainWindowVisible(client.pid());
-            return mainSeen || (mode.ends && !client.running());
+            return mainSeen || !client.running();
         },
         12s);
     EXPECT_FALSE(mainSeen);
-    if (mode.ends) {
-        EXPECT_TRUE(client.Wait(kExitLimit)) << "the program should end";
+    // With the file handed to its program (or nothing to open) the hidden process is done.
+    EXPECT_TRUE(client.Wait(kExitLimit)) << "the program should end";
+    if (mode.opens) {
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, 10s));
+        EXPECT_EQ(testsupport::ReadFile(opened),
+                  testsupport::ReadFile(rig.server().Home("demo") / "Documents" / "Welcome.txt"));
+    } else {
+        EXPECT_FALSE(fs::exists(opened));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, OpenModeTest,
-                         testing::Values(OpenMode{"SignsIn", ShortcutFile::Present, "demo-pass", false},
-                                         OpenMode{"EmptyPassword", ShortcutFile::Present, "", true},
-                                         OpenMode{"MissingFile", ShortcutFile::Missing, "", true}),
+                         testing::Values(OpenMode{"SignsInAndOpens", ShortcutFile::Present, "demo-pass",
+                                                  true},
+                                         OpenMode{"EmptyPassword", ShortcutFile::Present, "", false},
+                                         OpenMode{"MissingFile", ShortcutFile::Missing, "", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -37,6 +37,9 @@ public:
     testsupport::RunningDevServer &server() { return *server_; }
     const std::filesystem::path &programFolder() const { return programFolder_; }
     std::filesystem::path ScratchFolder() const { return root_ / "scratch"; }
+    // The client's HOME and XDG_CONFIG_HOME.
+    std::filesystem::path HomeFolder() const { return root_ / "home"; }
+    std::filesystem::path ConfigFolder() const { return root_ / "config"; }
     std::filesystem::path CacheFolder() const { return root_ / "cache" / "Quorix" / "0_1"; }
     std::filesystem::path SettingsFile() const { return root_ / "config" / "Quorix" / "settings.ini"; }
 
