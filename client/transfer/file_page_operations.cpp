@@ -65,7 +65,11 @@ void FilePageOperations::BuildMenu() {
             caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
         auto *action = menu_->addAction(caption);
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            fromMenu_ = true;
+            (this->*handler)();
+            fromMenu_ = false;
+        });
         if (!keys.isEmpty()) {
             auto *key = new QAction(&list_);
             key->setObjectName(name + QStringLiteral("Key"));
@@ -164,12 +168,12 @@ void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
     menu_->popup(globalPosition);
 }
 
-// The selection, or the one remembered when the menu opened if the list lost part of it
-// meanwhile (a listing after the menu opened).
+// The selection; for a menu item, the one remembered when the menu opened if the list lost
+// part of it meanwhile (a listing while the menu was open). A key always takes the
+// selection the user sees.
 QStringList FilePageOperations::TargetNames() const {
     const QStringList selected = list_.SelectedNames();
-    return selected.size() < rememberedSelection_.size() && menu_->isVisible() ? rememberedSelection_
-                                                                               : selected;
+    return fromMenu_ && selected.size() < rememberedSelection_.size() ? rememberedSelection_ : selected;
 }
 
 // ---- the items --------------------------------------------------------------------------

@@ -79,5 +79,5 @@ private:
     std::unique_ptr<FolderSharing> sharing_;
     QMenu *menu_ = nullptr;
     QStringList rememberedSelection_;
-    bool menuOpened_ = false;
+    bool fromMenu_ = false; // a menu item (not a key) is running
 };

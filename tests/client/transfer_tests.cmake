@@ -6,3 +6,4 @@ quorix_add_test(client_transfer_replies SOURCES test_transfer_replies.cpp script
                 LIBS velmaro_transfer QT TIMEOUT 120)
 quorix_add_test(client_uploads SOURCES test_uploads.cpp storage_fixture.cpp transfer_fixture.h
                 LIBS velmaro_transfer QT TIMEOUT 300)
+quorix_add_test(client_file_menu_rules SOURCES test_file_menu_rules.cpp LIBS velmaro_transfer QT)
