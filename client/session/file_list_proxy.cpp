@@ -1,6 +1,8 @@
 #include "file_list_proxy.h"
 
 #include "entry_list_model.h"
+#include "tables.h"
+#include "transfer_progress_bar.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -20,7 +22,8 @@ QString SingleLineName(const QString &name) {
 }
 
 FileListProxy::FileListProxy(const QString &skinFolder, QObject *parent)
-    : EntrySortProxy(parent), icons_(skinFolder) {}
+    : EntrySortProxy(parent), icons_(skinFolder),
+      dropColor_(ColorFromViewInt(GetViewIntOr(QStringLiteral("movefile.color"), 0x808080))) {}
 
 void FileListProxy::SetThumbnailView(bool on) {
     if (on == thumbnailView_)
@@ -64,7 +67,7 @@ QVariant FileListProxy::data(const QModelIndex &index, int role) const {
         return EntrySortProxy::data(index, role);
     case Qt::BackgroundRole:
         if (!dropTarget_.isEmpty() && index.data(EntryListModel::NameRole).toString() == dropTarget_)
-            return QGuiApplication::palette().brush(QPalette::Inactive, QPalette::Highlight);
+            return QBrush(dropColor_);
         return EntrySortProxy::data(index, role);
     default:
         return EntrySortProxy::data(index, role);

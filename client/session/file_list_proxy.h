@@ -3,6 +3,8 @@
 #include "entry_sort_proxy.h"
 #include "file_list_icons.h"
 
+#include <QColor>
+
 // The sorted entries with what the views draw: icons (small ones, or framed pictures in
 // thumbnail view), the dimmed look of cut entries, the drop target's highlight, and names
 // kept on one line whatever characters the server sent.
@@ -29,6 +31,7 @@ private:
     mutable FileListIcons icons_;
     bool thumbnailView_ = false;
     QString dropTarget_;
+    QColor dropColor_; // "movefile.color": the entry files would be dropped into
 };
 
 // A name as one line of text: line breaks and other control characters become their

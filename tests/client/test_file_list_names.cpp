@@ -8,6 +8,7 @@
 #include "recording_window.h"
 #include "storage_session.h"
 #include "tables.h"
+#include "transfer_progress_bar.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -100,6 +101,20 @@ private slots:
                 header.sectionSize(EntryListModel::DateColumn));
         QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), FileListView::kSizeWidth);
         QCOMPARE(header.length(), page.list.ReportView().viewport()->width());
+    }
+
+    // A drag over an entry paints it in the view table's colour for drop targets.
+    void dropTargetTakesItsColour() {
+        OfflinePage page;
+        page.List({"a.txt", "b.txt"});
+        const QModelIndex parent = page.list.Proxy().index(0, 0);
+        QVERIFY(!parent.data(Qt::BackgroundRole).isValid());
+        page.list.SetDropTarget("..");
+        QCOMPARE(parent.data(Qt::BackgroundRole).value<QBrush>().color(),
+                 ColorFromViewInt(GetViewInt("movefile.color")));
+        QVERIFY(!page.list.Proxy().index(1, 0).data(Qt::BackgroundRole).isValid());
+        page.list.SetDropTarget(QString());
+        QVERIFY(!parent.data(Qt::BackgroundRole).isValid());
     }
 
     void fontKeys_data() {
