@@ -31,8 +31,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
         if (DisplayInUse(number))
             continue;
         const std::string name = ":" + std::to_string(number);
-        server_ = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr"});
+        // -noreset: by default the server starts over whenever its last client leaves (the
+        // readiness probe, a client that ended), refusing connections meanwhile.
+        server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
+            "Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr", "-noreset"});
         // Ready once a client really gets through; an X server that ends at once lost a race
         // for the number.
         const auto answers = [&] {
