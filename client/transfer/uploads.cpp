@@ -188,17 +188,11 @@ void FileUploads::UploadList(QStringList localPaths) {
     localPaths.sort(Qt::CaseInsensitive);
     BeginOperation(session_.GetCurrentFolder());
     session_.SetBusy(true);
+    // The busy flag is held for the whole list, so each file keeps it.
     for (const QString &path : std::as_const(localPaths)) {
         if (session_.Cancelled())
             break;
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            const QString before = session_.GetCurrentFolder();
-            UploadFolder(path);
-            session_.ProtectedCD(before);
-        } else if (const QString remoteName = SafeRemoteName(info.fileName()); !remoteName.isEmpty()) {
-            UploadFile(path, lastListed_ + QLatin1Char('/') + remoteName, false, false);
-        }
+        UploadPath(path);
     }
     session_.SetBusy(false);
     replaceAll_ = false;

@@ -241,6 +241,29 @@ private slots:
         QCOMPARE(u.session.CurrentFolder(), QString("/home/frank/Trees"));
     }
 
+    // The upload dialog's choice: files and a folder, in order without regard to case, into
+    // the shown folder; the window stays there.
+    void dialogChoice() {
+        QDir().mkpath(ServerPath("frank", "Chosen"));
+        WriteAll(ServerPath("frank", "Chosen/b.txt"), "old b");
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Chosen"));
+        u.Local("Dir/inner.txt", "inner");
+        u.prompts.Answer(MessageResult::Yes);
+        QSignalSpy commands(&u.session.Ftp(), &TFtpClient::command);
+        u.uploads.UploadList({u.Local("b.txt", "new b"), u.local.path() + "/Dir", u.Local("A.txt", "a")});
+
+        QCOMPARE(u.Stored(commands),
+                 (QStringList{"STOR /home/frank/Chosen/A.txt", "STOR /home/frank/Chosen/b.txt",
+                              "STOR /home/frank/Chosen/Dir/inner.txt"}));
+        QCOMPARE(u.prompts.Keys(), QStringList{"confirmreplace"});
+        QCOMPARE(ReadAll(ServerPath("frank", "Chosen/b.txt")), QByteArray("new b"));
+        QCOMPARE(ReadAll(ServerPath("frank", "Chosen/Dir/inner.txt")), QByteArray("inner"));
+        QCOMPARE(u.session.GetCurrentFolder(), QString("/home/frank/Chosen"));
+        QVERIFY(!u.session.Busy());
+    }
+
     // The mail text goes to the home folder, asked nothing.
     void textUpload() {
         Uploader u(*fixture_);
