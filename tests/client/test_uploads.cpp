@@ -167,7 +167,9 @@ private slots:
         QProcess writer;
         writer.start("/bin/sh", {"-c", "exec 3>>\"$0\"; sleep 20", written});
         QVERIFY(writer.waitForStarted());
-        QTRY_VERIFY(QDir(QString("/proc/%1/fd").arg(writer.processId())).entryList(QDir::System).size() > 3);
+        // Until the shell has opened it, the file is not held.
+        QTRY_COMPARE(QFile::symLinkTarget(QString("/proc/%1/fd/3").arg(writer.processId())),
+                     QFileInfo(written).canonicalFilePath());
         u.drops.Drop({written}, {});
         writer.kill();
         writer.waitForFinished();
