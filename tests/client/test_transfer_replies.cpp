@@ -12,6 +12,8 @@
 #include "storage_session.h"
 #include "tables.h"
 #include "thumbnails.h"
+#include "upload_drop.h"
+#include "uploads.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -160,6 +162,25 @@ private slots:
         QCOMPARE(s->Sent("SITE rellock"), released ? QStringList{"SITE rellock doc.txt"} : QStringList{});
         QVERIFY(!s->session->Busy());
         QVERIFY(s->session->AliveTimer().isActive());
+    }
+
+    // A folder the server marks as not writable takes no drops: nothing is stored.
+    void readOnlyFolderRefusesDrops() {
+        auto s = SignIn(ListLine("a.txt"));
+        QVERIFY(s);
+        s->peer.On("SITE GETPERMS", "201 Read only\r\n");
+        s->session->UpdatePermissions();
+        QVERIFY(!s->session->WriteAllowed());
+        FileUploads uploads(*s->session, s->window);
+        DropUploads drops(*s->session, s->window, uploads);
+        QVERIFY(!drops.AcceptsDrops());
+        QFile file(s->sandbox.path() + "/dropped.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        drops.Drop({file.fileName()}, {});
+        QVERIFY(s->Sent("STOR").isEmpty());
+        QVERIFY(s->prompts.messages.isEmpty());
     }
 
     // Listing names that would leave the target folder, or that no file system takes, are
