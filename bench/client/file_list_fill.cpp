@@ -1,15 +1,15 @@
 // File list fill: from the first listing line of a 10,000-entry folder to the sorted,
 // painted list (the real session model, sort proxy and views, in this process), against
 // parsing the same lines alone; and the re-sort of a header click.
-#include "entry_list_model.h"
-#include "file_list_view.h"
-#include "file_list_widget.h"
-#include "file_navigator.h"
-#include "ftp_parse.h"
-#include "process_services.h"
-#include "session_window.h"
-#include "storage_session.h"
-#include "tables.h"
+#include "core/files/file_navigator.h"
+#include "core/listing/entry_list_model.h"
+#include "core/listing/ftp_parse.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/filepage/file_list_view.h"
+#include "gui/filepage/file_list_widget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

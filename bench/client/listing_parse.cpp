@@ -1,11 +1,11 @@
 // Listing parse rate: ParseListingLine and the whole OnListingLine path against a plain
 // line-splitting pass over the same text, in the same run.
-#include "clock.h"
-#include "folder_listing.h"
-#include "ftp_parse.h"
-#include "message_box.h"
-#include "process_services.h"
-#include "tables.h"
+#include "core/listing/folder_listing.h"
+#include "core/listing/ftp_parse.h"
+#include "core/util/clock.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

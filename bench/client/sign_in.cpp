@@ -1,11 +1,11 @@
 // Sign-in to the listed home folder through the real relay and the reference server.
 // The relay waits one second before its greeting: that is the floor of every sign-in.
-#include "message_box.h"
-#include "process_services.h"
-#include "session_window.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

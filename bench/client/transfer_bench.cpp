@@ -3,14 +3,14 @@
 // file each way, then a folder of small files each way. Small files cost a data link each
 // (with the relay's key exchange) and the client's per-file requests; the per-file times
 // and the commands per file say where the time goes.
-#include "downloads.h"
+#include "core/files/downloads.h"
+#include "core/files/uploads.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "ftp_probe.h"
-#include "process_services.h"
-#include "session_window.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
-#include "uploads.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session_window.h"
+#include "core/session/session_window.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompts.h"
+#include "core/util/prompts.h"
 
 #include <QList>
 #include <QQueue>

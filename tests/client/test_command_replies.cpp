@@ -1,5 +1,5 @@
 // Reading the server's replies and keeping secrets out of the log.
-#include "command_replies.h"
+#include "core/session/command_replies.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Downloads and opens through the real relay and reference server.
-#include "launch.h"
-#include "log.h"
-#include "process_services.h"
-#include "remote_file_opener.h"
-#include "tables.h"
+#include "core/files/remote_file_opener.h"
+#include "core/launch/launch.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "transfer_fixture.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Files dropped on a control and dragged out of it: what the target accepts and reports, and
 // data made only when a target asks for it.
-#include "drop_file_source.h"
-#include "drop_file_target.h"
+#include "gui/common/drop_file_source.h"
+#include "gui/common/drop_file_target.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,11 +1,11 @@
 // The file list's model and order: columns, size texts, icon names, cut marks, thumbnails,
 // resets around saved listings, and the sort proxy.
-#include "entry_list_model.h"
-#include "entry_sort_proxy.h"
-#include "folder_listing.h"
-#include "process_services.h"
-#include "size_text.h"
-#include "tables.h"
+#include "core/listing/entry_list_model.h"
+#include "core/listing/entry_sort_proxy.h"
+#include "core/listing/folder_listing.h"
+#include "core/listing/size_text.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>

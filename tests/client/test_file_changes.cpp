@@ -1,14 +1,14 @@
 // Delete, rename and new folder through the real relay and the reference server; every
 // case looks at the server's tree on disk afterwards.
-#include "file_changes.h"
-#include "log.h"
-#include "message_box.h"
-#include "process_services.h"
+#include "core/files/file_changes.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "recording_window.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,16 +1,16 @@
 // The file list and its navigation through the real relay and the reference server.
-#include "entry_list_model.h"
-#include "file_list_view.h"
-#include "file_list_widget.h"
-#include "file_navigator.h"
-#include "file_opener.h"
-#include "player_link.h"
-#include "process_services.h"
+#include "core/files/file_navigator.h"
+#include "core/files/file_opener.h"
+#include "core/listing/entry_list_model.h"
+#include "core/player/player_link.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/filepage/file_list_view.h"
+#include "gui/filepage/file_list_widget.h"
 #include "recording_window.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
 
 #include <QDateTime>
 #include <QHeaderView>

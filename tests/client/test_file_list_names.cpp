@@ -1,14 +1,14 @@
 // The file list with names no sane server sends, and the list's font keys; the listing
 // lines are fed in directly (no server can hold a "/" in a name).
-#include "entry_list_model.h"
-#include "file_list_view.h"
-#include "file_list_widget.h"
-#include "file_navigator.h"
-#include "process_services.h"
+#include "core/files/file_navigator.h"
+#include "core/listing/entry_list_model.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/filepage/file_list_view.h"
+#include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/transfer_progress_bar.h"
 #include "recording_window.h"
-#include "storage_session.h"
-#include "tables.h"
-#include "transfer_progress_bar.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 // What the file list's menu offers for a selection.
-#include "file_menu_rules.h"
+#include "core/files/file_menu_rules.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The transfer progress: thirds of a percent, when the bar and the status line are drawn,
 // and the bar's pixels at 1x and 2x.
-#include "process_services.h"
+#include "core/files/transfer_progress.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/filepage/transfer_progress_bar.h"
 #include "recording_window.h"
-#include "storage_session.h"
-#include "tables.h"
-#include "transfer_progress.h"
-#include "transfer_progress_bar.h"
 
 #include <QImage>
 #include <QSignalSpy>

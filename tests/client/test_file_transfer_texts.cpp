@@ -1,8 +1,8 @@
 // Size texts of the file list and the status line's transfer text.
-#include "process_services.h"
-#include "size_text.h"
-#include "tables.h"
-#include "transfer_progress.h"
+#include "core/files/transfer_progress.h"
+#include "core/listing/size_text.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 
 #include <QLocale>
 #include <QTest>

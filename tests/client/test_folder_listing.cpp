@@ -1,9 +1,9 @@
 // Entries from listing lines: pending lines, the entry record, special names, parent
 // entry, collection mode and the list model.
-#include "entry_list_model.h"
-#include "folder_listing.h"
-#include "process_services.h"
-#include "tables.h"
+#include "core/listing/entry_list_model.h"
+#include "core/listing/folder_listing.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The FTP component against a real vsftpd on loopback.
-#include "folder_listing.h"
-#include "ftp_client.h"
-#include "process_services.h"
+#include "core/ftp/ftp_client.h"
+#include "core/listing/folder_listing.h"
+#include "core/util/process_services.h"
 #include "test_support.h"
 #include "vsftpd_server.h"
 

@@ -1,7 +1,7 @@
 // Reply and listing line ends as some servers send them: lone line feeds, multi-line
 // replies, and a listing line cut between two network reads. A scripted peer on loopback
 // controls the byte stream exactly, which no real server lets a test do.
-#include "ftp_client.h"
+#include "core/ftp/ftp_client.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

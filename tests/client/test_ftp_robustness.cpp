@@ -1,6 +1,6 @@
 // The FTP component against a peer that misbehaves on cue: replies nobody asked for, over-long
 // lines, downloads that fail or break off, and a listener that is not there yet.
-#include "ftp_client.h"
+#include "core/ftp/ftp_client.h"
 #include "scripted_ftp_peer.h"
 #include "test_support.h"
 

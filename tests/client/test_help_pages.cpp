@@ -1,10 +1,10 @@
 // Which help and welcome page is opened and how: local pages, the portal sign-in form, the
 // offline page with the user's language, the logout page, and the welcome page's probe.
-#include "help_page_request.h"
-#include "log.h"
-#include "process_services.h"
-#include "welcome_credentials.h"
-#include "welcome_page_probe.h"
+#include "core/help/help_page_request.h"
+#include "core/help/welcome_credentials.h"
+#include "core/help/welcome_page_probe.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
 // Pictures the server made (thumbnails) drawn into a bitmap, and files that are no such picture.
-#include "jpeg_picture.h"
+#include "gui/common/jpeg_picture.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Opening a local file in its registered program: associations, desktop entries, Exec lines and the
 // launch rules, each test in private XDG folders and a private PATH holding recording scripts.
-#include "desktop_entry.h"
-#include "launch.h"
-#include "log.h"
+#include "core/launch/desktop_entry.h"
+#include "core/launch/launch.h"
+#include "core/util/log.h"
 #include "test_support.h"
 
 #include <QDir>

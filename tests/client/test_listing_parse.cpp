@@ -1,6 +1,6 @@
 // Listing lines of every style the parser reads, as real servers write them.
-#include "clock.h"
-#include "ftp_parse.h"
+#include "core/listing/ftp_parse.h"
+#include "core/util/clock.h"
 
 #include <QTest>
 

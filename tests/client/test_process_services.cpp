@@ -1,10 +1,10 @@
 // Process list, relay start, settings store, version and shortcut files.
-#include "config.h"
-#include "process_services.h"
-#include "settings_store.h"
-#include "shortcut_file.h"
-#include "start_options.h"
-#include "system_proxy.h"
+#include "core/util/config.h"
+#include "core/util/process_services.h"
+#include "core/util/settings_store.h"
+#include "core/util/shortcut_file.h"
+#include "core/util/start_options.h"
+#include "core/util/system_proxy.h"
 #include "test_support.h"
 
 #include <QDir>

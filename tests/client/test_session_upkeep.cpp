@@ -1,15 +1,15 @@
 // The storage session against a scripted server: what the timers may do inside a request,
 // which replies end a session, sign-out in the middle of a transfer, the path label, the
 // free-space check after a listing, the single requests and the idle work queue.
-#include "log.h"
-#include "process_services.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "recording_window.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
-#include "storage_session.h"
-#include "tables.h"
 #include "test_support.h"
-#include "text_format.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,15 +1,15 @@
 // Sharing through the real relay and the reference server: the shared folder's password,
 // the sharing command's menu texts and the sharing dialog, checked by what the client sent
 // and by what the server keeps.
-#include "folder_sharing.h"
-#include "message_box.h"
-#include "process_services.h"
+#include "core/session/storage_session.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/sharing/folder_sharing.h"
+#include "gui/sharing/sharing_dialog.h"
 #include "recording_window.h"
 #include "scripted_prompts.h"
-#include "sharing_dialog.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The rule for sharing passwords and the message that refuses a password.
+#include "core/sharing/sharing_password.h"
 #include "scripted_prompts.h"
-#include "sharing_password.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The sharing dialog with server replies the reference server does not give an owner:
 // refusals of sharing and of stopping it, and folder-password replies without a password.
-#include "folder_sharing.h"
-#include "process_services.h"
+#include "core/session/storage_session.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/sharing/folder_sharing.h"
+#include "gui/sharing/sharing_dialog.h"
 #include "recording_window.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
-#include "sharing_dialog.h"
-#include "storage_session.h"
-#include "tables.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

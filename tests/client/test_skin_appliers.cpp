@@ -1,11 +1,11 @@
 // The view-table appliers: positions, right alignment, pictures by key and from templates,
 // fonts, colours, hints, the toolbar, and tables with missing or bad values.
-#include "image_button.h"
-#include "log.h"
-#include "short_label.h"
-#include "skin_image.h"
+#include "core/util/log.h"
+#include "gui/skin/image_button.h"
+#include "gui/skin/short_label.h"
+#include "gui/skin/skin_image.h"
+#include "gui/skin/view_appliers.h"
 #include "test_skin_fixture.h"
-#include "view_appliers.h"
 
 #include <QAction>
 #include <QFontDatabase>

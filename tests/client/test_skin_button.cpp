@@ -1,6 +1,6 @@
 // The image button: sizing from its pictures and caption, painting with and without the
 // mouse over it, clicks.
-#include "image_button.h"
+#include "gui/skin/image_button.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

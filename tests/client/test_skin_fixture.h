@@ -2,9 +2,9 @@
 
 // A private program folder for the skin tests: their own text and view tables and small
 // pictures in data/z2/skin/.
-#include "process_services.h"
-#include "skin_pictures.h"
-#include "tables.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/skin/skin_pictures.h"
 #include "test_support.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 // The shortening label: never wider than its width unless only "..." is left, the longest
 // prefix that fits, the full caption kept.
-#include "short_label.h"
+#include "gui/skin/short_label.h"
 
 #include <QTest>
 

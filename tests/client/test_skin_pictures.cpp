@@ -1,5 +1,5 @@
 // Skin picture loading: the key colour, the double-size variants, masks and view keys.
-#include "log.h"
+#include "core/util/log.h"
 #include "test_skin_fixture.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // The sliding companion window: distance from time, end states, toggling while sliding
 // and following the anchor. Time is stepped by hand; each step runs one animation tick.
-#include "form_slider.h"
+#include "gui/skin/form_slider.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The border-picture window (layout, see-through corners, moving), the panel's bevels, the
 // dialog base and the list view without a horizontal scroll bar.
-#include "log.h"
-#include "no_hscroll_list_view.h"
-#include "ok_cancel_dialog.h"
-#include "skin_image.h"
-#include "skin_panel.h"
-#include "static_form.h"
+#include "core/util/log.h"
+#include "gui/skin/no_hscroll_list_view.h"
+#include "gui/skin/ok_cancel_dialog.h"
+#include "gui/skin/skin_image.h"
+#include "gui/skin/skin_panel.h"
+#include "gui/skin/static_form.h"
 #include "test_skin_fixture.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 // Where a new window opens, and the signals that ask the program to stop.
-#include "termination_signals.h"
-#include "window_placement.h"
+#include "core/util/termination_signals.h"
+#include "core/util/window_placement.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,12 +1,12 @@
 // The storage session through the real relay and the reference server.
-#include "log.h"
-#include "process_services.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "recording_window.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
-#include "tables.h"
-#include "text_format.h"
 
 #include <QSignalSpy>
 #include <QTest>

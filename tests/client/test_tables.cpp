@@ -1,12 +1,12 @@
 // Text table, view table, configuration file and cache folder rules.
-#include "config.h"
-#include "log.h"
-#include "message_box.h"
-#include "process_services.h"
+#include "core/util/config.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "scripted_prompts.h"
-#include "tables.h"
 #include "test_support.h"
-#include "text_format.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Server time conversion, the search date reader and the path and text helpers.
-#include "date_time.h"
-#include "text_utils.h"
+#include "core/util/date_time.h"
+#include "core/util/text_utils.h"
 
 #include <QLocale>
 #include <QTest>

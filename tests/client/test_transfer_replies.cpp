@@ -1,19 +1,19 @@
 // Opens and downloads against a scripted server: every lock reply, and names no honest
 // server sends (steps up, slashes, control characters, overlong names, a folder that
 // contains itself).
-#include "downloads.h"
-#include "edit_handoff.h"
-#include "log.h"
-#include "process_services.h"
+#include "core/files/downloads.h"
+#include "core/files/edit_handoff.h"
+#include "core/files/remote_file_opener.h"
+#include "core/files/thumbnails.h"
+#include "core/files/upload_drop.h"
+#include "core/files/uploads.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "recording_window.h"
-#include "remote_file_opener.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
-#include "storage_session.h"
-#include "tables.h"
-#include "thumbnails.h"
-#include "upload_drop.h"
-#include "uploads.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -214,7 +214,7 @@ private slots:
         }
         QCOMPARE(QFile(target + "/ok.txt").size(), 7);
         QVERIFY(log.Contains("folders nested deeper than"));
-        for (const QString &refused : {"../evil.txt", "sub/evil.txt", "cr\\x0dname.txt"})
+        for (const QString refused : {"../evil.txt", "sub/evil.txt", "cr\\x0dname.txt"})
             QVERIFY2(!names.contains(refused) || log.Contains(refused), qPrintable(refused));
     }
 

@@ -1,12 +1,12 @@
 // Uploads and drops through the real relay and reference server.
-#include "clock.h"
-#include "log.h"
-#include "message_box.h"
-#include "process_services.h"
-#include "tables.h"
+#include "core/files/upload_drop.h"
+#include "core/files/uploads.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
 #include "transfer_fixture.h"
-#include "upload_drop.h"
-#include "uploads.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The main window with a damaged view table or missing skin pictures: it still lays out,
 // says what is missing and signs in; and its corners are see-through where the skin is.
-#include "log.h"
+#include "core/util/log.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"

@@ -1,9 +1,9 @@
 // The main window's size on its work area, maximising and restoring, and which pages and
 // side buttons a signed-out, a full and a buddy session see.
-#include "form_slider.h"
+#include "gui/skin/form_slider.h"
+#include "gui/skin/short_label.h"
+#include "gui/skin/skin_image.h"
 #include "scripted_prompts.h"
-#include "short_label.h"
-#include "skin_image.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"
 #include "window_test_main.h"

@@ -1,6 +1,6 @@
 // The welcome page's sign-in boxes and the help panel's pages: which page it opens for
 // whom, the portal sign-in, the logout page and the panel's close button.
-#include "log.h"
+#include "core/util/log.h"
 #include "recording_web_server.h"
 #include "running_devserver.h"
 #include "running_relay.h"

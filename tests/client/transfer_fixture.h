@@ -4,11 +4,11 @@
 // relay and reference server, with the transfer objects around it, a cache folder of its
 // own and a place to write local files. Each test prepares its own folder in frank's home.
 
-#include "downloads.h"
+#include "core/files/downloads.h"
+#include "core/session/storage_session.h"
 #include "recording_window.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
-#include "storage_session.h"
 
 #include <QDir>
 #include <QFile>

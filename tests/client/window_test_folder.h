@@ -2,9 +2,9 @@
 
 // A private copy of the shipped program folder (tables and pictures) whose text and view
 // keys and pictures a test may change; the program folder points at it while it exists.
-#include "process_services.h"
-#include "skin_pictures.h"
-#include "tables.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "gui/skin/skin_pictures.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -2,11 +2,11 @@
 
 // The main window as the program builds it (layout, then the help panel attached), on a
 // given work area, shown.
-#include "help_window.h"
-#include "image_button.h"
-#include "main_window.h"
-#include "storage_session.h"
-#include "welcome_frame.h"
+#include "core/session/storage_session.h"
+#include "gui/help/help_window.h"
+#include "gui/help/welcome_frame.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/skin/image_button.h"
 
 #include <QLineEdit>
 #include <QTest>

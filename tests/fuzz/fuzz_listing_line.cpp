@@ -1,5 +1,5 @@
 // libFuzzer target: one listing line of any content through the parser.
-#include "ftp_parse.h"
+#include "core/listing/ftp_parse.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // libFuzzer target: a listing stream cut into pieces at arbitrary places, fed line by line
 // the way the FTP component delivers it, through the pending-line join.
-#include "folder_listing.h"
-#include "message_box.h"
+#include "core/listing/folder_listing.h"
+#include "core/util/message_box.h"
 
 #include <QLoggingCategory>
 

@@ -5,14 +5,14 @@ quorix_add_fuzzer(fuzz_pac_comments SOURCES tests/fuzz/fuzz_pac_comments.cpp rel
 quorix_add_fuzzer(fuzz_pac_functions SOURCES tests/fuzz/fuzz_pac_functions.cpp relay/pac_script_text.cpp)
 quorix_add_fuzzer(fuzz_pac_answer SOURCES tests/fuzz/fuzz_pac_answer.cpp relay/pac_answer.cpp)
 quorix_add_fuzzer(fuzz_listing_line QT
-  SOURCES tests/fuzz/fuzz_listing_line.cpp client/session/ftp_parse.cpp client/shell/clock.cpp
-          client/shell/date_time.cpp
-  INCLUDES client/shell client/session)
+  SOURCES tests/fuzz/fuzz_listing_line.cpp client/core/listing/ftp_parse.cpp client/core/util/clock.cpp
+          client/core/util/date_time.cpp
+  INCLUDES client)
 quorix_add_fuzzer(fuzz_listing_stream QT
-  SOURCES tests/fuzz/fuzz_listing_stream.cpp client/session/folder_listing.cpp
-          client/session/file_found_data.cpp client/session/ftp_parse.cpp client/shell/tables.cpp
-          client/shell/key_table.cpp client/shell/log.cpp client/shell/message_box.cpp client/shell/prompts.cpp
-          client/shell/process_services.cpp client/shell/config.cpp client/shell/text_format.cpp
-          client/shell/text_utils.cpp client/shell/clock.cpp client/shell/date_time.cpp
-  INCLUDES client/shell client/session
+  SOURCES tests/fuzz/fuzz_listing_stream.cpp client/core/listing/folder_listing.cpp
+          client/core/listing/file_found_data.cpp client/core/listing/ftp_parse.cpp client/core/util/tables.cpp
+          client/core/util/key_table.cpp client/core/util/log.cpp client/core/util/message_box.cpp client/core/util/prompts.cpp
+          client/core/util/process_services.cpp client/core/util/config.cpp client/core/util/text_format.cpp
+          client/core/util/text_utils.cpp client/core/util/clock.cpp client/core/util/date_time.cpp
+  INCLUDES client
   DEFINES QUORIX_VERSION="0.1.0")

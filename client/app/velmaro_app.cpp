@@ -1,0 +1,185 @@
+#include "app/velmaro_app.h"
+
+#include "app/splash_window.h"
+#include "core/files/file_navigator.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/settings_store.h"
+#include "core/util/shortcut_file.h"
+#include "core/util/shutdown_flag.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
+#include "core/util/window_placement.h"
+#include "gui/help/help_window.h"
+#include "gui/help/welcome_frame.h"
+#include "gui/mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QThread>
+
+VelmaroApp::VelmaroApp(StartOptions options, int relayPort, int splashMs)
+    : options_(std::move(options)), relayPort_(relayPort), splashMs_(splashMs) {
+    InstallPrompts(&prompts_);
+    // The desktop session ends or someone asks the program to stop: no question may block it.
+    connect(&termination_, &TerminationSignals::terminationRequested, this, [this] { CloseRequest(false); });
+}
+
+VelmaroApp::~VelmaroApp() {
+    InstallPrompts(nullptr);
+}
+
+bool VelmaroApp::Start() {
+    QApplication::setApplicationDisplayName(QString());
+    LaunchRelay(relayPort_);
+
+    std::unique_ptr<TSplash> splash;
+    if (!options_.openMode) {
+        Log(QStringLiteral("Creating splash"));
+        splash = std::make_unique<TSplash>();
+        Log(QStringLiteral("Showing splash"));
+        splash->show();
+        Log(QStringLiteral("Updating splash"));
+        QCoreApplication::processEvents();
+        QThread::msleep(splashMs_); // the product's card stays up while the relay starts
+    }
+
+    Log(QStringLiteral("creating main form"));
+    if (!CreateMainWindow())
+        return false;
+    help_ = std::make_unique<TfrmHelp>(main_.get());
+    main_->AttachHelpWindow(help_.get());
+
+    if (options_.openMode) {
+        main_->SetOpenMode(true);
+        if (!OpenShortcut(options_.shortcutFile)) {
+            ExitProgram();
+            return false;
+        }
+    } else {
+        main_->show();
+        main_->Welcome().FocusUserName();
+    }
+    Log(QStringLiteral("Freeing Splash"));
+    splash.reset();
+    return !exiting_;
+}
+
+bool VelmaroApp::CreateMainWindow() {
+    main_ = std::make_unique<TfrmVYX>(relayPort_);
+    prompts_.SetParentWindow(main_.get());
+    connect(main_.get(), &TfrmVYX::closeRequested, this, [this] { CloseRequest(true); });
+    connect(main_.get(), &TfrmVYX::exitRequested, this, &VelmaroApp::ExitProgram);
+
+    config_ = ReadConfigFile();
+    if (!config_.ok) {
+        Log(QStringLiteral("The configuration cannot be used: ") + config_.error);
+        Destroy();
+        return false;
+    }
+    main_->SetCacheFolder(config_.cacheFolder);
+    main_->ImplementUISettings();
+    std::optional<QPoint> asker;
+    if (const auto last = TakeLastPosition())
+        asker = QPoint(last->first, last->second);
+    DeleteProxyWarned();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    main_->move(
+        InitialWindowPosition(asker, main_->size(), screen ? screen->geometry() : QRect(0, 0, 1024, 768)));
+    Log(QStringLiteral("Instance number %1").arg(InstanceNumber()));
+    return true;
+}
+
+bool VelmaroApp::OpenShortcut(const QString &file) {
+    const ShortcutFile shortcut = ReadShortcutFile(file);
+    if (!shortcut.ok) {
+        ShowPlainMessage(shortcut.error);
+        return false;
+    }
+    TextRequest question;
+    question.caption = shortcut.filename;
+    question.prompt = FormatText(GetText(QStringLiteral("openshortcut.prompt")), {shortcut.username});
+    question.secret = true;
+    const std::optional<QString> password = CurrentPrompts().AskText(question);
+    if (!password || password->isEmpty())
+        return false;
+    if (!main_->Session().Login(shortcut.username, *password))
+        return false;
+    main_->Navigator().OpenFileInFolder(shortcut.filename, shortcut.path);
+    // The window stays hidden: with no edit running for the file there is nothing left for
+    // this process to do, and nobody could end it.
+    if (main_->ActiveMonitorCount() == 0)
+        return false;
+    return true;
+}
+
+void VelmaroApp::CloseRequest(bool ask) {
+    if (exiting_ || !main_)
+        return;
+    TStorageSession &session = main_->Session();
+    if (ask && session.CheckConnection() &&
+        ShowMessageByKey(QStringLiteral("disconnect"), MessageKind::Warning, MessageButtons::YesNo) !=
+            MessageResult::Yes)
+        return;
+    if (session.Busy())
+        session.SetCancel(true);
+    QCoreApplication::processEvents();
+    ExitProgram();
+}
+
+void VelmaroApp::ExitProgram() {
+    if (exiting_)
+        return;
+    // Files still open for editing: a signed-in user may keep the program running for them.
+    if (main_ && main_->ActiveMonitorCount() > 0 && main_->Session().IsSignedIn() &&
+        ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo) !=
+            MessageResult::Yes) {
+        main_->UpdatePages();
+        return;
+    }
+    exiting_ = true;
+    ShutdownFlag() = true;
+    if (main_) {
+        TStorageSession &session = main_->Session();
+        session.SetCancel(true);
+        QCoreApplication::processEvents();
+        // A running transfer ends at once; QUIT only on a connection that is still idle.
+        if (!session.Ftp().Ready())
+            session.Ftp().Abort();
+        if (session.Ftp().Connected())
+            session.Ftp().Quit();
+        session.StatusTimer().stop();
+        session.AliveTimer().stop();
+        main_->UpdatePages();
+    }
+    if (IsLastInstance())
+        StopProcesses(RelayProgramPath());
+    QCoreApplication::processEvents();
+    QCoreApplication::exit(0);
+}
+
+int VelmaroApp::Run() {
+    Log(QStringLiteral("Running Application"));
+    const int code = QApplication::exec();
+    Destroy();
+    return code;
+}
+
+void VelmaroApp::Destroy() {
+    ShutdownFlag() = true;
+    if (main_) {
+        main_->Session().StatusTimer().stop();
+        main_->Session().IdleQueue().Close();
+        if (main_->Session().Ftp().Connected() && main_->Session().Ftp().Ready())
+            main_->Session().Ftp().Quit();
+        main_->Session().Ftp().Close();
+    }
+    help_.reset();
+    main_.reset();
+    if (config_.ok && IsLastInstance())
+        DeleteCacheFolder(config_.cacheFolder);
+    DeleteSettingsKey();
+}

@@ -1,0 +1,187 @@
+#include "core/files/downloads.h"
+
+#include "core/files/local_names.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
+#include "core/util/text_utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+
+// Undoes a step when the scope ends, however it ends.
+template <typename Step> class AtExit {
+public:
+    explicit AtExit(Step step) : step_(std::move(step)) {}
+    ~AtExit() { step_(); }
+    AtExit(const AtExit &) = delete;
+    AtExit &operator=(const AtExit &) = delete;
+
+private:
+    Step step_;
+};
+
+} // namespace
+
+FileDownloads::FileDownloads(TStorageSession &session, SessionWindow &window, QObject *parent)
+    : QObject(parent), session_(session), window_(window) {}
+
+QString FileDownloads::OpenFolder(int number) const {
+    return QStringLiteral("%1/%2_%3").arg(cacheFolder_).arg(QCoreApplication::applicationPid()).arg(number);
+}
+
+QString FileDownloads::TemporaryDownloadFolder() const {
+    return QStringLiteral("%1/%2_%3_%4")
+        .arg(cacheFolder_)
+        .arg(InstanceNumber())
+        .arg(QCoreApplication::applicationPid())
+        .arg(downloadNumber_);
+}
+
+bool FileDownloads::ProtectedDownload(const QString &remoteName, const QString &localPath, bool quiet) {
+    return Download(remoteName, localPath, quiet, false);
+}
+
+bool FileDownloads::ProtectedDownloadGenerated(const QString &remoteName, const QString &localPath,
+                                               bool quiet) {
+    return Download(remoteName, localPath, quiet, true);
+}
+
+bool FileDownloads::Download(const QString &remoteName, const QString &localPath, bool quiet,
+                             bool generated) {
+    if (session_.Cancelled())
+        return false;
+    session_.EnsureConnected();
+    const bool showProgress = !quiet;
+    QMutexLocker monitorLock(&monitorLock_);
+    AtExit restoreLabel([this] { session_.UpdatePathLabel(); });
+
+    const QString lastListed = session_.CurrentFolder();
+    if (showProgress) {
+        window_.SetPathLabel(FormatText(GetText(QStringLiteral("downloading")),
+                                        {TransferDisplayPath(lastListed, remoteName)}));
+    }
+
+    qint64 size = -1;
+    if (!generated) {
+        session_.Ftp().Settings().remoteFolder.clear();
+        size = session_.RemoteSize(CollapseSlashes(remoteName));
+    } else if (session_.CheckConnection()) {
+        size = session_.RemoteSize(remoteName);
+    }
+    if (size < 0) {
+        Log(generated ? QStringLiteral("ProtectedDownload: File not found")
+                      : QStringLiteral("ProtectedDownload: Remote file \"%1\" not found").arg(remoteName));
+        if (generated)
+            Log(QStringLiteral("Exception in ProtectedDownload"));
+        return false;
+    }
+
+    const bool lockControls = !generated || !quiet;
+    if (generated && showProgress)
+        window_.StartProgress();
+    if (lockControls)
+        window_.SetFileControlsEnabled(false);
+    if (!generated && showProgress)
+        window_.StartProgress();
+    session_.SetTransferTotal(size);
+    const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath);
+    if (lockControls)
+        window_.SetFileControlsEnabled(true);
+    window_.StopProgress();
+    if (!ok) {
+        Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastResponse()));
+        if (generated)
+            Log(QStringLiteral("Exception in ProtectedDownload"));
+    }
+    return true;
+}
+
+bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
+    const TListingSnapshot savedListing = session_.Listing().SaveListing();
+    const QString remoteFolder = session_.GetCurrentFolder();
+    if (folder.isEmpty())
+        NextDownloadNumber();
+    session_.SetBusy(true);
+    bool completed = true;
+    {
+        AtExit finish([this] {
+            session_.SetBusy(false);
+            session_.RefreshListing();
+            session_.FreeSpaceCheck();
+        });
+        for (QString &name : names) {
+            if (folder.isEmpty())
+                folder = TemporaryDownloadFolder();
+            DownloadItem(name, folder);
+            name = folder + QLatin1Char('/') + name;
+            session_.ProtectedCD(remoteFolder);
+        }
+        session_.Listing().RestoreListing(savedListing);
+        session_.SetTransferTotal(0);
+        window_.ClearProgressBar();
+        if (session_.Cancelled()) {
+            session_.SetCancel(false);
+            session_.AliveTimer().start();
+            completed = false;
+        }
+    }
+    return completed;
+}
+
+void FileDownloads::DownloadItem(const QString &name, const QString &folder) {
+    if (session_.Cancelled() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return;
+    const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
+    if (!entry)
+        return;
+    if (!IsPlainLocalName(name)) {
+        Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
+        return;
+    }
+    QCoreApplication::processEvents();
+    if (!QDir().mkpath(folder)) {
+        Log(QStringLiteral("Cannot create the folder \"%1\"").arg(folder));
+        return;
+    }
+    if (entry->IsFolder())
+        DownloadFolder(name, folder);
+    else
+        ProtectedDownload(name, folder + QLatin1Char('/') + name, false);
+}
+
+void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
+    if (folderDepth_ >= kMaxFolderDepth) {
+        Log(QStringLiteral("Download of \"%1\" stopped: folders nested deeper than %2")
+                .arg(name)
+                .arg(kMaxFolderDepth));
+        return;
+    }
+    const TListingSnapshot savedListing = session_.Listing().SaveListing();
+    const QString remoteFolder = session_.GetCurrentFolder();
+    if (!session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name)) {
+        // Listing the folder we are still in would download it into itself.
+        Log(QStringLiteral("Download of folder \"%1\" skipped: it cannot be entered").arg(name));
+        return;
+    }
+    const QString localName = rawNames_ ? name : session_.Listing().DisplayName(name, true);
+    const QString localFolder = folder + QLatin1Char('/') + (IsPlainLocalName(localName) ? localName : name);
+    QDir().mkpath(localFolder);
+
+    ++folderDepth_;
+    session_.RefreshListing();
+    const QList<TFileFoundData> entries = session_.Listing().Entries();
+    for (const TFileFoundData &entry : entries)
+        DownloadItem(entry.Name(), localFolder);
+    --folderDepth_;
+
+    session_.Listing().RestoreListing(savedListing);
+    session_.ProtectedCD(remoteFolder);
+}

@@ -1,0 +1,241 @@
+#include "core/files/file_changes.h"
+
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/tables.h"
+#include "core/util/text_utils.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace {
+
+const QString kFolderMark = QStringLiteral("=D");
+const QString kFileMark = QStringLiteral("=F");
+
+// A listing that is due while another operation runs is tried again this often, this many
+// times (a minute in all), and then left to the next listing.
+constexpr int kRetryListingMs = 250;
+constexpr int kMaxListingTries = 240;
+
+// A listed name in a log line: a line break in it must not start a line of its own.
+QString LoggedName(QString name) {
+    return name.replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QString PathOfItem(const QString &item) {
+    return item.left(item.lastIndexOf(QLatin1Char('=')));
+}
+
+bool IsYes(const QString &key, const QString &shownPath = {}) {
+    return ShowMessageByKey(key, MessageKind::Warning, MessageButtons::YesNo, shownPath) ==
+           MessageResult::Yes;
+}
+
+} // namespace
+
+FileChanges::FileChanges(TStorageSession &session, SessionWindow &window, QObject *parent)
+    : QObject(parent), session_(session), window_(window) {
+    newFolderListing_.setSingleShot(true);
+    newFolderListing_.setTimerType(Qt::PreciseTimer);
+    connect(&newFolderListing_, &QTimer::timeout, this, &FileChanges::ListNewFolder);
+}
+
+bool FileChanges::IsPlainEntryName(const QString &name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QLatin1Char('\n')) && !name.contains(QChar(0));
+}
+
+QString FileChanges::SharedFolderPath() const {
+    return CollapseSlashes(session_.HomeFolder() + QLatin1Char('/') + TFolderListing::kSharedFolderName);
+}
+
+// ---- delete -----------------------------------------------------------------------------
+
+QStringList FileChanges::DeleteList(const QString &folder, const QStringList &names) const {
+    QStringList items;
+    for (const QString &name : names) {
+        const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
+        if (!entry || !IsPlainEntryName(name)) {
+            Log(QStringLiteral("not deleted, no plain entry of this folder: ") + LoggedName(name));
+            continue;
+        }
+        const QString item = folder + QLatin1Char('/') + name + (entry->IsFolder() ? kFolderMark : kFileMark);
+        Log(QStringLiteral("added ") + item);
+        items.append(item);
+    }
+    return items;
+}
+
+void FileChanges::DeleteEntries(const QStringList &names) {
+    if (names.isEmpty() || session_.Busy() || session_.ListingInProgress())
+        return;
+    Log(QStringLiteral("entering delete proc"));
+    const QString folder = session_.Listing().RemoteFolder();
+    window_.BeginListUpdate();
+    session_.AliveTimer().stop();
+    session_.SetBusy(true);
+
+    QStringList items = DeleteList(folder, names);
+    items.sort(Qt::CaseInsensitive);
+    session_.Ftp().Settings().remoteFolder.clear();
+    remaining_ = total_ = items.size();
+    processed_ = 0;
+    const bool several = items.size() > 1;
+    const bool allConfirmed = several && IsYes(QStringLiteral("confirmdeletesel"));
+    if (!several || allConfirmed) {
+        RunDeletePass(items, false, allConfirmed);
+        RunDeletePass(items, true, allConfirmed);
+    }
+
+    session_.SetBusy(false); // also clears the cancel flag and the progress bar
+    remaining_ = processed_ = total_ = 0;
+    session_.ProtectedCD(folder);
+    session_.Ftp().CloseDataConnection();
+    window_.EndListUpdate();
+    session_.RefreshListing();
+    session_.AliveTimer().start();
+    QCoreApplication::processEvents();
+    Log(QStringLiteral("leaving delete proc"));
+    session_.FreeSpaceCheck();
+    window_.SetBusyCursor(false);
+}
+
+void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool allConfirmed) {
+    // The file text carries no blank before the count, the folder text gets one.
+    const QString prefix = folders ? GetText(QStringLiteral("deletingfolders")) + QLatin1Char(' ')
+                                   : GetText(QStringLiteral("deletingfiles"));
+    const QString suffix = GetText(QStringLiteral("itemsremaining"));
+    for (const QString &item : items) {
+        if (session_.Cancelled())
+            return;
+        const bool folder = item.endsWith(kFolderMark);
+        if (folder == folders)
+            DeleteStep(item, folder, allConfirmed);
+        window_.SetStatusText(prefix + QString::number(remaining_) + suffix);
+        window_.DrawProgress(processed_, total_);
+        QCoreApplication::processEvents();
+    }
+}
+
+void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed) {
+    const QString path = CollapseSlashes(PathOfItem(item));
+    if (path == SharedFolderPath())
+        return;
+    const QString shownPath = session_.HomeRelativePath(path);
+    if (!allConfirmed &&
+        !IsYes(folder ? QStringLiteral("confirmdeletedir") : QStringLiteral("confirmdeletefile"), shownPath))
+        return;
+    const bool deleted = folder ? session_.Rmd(path) : session_.Dele(path);
+    if (!deleted)
+        ShowMessageByKey(folder ? QStringLiteral("delete_folder_failed")
+                                : QStringLiteral("delete_file_failed"),
+                         MessageKind::Error, MessageButtons::Ok, shownPath);
+    --remaining_;
+    ++processed_;
+}
+
+bool FileChanges::DeleteRemoteFile(const QString &path) {
+    session_.EnsureConnected();
+    QTimer &alive = session_.AliveTimer();
+    const bool aliveWasOn = alive.isActive();
+    alive.stop();
+    const bool deleted = session_.Dele(path);
+    session_.Ftp().Settings().remoteFileName.clear();
+    if (aliveWasOn)
+        alive.start();
+    return deleted;
+}
+
+// ---- rename -----------------------------------------------------------------------------
+
+bool FileChanges::RenameEntry(const QString &fromPath, const QString &toPath) {
+    session_.EnsureConnected();
+    Log(QStringLiteral("renaming from: ") + fromPath);
+    Log(QStringLiteral("renaming to: ") + toPath);
+    return session_.Rename(fromPath, toPath);
+}
+
+bool FileChanges::WaitUntilNotBusy() {
+    const QDeadlineTimer deadline(kBusyWaitMs);
+    QTimer wake; // events keep coming, so each wait below ends in time to look again
+    wake.start(50);
+    while (session_.Busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !session_.Busy();
+}
+
+void FileChanges::RenameSelected(const QString &name) {
+    if (!WaitUntilNotBusy()) {
+        Log(QStringLiteral("Rename not started: another operation is still running"));
+        return;
+    }
+    session_.SetBusy(true);
+    const TFolderListing &listing = session_.Listing();
+    const bool sharedFolder = name == TFolderListing::kSharedFolderName && listing.AtHome();
+    if (!IsPlainEntryName(name) || !listing.FindEntry(name) || sharedFolder ||
+        listing.IsCompanyFolder(name)) {
+        session_.SetBusy(false);
+        return;
+    }
+    const QString shownName = listing.DisplayName(name, true);
+    const std::optional<QString> answer = CurrentPrompts().AskText(
+        {GetText(QStringLiteral("renamecaption")), GetText(QStringLiteral("renameprompt")), shownName});
+    if (!answer || answer->isEmpty() || *answer == shownName || *answer == name) {
+        session_.SetBusy(false);
+        return;
+    }
+    QTimer &alive = session_.AliveTimer();
+    QTimer &statusLabel = session_.StatusTimer();
+    const bool aliveWasOn = alive.isActive();
+    const bool statusLabelWasOn = statusLabel.isActive();
+    alive.stop();
+    statusLabel.stop();
+    const QString folder = listing.RemoteFolder() + QLatin1Char('/');
+    session_.Rename(folder + name, folder + *answer);
+    if (aliveWasOn)
+        alive.start();
+    if (statusLabelWasOn)
+        statusLabel.start();
+    session_.SetBusy(false);
+    session_.RefreshListing();
+    window_.SetBusyCursor(false);
+}
+
+// ---- new folder -------------------------------------------------------------------------
+
+void FileChanges::MakeNewDirectory() {
+    if (session_.QuotaCheck())
+        return;
+    const std::optional<QString> answer = CurrentPrompts().AskText(
+        {GetText(QStringLiteral("makenewdircaption")), GetText(QStringLiteral("makenewdirprompt")), {}});
+    if (!answer || answer->isEmpty())
+        return;
+    session_.Ftp().Settings().remoteFolder.clear();
+    // A refusal shows nothing: the listing simply lacks the folder.
+    session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
+    session_.Ftp().Settings().remoteFileName.clear();
+    window_.SetBusyCursor(true);
+    QCoreApplication::processEvents();
+    newFolderListingTries_ = 0;
+    newFolderListing_.start(kNewFolderListingDelayMs);
+}
+
+void FileChanges::ListNewFolder() {
+    if (session_.Busy() || !session_.Idle() || session_.ListingInProgress()) {
+        if (++newFolderListingTries_ < kMaxListingTries) {
+            newFolderListing_.start(kRetryListingMs);
+        } else {
+            Log(QStringLiteral("New folder not listed: the session stayed busy"));
+            window_.SetBusyCursor(false);
+        }
+        return;
+    }
+    session_.RefreshListing();
+    window_.SetBusyCursor(false);
+    emit newFolderListed();
+}

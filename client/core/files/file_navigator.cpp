@@ -1,0 +1,164 @@
+#include "core/files/file_navigator.h"
+
+#include "core/files/file_opener.h"
+#include "core/listing/folder_listing.h"
+#include "core/player/player_link.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+
+namespace {
+
+constexpr int kFilePage = 2;
+
+QString CollapseDoubleSlashes(QString path) {
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+bool IsMp3(const QString &name) {
+    return name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+
+// Clears a flag when the scope ends, whichever way the move ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool &flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &flag_;
+};
+
+} // namespace
+
+FileNavigator::FileNavigator(TStorageSession &session, SessionWindow &window, QObject *parent)
+    : QObject(parent), session_(session), window_(window) {}
+
+QString FileNavigator::RemoteFolder() const {
+    return session_.Ftp().Settings().remoteFolder;
+}
+
+bool FileNavigator::CanActivate() const {
+    return !navigating_ && !session_.Busy() && session_.ListingComplete() && !session_.ListingInProgress();
+}
+
+void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &path) {
+    if (!CanActivate() || (entry == nullptr && path.isEmpty()))
+        return;
+    window_.SetBusyCursor(true);
+    const QString name = entry ? entry->Name() : QString();
+    const bool isFile = path.isEmpty() && !entry->IsFolder() && name != QLatin1String(".") &&
+                        name != TFolderListing::kParentName && name != QLatin1String("/");
+    if (isFile)
+        ActivateFile(*entry);
+    else
+        EnterFolder(path.isEmpty() ? name : path);
+    window_.SetBusyCursor(false);
+}
+
+void FileNavigator::ActivateFile(const TFileFoundData &entry) {
+    if (session_.QuotaCheck())
+        return;
+    if (IsMp3(entry.Name())) {
+        if (player_)
+            player_->PlayRemoteFile(entry.Name(), session_.CurrentFolder());
+    } else if (opener_) {
+        opener_->OpenRemoteFile(entry.Name(), entry.Name());
+    }
+}
+
+void FileNavigator::EnterFolder(const QString &target) {
+    FlagScope moving(navigating_);
+    emit navigationStarted();
+    window_.BeginListUpdate();
+    session_.Listing().EmptyList();
+    // A folder that cannot be entered leaves us where we were; that folder is listed again.
+    if (session_.ProtectedCD(target)) {
+        session_.SetCurrentFolder(RemoteFolder());
+        session_.UpdatePermissions();
+    }
+    session_.RefreshListing();
+    window_.EndListUpdate();
+    emit navigationFinished();
+}
+
+void FileNavigator::ActionRefreshDir() {
+    ActivateEntry(nullptr, QStringLiteral("."));
+}
+
+void FileNavigator::ActionParentDir() {
+    if (RemoteFolder() != session_.HomeFolder())
+        ActivateEntry(nullptr, TFolderListing::kParentName);
+}
+
+void FileNavigator::ActionHomeDir() {
+    if (RemoteFolder() != session_.HomeFolder())
+        ActivateEntry(nullptr, session_.HomeFolder());
+}
+
+void FileNavigator::GoToFolder(const QString &path, bool quiet) {
+    if (!session_.IsSignedIn() || navigating_)
+        return;
+    FlagScope moving(navigating_);
+    const QString home = session_.HomeFolder();
+    QString relative = path;
+    const qsizetype homeAt = home.isEmpty() ? -1 : relative.indexOf(home, 0, Qt::CaseInsensitive);
+    if (homeAt >= 0)
+        relative.replace(homeAt, home.size(), QStringLiteral("/"));
+    relative = CollapseDoubleSlashes(relative);
+    window_.SetPathLabel(QString());
+    if (!quiet) {
+        emit navigationStarted();
+        if (window_.ShownPage() != kFilePage) {
+            window_.SelectPage(kFilePage);
+            window_.UpdatePages();
+        }
+        session_.Listing().EmptyList();
+    }
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    session_.ProtectedCD(home);
+    QString standing = home;
+    session_.SetCurrentFolder(standing);
+    session_.UpdatePermissions();
+    // Each step names its folder in full: a relative step would be taken for "no change
+    // needed" when it happens to equal the previous one.
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString next = CollapseDoubleSlashes(standing + QLatin1Char('/') + part);
+        if (!session_.ProtectedCD(next))
+            continue;
+        standing = next;
+        session_.SetCurrentFolder(standing);
+        session_.UpdatePermissions();
+    }
+    if (!quiet) {
+        session_.RefreshListing();
+        emit navigationFinished();
+    }
+}
+
+void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder) {
+    if (!session_.IsSignedIn())
+        return;
+    window_.SelectPage(kFilePage);
+    window_.UpdatePages();
+    GoToFolder(folder, false);
+    if (opener_)
+        opener_->OpenRemoteFile(name, name);
+}
+
+bool FileNavigator::Escape() {
+    if (session_.Busy()) {
+        session_.CancelOperation();
+        return true;
+    }
+    EntryListModel &model = session_.Model();
+    if (window_.ShownPage() != kFilePage || session_.ListingInProgress() || model.CutNames().isEmpty())
+        return false;
+    model.SetCutNames({});
+    session_.RefreshListing();
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/listing/file_found_data.h"
+
+#include <QObject>
+#include <QString>
+
+class FileOpener;
+class PlayerLink;
+class SessionWindow;
+class TStorageSession;
+
+// Moving between remote folders and activating entries of the file list: enter a folder,
+// go up, go home, list again, walk to a given path, and hand files to the player or to
+// their program. Only one move runs at a time; the list is disabled around it.
+class FileNavigator : public QObject {
+    Q_OBJECT
+public:
+    FileNavigator(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+
+    // Either may be null: the file is then not played or opened.
+    void SetPlayerLink(PlayerLink *player) { player_ = player; }
+    void SetFileOpener(FileOpener *opener) { opener_ = opener; }
+
+    // A folder entry is entered (".." goes up); a file is played (".mp3" in any letter
+    // case) or opened. A non-empty `path` is entered instead of the entry. Nothing happens
+    // while an operation or a listing runs.
+    void ActivateEntry(const TFileFoundData *entry, const QString &path = {});
+    void ActionRefreshDir();
+    void ActionParentDir();
+    void ActionHomeDir();
+    // Walks from the home folder through the folders of `path` (below the home folder or a
+    // full path), skipping any it cannot enter. Quiet: no page switch and no listing.
+    void GoToFolder(const QString &path, bool quiet);
+    // Opens a file of another folder: goes there, lists it, then opens the file.
+    void OpenFileInFolder(const QString &name, const QString &folder);
+    // Esc of the main window: cancels the running operation, or else clears the cut marks
+    // of the file page and lists again. True when the key was used.
+    bool Escape();
+
+    bool Navigating() const { return navigating_; }
+
+signals:
+    // Around a folder change: the list is disabled and shows the busy cursor meanwhile.
+    void navigationStarted();
+    void navigationFinished();
+
+private:
+    bool CanActivate() const;
+    void ActivateFile(const TFileFoundData &entry);
+    void EnterFolder(const QString &target);
+    QString RemoteFolder() const;
+
+    TStorageSession &session_;
+    SessionWindow &window_;
+    PlayerLink *player_ = nullptr;
+    FileOpener *opener_ = nullptr;
+    bool navigating_ = false;
+};

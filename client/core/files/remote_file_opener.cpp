@@ -1,0 +1,118 @@
+#include "core/files/remote_file_opener.h"
+
+#include "core/files/downloads.h"
+#include "core/files/edit_handoff.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+
+// Another operation may still be running when the download is done; the open waits for it,
+// but not forever.
+constexpr int kBusyWaitMs = 120000;
+
+} // namespace
+
+RemoteFileOpener::RemoteFileOpener(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
+                                   Launcher launcher, QObject *parent)
+    : QObject(parent), session_(session), window_(window), downloads_(downloads),
+      launcher_(std::move(launcher)) {}
+
+void RemoteFileOpener::ReleaseLock(const QString &path) {
+    session_.SendSiteCommand(QStringLiteral("rellock"), path);
+}
+
+RemoteFileOpener::LockState RemoteFileOpener::CheckLock(const QString &name, const QString &lockName) {
+    const SiteReply reply = session_.SendSiteCommand(QStringLiteral("chklock"), lockName);
+    switch (reply.code) {
+    case 201:
+        return ShowMessageByKey(QStringLiteral("locked"), MessageKind::Warning, MessageButtons::OkCancel) ==
+                       MessageResult::Ok
+                   ? LockState::CopyOnly
+                   : LockState::Stop;
+    case 450:
+        ShowMessageByKey(QStringLiteral("readonly"), MessageKind::Warning, MessageButtons::Ok, name);
+        return LockState::CopyOnly;
+    case 451:
+        ShowMessageByKey(QStringLiteral("dlg.streamonly.open"), MessageKind::Error, MessageButtons::Ok, name);
+        return LockState::Stop;
+    default:
+        return LockState::Monitor;
+    }
+}
+
+RemoteFileOpener::LockState RemoteFileOpener::TakeLock(const QString &lockName) {
+    if (session_.SendSiteCommand(QStringLiteral("acqlock"), lockName).code != 201)
+        return LockState::Monitor;
+    return ShowMessageByKey(QStringLiteral("locked"), MessageKind::Warning, MessageButtons::OkCancel) ==
+                   MessageResult::Ok
+               ? LockState::CopyOnly
+               : LockState::Stop;
+}
+
+void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockName) {
+    if (session_.QuotaCheck())
+        return;
+    Log(QStringLiteral("executefile('%1', '%2')").arg(name, lockName));
+    session_.AliveTimer().stop();
+    struct Restore {
+        RemoteFileOpener &opener;
+        ~Restore() {
+            opener.session_.AliveTimer().start();
+            opener.window_.SetBusyCursor(false);
+        }
+    } restore{*this};
+
+    if (QFileInfo::exists(downloads_.CacheFolder() + QLatin1Char('/') + name) &&
+        ShowMessageByKey(QStringLiteral("fileexists"), MessageKind::Warning, MessageButtons::YesNo, name) ==
+            MessageResult::No)
+        return;
+
+    LockState lock = CheckLock(name, lockName);
+    if (lock == LockState::Monitor)
+        lock = TakeLock(lockName);
+    if (lock == LockState::Stop)
+        return;
+    const bool monitor = lock == LockState::Monitor;
+
+    const QString remoteFolder = session_.GetCurrentFolder();
+    const QString folder = downloads_.OpenFolder(downloads_.NextDownloadNumber());
+    session_.SetBusy(true);
+    downloads_.DownloadItem(name, folder);
+    // Clearing the busy flag clears the cancel flag too: read it first.
+    const bool cancelled = session_.Cancelled();
+    session_.SetBusy(false);
+    if (cancelled) {
+        session_.SetCancel(false);
+        ReleaseLock(lockName);
+        return;
+    }
+
+    const QString localPath = folder + QLatin1Char('/') + name;
+    lastLocalPath_ = localPath;
+    if (!QFileInfo(localPath).isFile())
+        ShowMessageByKey(QStringLiteral("downloadfailed"), MessageKind::Error, MessageButtons::Ok);
+
+    const QDeadlineTimer deadline(kBusyWaitMs);
+    while (session_.Busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window_.SetStatusText(session_.GetQuotaString(-1));
+
+    std::unique_ptr<LaunchedProgram> program =
+        QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
+    if (program && monitor && handoff_) {
+        window_.SetBusyCursor(false);
+        QMutexLocker monitorLock(&downloads_.MonitorLock());
+        if (handoff_->StartMonitor(std::move(program), localPath, remoteFolder + QLatin1Char('/') + name))
+            return;
+    }
+    // A program nobody monitors keeps running on its own; only the lock goes.
+    ReleaseLock(lockName);
+}

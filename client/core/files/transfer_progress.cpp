@@ -1,0 +1,99 @@
+#include "core/files/transfer_progress.h"
+
+#include "core/listing/size_text.h"
+#include "core/session/storage_session.h"
+#include "core/util/tables.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kKibi = 1024;
+constexpr qint64 kMebi = kKibi * 1024;
+constexpr qint64 kGibi = kMebi * 1024;
+
+QString TwoDecimals(qint64 count, qint64 unit) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(double(count) / double(unit), 'f', 2);
+}
+
+QString CountOfText(qint64 count) {
+    if (count < kKibi)
+        return QString::number(count) + GetText(QStringLiteral("bytesof"));
+    if (count < kMebi)
+        return TwoDecimals(count, kKibi) + GetText(QStringLiteral("kbof"));
+    if (count >= kGibi)
+        return TwoDecimals(count, kGibi) + GetText(QStringLiteral("gbof"));
+    return TwoDecimals(count, kMebi) + GetText(QStringLiteral("mbof"));
+}
+
+} // namespace
+
+int ProgressThirds(qint64 count, qint64 total) {
+    if (total == 0)
+        return 0;
+    return int(std::lround(300.0 * double(count) / double(total)));
+}
+
+QString TransferStatusText(qint64 count, qint64 total) {
+    return CountOfText(count) + QLatin1Char(' ') + FormatSize(total) + GetText(QStringLiteral("sentrecv")) +
+           QLatin1Char(' ') + GetText(QStringLiteral("esctocancel"));
+}
+
+TransferProgress::TransferProgress(TStorageSession &session, QObject *parent)
+    : QObject(parent), session_(session) {
+    timer_.setInterval(kStatusIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { showDue_ = true; });
+    connect(&session_, &TStorageSession::transferProgress, this, &TransferProgress::OnTransferProgress);
+    // The next file of an operation starts counting from 0 again.
+    connect(&session_.Ftp(), &TFtpClient::requestDone, this, [this] { lastCount_ = 0; });
+}
+
+void TransferProgress::StartProgress() {
+    started_.start();
+    timer_.start();
+}
+
+void TransferProgress::StopProgress() {
+    timer_.stop();
+    emit clearProgressBar();
+}
+
+void TransferProgress::Reset() {
+    drawnThirds_ = 0;
+    lastCount_ = 0;
+    transferSum_ = 0;
+    showDue_ = false;
+    emit clearProgressBar();
+}
+
+void TransferProgress::OnTransferProgress(qint64 count, qint64 total) {
+    if (QCoreApplication::closingDown() || session_.Cancelled()) {
+        if (session_.Cancelled())
+            drawnThirds_ = 0;
+        session_.Ftp().Abort();
+        return;
+    }
+    if (count <= lastCount_) {
+        lastCount_ = count;
+        drawnThirds_ = 0;
+        return;
+    }
+    transferSum_ += count - lastCount_;
+    lastCount_ = count;
+    if (total != 0) {
+        const int thirds = ProgressThirds(count, total);
+        if (thirds > drawnThirds_) {
+            drawnThirds_ = thirds;
+            if (session_.Busy())
+                emit drawProgressBar(count, total);
+        }
+    }
+    if (showDue_ || count == total) {
+        showDue_ = false;
+        emit statusText(TransferStatusText(count, total));
+    }
+}

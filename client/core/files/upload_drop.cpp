@@ -1,0 +1,88 @@
+#include "core/files/upload_drop.h"
+
+#include "core/files/uploads.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTime>
+
+namespace {
+
+// Lets the last transfer's replies and repaints through before the list is read again.
+void PauseWithEvents(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(deadline.remainingTime()));
+}
+
+} // namespace
+
+int SecondsOfDay() {
+    const QTime now = CurrentClock().Now().time();
+    return now.hour() * 3600 + now.minute() * 60 + now.second();
+}
+
+DropUploads::DropUploads(TStorageSession &session, SessionWindow &window, FileUploads &uploads,
+                         QObject *parent)
+    : QObject(parent), session_(session), window_(window), uploads_(uploads) {}
+
+bool DropUploads::AcceptsDrops() const {
+    return session_.IsSignedIn() && session_.WriteAllowed();
+}
+
+void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry) {
+    if (session_.Busy() || !AcceptsDrops() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+        return;
+    uploads_.SetReplaceAll(false);
+    window_.SetBusyCursor(true);
+    const int startedAt = SecondsOfDay();
+
+    if (!session_.CheckConnection()) {
+        session_.EnsureConnected();
+        if (!session_.CheckConnection()) {
+            window_.SetBusyCursor(false);
+            return;
+        }
+    }
+    Upload(localPaths, folderEntry);
+    PauseWithEvents(100);
+    window_.SetBusyCursor(false);
+    session_.SetBusy(false);
+
+    if (SecondsOfDay() - startedAt > kSoundAfterSeconds && sound_)
+        sound_();
+    session_.Ftp().CloseDataConnection();
+    session_.SetCancel(false);
+    session_.RefreshListing();
+    session_.FreeSpaceCheck();
+}
+
+void DropUploads::Upload(const QStringList &localPaths, const QString &folderEntry) {
+    session_.SetBusy(true);
+    const QString folder = session_.GetCurrentFolder();
+    uploads_.BeginOperation(folder);
+    if (!folderEntry.isEmpty() && session_.ProtectedCD(folder + QLatin1Char('/') + folderEntry))
+        uploads_.SetLastListedFolder(session_.Ftp().Settings().remoteFolder);
+
+    for (qsizetype i = 0; i < localPaths.size(); ++i) {
+        Log(QStringLiteral("Uploading files (%1/%2)").arg(i + 1).arg(localPaths.size()));
+        if (uploads_.StopAll())
+            break;
+        if (!session_.Cancelled()) {
+            uploads_.UploadPath(localPaths[i]);
+            session_.ProtectedCD(uploads_.LastListedFolder());
+        }
+    }
+    uploads_.SetReplaceAll(false);
+    if (session_.Cancelled())
+        return;
+    session_.Listing().EmptyList();
+    session_.ProtectedCD(folder);
+    uploads_.SetLastListedFolder(session_.GetCurrentFolder());
+    session_.SetTransferTotal(0);
+    window_.ClearProgressBar();
+}

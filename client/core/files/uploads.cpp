@@ -1,0 +1,213 @@
+#include "core/files/uploads.h"
+
+#include "core/files/file_in_use.h"
+#include "core/files/local_names.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
+#include "core/util/text_utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+QString SafeRemoteName(const QString &name) {
+    QString safe = name;
+    safe.replace(QStringLiteral(".. "), QStringLiteral(".._"));
+    safe.replace(QStringLiteral(" .."), QStringLiteral("_.."));
+    return safe;
+}
+
+FileUploads::FileUploads(TStorageSession &session, SessionWindow &window, QObject *parent)
+    : QObject(parent), session_(session), window_(window) {}
+
+void FileUploads::BeginOperation(const QString &lastListedFolder) {
+    lastListed_ = lastListedFolder;
+    replaceAll_ = false;
+    stopAll_ = false;
+}
+
+FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, const QString &remotePath,
+                                                   bool unattended) {
+    const qint64 freeSpace = session_.ReadFreeSpace();
+    const qint64 sizeKb = QFileInfo(localPath).size() / 1024;
+    if (freeSpace != TStorageSession::kNoNumber && session_.Quota() != TStorageSession::kNoNumber &&
+        sizeKb > freeSpace) {
+        ShowMessageByKey(QStringLiteral("filetoolarge"), MessageKind::Error, MessageButtons::Ok);
+        return Question::Skip;
+    }
+    const qint64 remoteSize = session_.RemoteSize(CollapseSlashes(remotePath));
+    const QString remoteName = LastPathPart(remotePath);
+    if (!unattended && OpenForWritingElsewhere(localPath)) {
+        ShowMessageByKey(QStringLiteral("openfile"), MessageKind::Error, MessageButtons::Ok, remoteName);
+        return Question::Skip;
+    }
+    if (!replaceAll_ && remoteSize > 0 && !unattended) {
+        switch (ShowMessageByKey(QStringLiteral("confirmreplace"), MessageKind::Warning,
+                                 MessageButtons::YesNoYesToAll, remoteName)) {
+        case MessageResult::Yes:
+            break;
+        case MessageResult::YesToAll:
+            replaceAll_ = true;
+            break;
+        default:
+            return Question::Skip;
+        }
+    }
+    return Question::Go;
+}
+
+bool FileUploads::UploadFile(const QString &localPath, const QString &remotePath, bool unattended,
+                             bool quiet) {
+    if (session_.Cancelled() || !QFileInfo(localPath).isFile())
+        return false;
+    session_.EnsureConnected();
+    if (AskBeforeUpload(localPath, remotePath, unattended) == Question::Skip)
+        return false;
+
+    // A caller that holds the busy flag for a whole drop or list keeps it: clearing it here
+    // would let the keep-alive tick and another drop in between two files.
+    const bool ownBusy = !session_.Busy();
+    const QString remoteFolder = ParentPath(remotePath);
+    QString rememberedFolder = session_.GetCurrentFolder();
+    if (rememberedFolder.isEmpty())
+        rememberedFolder = remoteFolder;
+    session_.ProtectedCD(remoteFolder);
+    bool ok = false;
+    {
+        QMutexLocker lock(&session_.SessionLock());
+        if (ownBusy)
+            session_.SetBusy(true);
+        ok = Send(localPath, remotePath, !quiet);
+    }
+    session_.ProtectedCD(rememberedFolder);
+    session_.UpdatePathLabel();
+    if (ownBusy)
+        session_.SetBusy(false);
+    return ok;
+}
+
+bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool showProgress) {
+    if (showProgress) {
+        window_.SetPathLabel(
+            FormatText(GetText(QStringLiteral("uploading")), {TransferDisplayPath(lastListed_, remotePath)}));
+    }
+    // Still free to read now? (A program may have started writing since the question.)
+    if (OpenForWritingElsewhere(localPath))
+        return false;
+    window_.SetFileControlsEnabled(false);
+    if (showProgress)
+        window_.StartProgress();
+    session_.SetTransferTotal(QFileInfo(localPath).size());
+    const bool sent = session_.Put(localPath, CollapseSlashes(remotePath));
+    const int code = session_.LastStatusCode();
+    if (!sent)
+        Log(QStringLiteral("Put failed: ") + session_.LastResponse());
+    window_.StopProgress();
+    window_.ClearProgressBar();
+    if (session_.Cancelled()) {
+        if (ShowMessageByKey(QStringLiteral("confirmdeleteunfinished"), MessageKind::Warning,
+                             MessageButtons::YesNo, LastPathPart(remotePath)) == MessageResult::Yes)
+            session_.Dele(CollapseSlashes(remotePath));
+        stopAll_ = true;
+    }
+    window_.SetFileControlsEnabled(true);
+    return sent && code >= 200 && code <= 299;
+}
+
+bool FileUploads::MakeRemoteFolder(const QString &name) {
+    return session_.Mkd(CollapseSlashes(session_.GetCurrentFolder() + QLatin1Char('/') + name));
+}
+
+void FileUploads::UploadPath(const QString &localPath) {
+    if (session_.Cancelled())
+        return;
+    const QFileInfo info(localPath);
+    if (info.isDir()) {
+        const QString before = session_.GetCurrentFolder();
+        UploadFolder(localPath);
+        session_.ProtectedCD(before);
+        return;
+    }
+    const QString remoteName = SafeRemoteName(info.fileName());
+    if (remoteName.isEmpty())
+        return;
+    UploadFile(localPath, lastListed_ + QLatin1Char('/') + remoteName, false, false);
+}
+
+void FileUploads::UploadFolder(const QString &localPath) {
+    const QString name = QFileInfo(localPath).fileName();
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return;
+    if (folderDepth_ >= kMaxFolderDepth) {
+        Log(QStringLiteral("Upload of \"%1\" stopped: folders nested deeper than %2")
+                .arg(localPath)
+                .arg(kMaxFolderDepth));
+        return;
+    }
+    // The folder is made and entered under the same safe name; a name the server changed
+    // on the way in would leave the files outside it.
+    const QString remoteName = SafeRemoteName(name);
+    const TListingSnapshot savedListing = session_.Listing().SaveListing();
+    MakeRemoteFolder(remoteName);
+    const QString remembered = session_.GetCurrentFolder();
+    session_.Listing().EmptyList();
+    if (!session_.ProtectedCD(lastListed_ + QLatin1Char('/') + remoteName)) {
+        // Uploading into the folder we are still in would mix the trees.
+        Log(QStringLiteral("Upload of folder \"%1\" skipped: the remote folder cannot be entered")
+                .arg(localPath));
+        session_.Listing().RestoreListing(savedListing);
+        return;
+    }
+    const QString outerListed = lastListed_;
+    lastListed_ = session_.Ftp().Settings().remoteFolder;
+
+    ++folderDepth_;
+    const QFileInfoList entries = QDir(localPath).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0 && stopAll_)
+            break;
+        UploadPath(entries[i].filePath());
+    }
+    --folderDepth_;
+
+    session_.Listing().EmptyList();
+    session_.ProtectedCD(remembered);
+    lastListed_ = session_.Ftp().Settings().remoteFolder.isEmpty() ? outerListed
+                                                                   : session_.Ftp().Settings().remoteFolder;
+}
+
+void FileUploads::UploadList(QStringList localPaths) {
+    if (localPaths.isEmpty())
+        return;
+    localPaths.sort(Qt::CaseInsensitive);
+    BeginOperation(session_.GetCurrentFolder());
+    session_.SetBusy(true);
+    // The busy flag is held for the whole list, so each file keeps it.
+    for (const QString &path : std::as_const(localPaths)) {
+        if (session_.Cancelled())
+            break;
+        UploadPath(path);
+    }
+    session_.SetBusy(false);
+    replaceAll_ = false;
+}
+
+bool FileUploads::UploadText(const QString &text, const QString &fileName) {
+    if (!IsPlainLocalName(fileName)) {
+        Log(QStringLiteral("UploadText refused: \"%1\" is not a plain file name").arg(fileName));
+        return false;
+    }
+    const QString localPath = cacheFolder_ + QLatin1Char('/') + fileName;
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        Log(QStringLiteral("UploadText: cannot write \"%1\"").arg(localPath));
+        return false;
+    }
+    return UploadFile(localPath, session_.HomeFolder() + QLatin1Char('/') + fileName, true, true);
+}

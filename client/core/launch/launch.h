@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/launch/launched_program.h"
+
+#include <QString>
+
+#include <memory>
+
+// Opens a local file in the program registered for its type and returns that program for the caller to
+// wait on. Nothing (with a log line saying why) when the file is missing, no program is registered, or
+// the program did not start; nothing too when the file went to the desktop's generic opener, which is
+// not ours to wait on. Logs the command line. No parent window is involved on this platform.
+std::unique_ptr<LaunchedProgram> LaunchEditor(const QString &localPath);

@@ -1,0 +1,713 @@
+#include "core/session/storage_session.h"
+
+#include "core/session/command_replies.h"
+#include "core/session/session_window.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/settings_store.h"
+#include "core/util/system_proxy.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
+#include "core/util/text_utils.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QNetworkInformation>
+
+namespace {
+
+constexpr int kFirstTimeoutSeconds = 15;
+constexpr int kSignedInTimeoutSeconds = 60;
+// A server that answers every ENCF with 200 must not keep the listing going forever.
+constexpr int kMaxCompanyFolders = 10000;
+
+using Locker = QMutexLocker<QRecursiveMutex>;
+
+} // namespace
+
+TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *parent)
+    : QObject(parent), window_(window), listing_(this), model_(listing_, this),
+      idleQueue_([this] { return Idle(); }), relayPort_(relayPort) {
+    ftp_.Settings().host = QLatin1String(kRelayHost);
+    ftp_.Settings().port = QString::number(relayPort);
+    ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
+    ftp_.Settings().passive = true;
+    connect(&ftp_, &TFtpClient::displayFile, &listing_, &TFolderListing::OnListingLine);
+    connect(&ftp_, &TFtpClient::display, this, [this](const QString &line) {
+        if (capturingPwd_)
+            currentFolder_ = FolderFromPwdReply(line);
+    });
+    connect(&ftp_, &TFtpClient::command, this, [](const QString &line) {
+        if (line.contains(QStringLiteral("RN")))
+            Log(MaskSecrets(line));
+    });
+    connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::OnRequestDone);
+    connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
+        transferCount_ = bytes;
+        emit transferProgress(transferCount_, transferTotal_);
+    });
+    connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
+    connect(&listing_, &TFolderListing::statusText, this,
+            [this](const QString &text) { window_.SetStatusText(text); });
+
+    tmAlive_.setInterval(kTickMs);
+    connect(&tmAlive_, &QTimer::timeout, this, &TStorageSession::KeepAliveTick);
+    tmStatusLabel_.setInterval(kTickMs);
+    connect(&tmStatusLabel_, &QTimer::timeout, this, &TStorageSession::StatusTimerTick);
+}
+
+// ---- requests -------------------------------------------------------------------------
+
+void TStorageSession::ExpectRequest(FtpRequest request) {
+    expected_ = request;
+}
+
+void TStorageSession::OnRequestDone(FtpRequest request, bool) {
+    if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() ||
+        ftp_.Aborting()) {
+        waiting_ = false;
+        transferCount_ = 0;
+        transferTotal_ = 0;
+    }
+}
+
+void TStorageSession::WaitForRequest() {
+    // The component returns when its request is done; this only catches a request still
+    // finishing while other events run.
+    while (waiting_ && !cancel_ && !ftp_.Ready() && !ftp_.Aborting() && !QCoreApplication::closingDown())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waiting_ = true;
+}
+
+void TStorageSession::ClearOperands() {
+    ftp_.Settings().localFileName.clear();
+    ftp_.Settings().remoteFolder.clear();
+    ftp_.Settings().remoteFileName.clear();
+}
+
+SiteReply TStorageSession::SendRawCommand(const QString &line) {
+    Log(MaskSecrets(line));
+    if (!ftp_.Ready()) {
+        // Another request is still running (this one came from inside its wait).
+        Log(QStringLiteral("ftp.LastResponse = (not sent: a request is running)"));
+        return {};
+    }
+    ExpectRequest(FtpRequest::Quote);
+    const bool answered = ftp_.Quote(line) || ftp_.StatusCode() != 0;
+    WaitForRequest();
+    SiteReply reply;
+    if (answered) {
+        reply.code = ftp_.StatusCode();
+        reply.text = ftp_.LastResponse().section(QLatin1Char('\n'), -1);
+    }
+    // The folder password comes back in the reply text.
+    const bool secretReply = line.startsWith(QStringLiteral("SITE GETFOLDERPASS"), Qt::CaseInsensitive);
+    Log(QStringLiteral("ftp.LastResponse = ") +
+        (secretReply && reply.code == 200 ? QStringLiteral("200 ****") : MaskSecrets(reply.text)));
+    return reply;
+}
+
+template <typename Call> bool TStorageSession::RunRequest(FtpRequest request, Call call) {
+    OperationScope operation(*this);
+    Locker lock(&lock_);
+    if (!ftp_.Ready()) {
+        Log(QStringLiteral("Request not sent: another request is running"));
+        return false;
+    }
+    ExpectRequest(request);
+    const bool ok = call();
+    WaitForRequest();
+    return ok;
+}
+
+bool TStorageSession::Get(const QString &remotePath, const QString &localPath) {
+    return RunRequest(FtpRequest::Get, [&] {
+        ftp_.Settings().remoteFolder.clear();
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        ftp_.Settings().localFileName = localPath;
+        return ftp_.Get();
+    });
+}
+
+bool TStorageSession::Put(const QString &localPath, const QString &remotePath) {
+    return RunRequest(FtpRequest::Put, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        ftp_.Settings().localFileName = localPath;
+        return ftp_.Put();
+    });
+}
+
+bool TStorageSession::Dele(const QString &remotePath) {
+    return RunRequest(FtpRequest::Delete, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.Delete();
+    });
+}
+
+bool TStorageSession::Mkd(const QString &remotePath) {
+    return RunRequest(FtpRequest::MakeDir, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.MakeDir();
+    });
+}
+
+bool TStorageSession::Rmd(const QString &remotePath) {
+    return RunRequest(FtpRequest::RemoveDir, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
+        return ftp_.RemoveDir();
+    });
+}
+
+bool TStorageSession::Rename(const QString &fromPath, const QString &toPath) {
+    return RunRequest(FtpRequest::Rename, [&] {
+        ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
+        return ftp_.Rename(CollapseSlashes(toPath));
+    });
+}
+
+SiteReply TStorageSession::SendSiteCommand(const QString &name, const QString &argument) {
+    QString line = QStringLiteral("SITE ") + name;
+    if (!argument.isEmpty())
+        line += QLatin1Char(' ') + argument;
+    return SendRawCommand(line);
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+void TStorageSession::SetConnectionState(int state) {
+    state_ = state;
+    if (state == NotConnected) {
+        window_.ResetSearchPage();
+        window_.SetBusyCursor(false);
+        window_.SetPathLabel(QString());
+        // The page first: selecting a page clears the status line, which must keep saying so.
+        window_.SelectPage(0);
+        window_.SetStatusText(GetText(QStringLiteral("notconnected")));
+    } else if (state == Connecting) {
+        window_.SetStatusText(GetText(QStringLiteral("connecting")));
+        window_.SetBusyCursor(true);
+    }
+    window_.UpdatePages();
+}
+
+bool TStorageSession::CheckConnection() {
+    {
+        Locker lock(&lock_);
+        // A file error (550, 552, ...) leaves the session as it was; only the server's own
+        // word that it is going (421) or that the session is not signed in (530) ends it.
+        const QString reply = ftp_.LastResponse();
+        const int code = reply.left(3).toInt();
+        if (reply.isEmpty() || !IsDigit(reply.at(0)))
+            ftp_.Close();
+        else if (ftp_.Connected() && (code == 421 || code == 530))
+            ftp_.Close();
+    }
+    ftp_.Settings().passive = true;
+    return ftp_.Connected();
+}
+
+void TStorageSession::EnsureConnected() {
+    {
+        Locker lock(&lock_);
+        ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
+        if (!ftp_.Connected() && !cancel_ && !busy_) {
+            // Silent reconnect with the stored credentials; the server starts in the home folder.
+            Log(QStringLiteral("Reconnecting"));
+            ExpectRequest(FtpRequest::Connect);
+            ftp_.Connect();
+            WaitForRequest();
+            ftp_.Settings().remoteFolder.clear();
+        }
+    }
+    if (CheckConnection()) {
+        SetConnectionState(SignedIn);
+        window_.UpdatePages();
+    }
+}
+
+bool TStorageSession::NetworkAvailable() const {
+    // Where no backend reports reachability the network counts as available.
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return true;
+    const QNetworkInformation *info = QNetworkInformation::instance();
+    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+bool TStorageSession::ProxyFallbackFound() {
+    proxyText_ = SystemFtpProxyText();
+    return !proxyText_.isEmpty();
+}
+
+bool TStorageSession::Login(const QString &userName, const QString &password) {
+    OperationScope operation(*this);
+    busy_ = false;
+    if (CountProcesses(RelayProgramPath()) == 0)
+        LaunchRelay(relayPort_);
+    SetConnectionState(Connecting);
+
+    if (!NetworkAvailable()) {
+        SetConnectionState(NotConnected);
+        if (!ProxyFallbackFound()) {
+            window_.ClearPasswordField();
+            ftp_.Settings().password.clear();
+            SetConnectionState(NotConnected);
+            ShowMessageByKey(QStringLiteral("connectfail"), MessageKind::Error, MessageButtons::Ok);
+            if (window_.IsOpenMode())
+                window_.ExitProgram();
+        }
+        return false;
+    }
+
+    FtpSettings &settings = ftp_.Settings();
+    settings.userName = userName;
+    settings.password = password;
+    if (proxyText_.isEmpty()) {
+        settings.connectionType = FtpConnectionType::Direct;
+    } else {
+        settings.connectionType = FtpConnectionType::FtpProxy;
+        settings.proxyHost = proxyText_.section(QLatin1Char(':'), 0, 0);
+        settings.proxyPort = ProxyPortOf(proxyText_);
+    }
+    settings.passive = true;
+    settings.timeoutSeconds = kSignedInTimeoutSeconds;
+    settings.host = QLatin1String(kRelayHost);
+    settings.port = QString::number(relayPort_);
+
+    ExpectRequest(FtpRequest::Connect);
+    const bool connected = ftp_.Connect();
+    WaitForRequest();
+    // Only a sign-in the server accepted counts: a refusal (531, 532, 533) can leave the
+    // connection open, and an open connection alone is no sign-in.
+    const bool signedIn =
+        connected && (ftp_.LastResponse().contains(QStringLiteral("230")) || CheckConnection());
+
+    if (!signedIn) {
+        const int code = ftp_.StatusCode();
+        ftp_.Close();
+        if (code == 531 || code == 532) {
+            SetConnectionState(NotConnected);
+            window_.ClearPasswordField();
+            ShowMessageByKey(code == 531 ? QStringLiteral("repeatedlybad") : QStringLiteral("alreadybad"),
+                             MessageKind::Error, MessageButtons::Ok);
+        } else if (code == 533) {
+            Log(ftp_.LastResponse());
+            SetConnectionState(NotConnected);
+            ShowMessageByKey(QStringLiteral("toomanyconnections"), MessageKind::Error, MessageButtons::Ok);
+        } else if (code == 0 && ProxyFallbackFound()) {
+            // No server answered: the next sign-in goes through the system's proxy.
+            window_.SetBusyCursor(false);
+            window_.UpdatePages();
+        } else {
+            window_.ClearPasswordField();
+            ftp_.Settings().password.clear();
+            SetConnectionState(NotConnected);
+            ShowMessageByKey(QStringLiteral("connectfail"), MessageKind::Error, MessageButtons::Ok);
+        }
+        if (window_.IsOpenMode())
+            window_.ExitProgram();
+        return false;
+    }
+
+    Log(ftp_.LastResponse());
+    buddyAccount_ = IsBuddyReply(ftp_.LastResponse());
+    userName_ = userName;
+    password_ = password;
+    window_.DisableThumbnailView();
+    window_.ResetWelcomePage();
+    window_.SelectPage(2);
+    ExpectRequest(FtpRequest::TypeImage);
+    ftp_.TypeImage();
+    WaitForRequest();
+    homeFolder_ = GetCurrentFolder();
+    timeDifference_ = MeasureTimeDifference();
+    listing_.SetTimeDifference(timeDifference_);
+    SetConnectionState(SignedIn);
+    UpdatePermissions();
+    if (!buddyAccount_)
+        window_.SetMailIndicator(CheckNewMail());
+    RefreshListing();
+    window_.ReloadHelpIfOpen();
+    tmAlive_.start();
+    tmStatusLabel_.start();
+    return true;
+}
+
+void TStorageSession::SetBusy(bool on) {
+    if (on) {
+        busy_ = true;
+        window_.SetBusyCursor(true);
+        return;
+    }
+    busy_ = false;
+    SetConnectionState(CheckConnection() ? SignedIn : NotConnected);
+    window_.SetBusyCursor(false);
+    window_.ClearProgressBar();
+    cancel_ = false;
+    transferCount_ = 0;
+    transferTotal_ = 0;
+    ClearOperands();
+}
+
+void TStorageSession::CancelOperation() {
+    cancel_ = true;
+    ftp_.CloseDataConnection();
+    window_.ClearProgressBar();
+    window_.SetStatusText(GetQuotaString(-1));
+    UpdatePathLabel();
+}
+
+// ---- folders ----------------------------------------------------------------------------
+
+QString TStorageSession::GetCurrentFolder() {
+    OperationScope operation(*this);
+    EnsureConnected();
+    Locker lock(&lock_);
+    capturingPwd_ = true;
+    ExpectRequest(FtpRequest::Pwd);
+    const bool ok = ftp_.Pwd();
+    WaitForRequest();
+    capturingPwd_ = false;
+    if (!ok)
+        Log(QStringLiteral("PWD failed"));
+    else if (currentFolder_.isEmpty())
+        Log(QStringLiteral("PWD failed."));
+    return currentFolder_;
+}
+
+qint64 TStorageSession::RemoteSize(const QString &path) {
+    if (!CheckConnection())
+        return -1;
+    ftp_.Settings().remoteFileName = path;
+    ExpectRequest(FtpRequest::Size);
+    const bool ok = ftp_.Size();
+    WaitForRequest();
+    return ok ? ftp_.SizeResult() : -1;
+}
+
+bool TStorageSession::ProtectedCD(const QString &path) {
+    Log(QStringLiteral("ProtectedCD('%1')").arg(path));
+    if (cancel_)
+        return false;
+    if (ftp_.Settings().remoteFolder == path) {
+        Log(QStringLiteral("No CWD needed."));
+        return false;
+    }
+    if (path.isEmpty())
+        return false;
+    OperationScope operation(*this);
+    EnsureConnected();
+    Locker lock(&lock_);
+    if (RemoteSize(path) <= 0)
+        return false;
+    ftp_.Settings().localFileName.clear();
+    ftp_.Settings().remoteFileName.clear();
+    ftp_.Settings().remoteFolder = CollapseSlashes(path);
+    ExpectRequest(FtpRequest::Cwd);
+    const bool ok = ftp_.Cwd();
+    WaitForRequest();
+    return ok;
+}
+
+void TStorageSession::UpdatePermissions() {
+    OperationScope operation(*this);
+    EnsureConnected();
+    Locker lock(&lock_);
+    ExpectRequest(FtpRequest::Pwd);
+    ftp_.Pwd();
+    WaitForRequest();
+    const int first = SendSiteCommand(QStringLiteral("GETPERMS")).code;
+    writeAllowed_ = first != 201 && first != 205;
+    streamOnly_ = SendSiteCommand(QStringLiteral("GETPERMS")).code == 205;
+}
+
+QString TStorageSession::RemotePathOf(const QString &name) {
+    return GetCurrentFolder() + QLatin1Char('/') + name;
+}
+
+QString TStorageSession::HomeRelativePath(const QString &path) const {
+    return listing_.DisplayName(TextAfter(homeFolder_ + QLatin1Char('/'), path), false);
+}
+
+QString TStorageSession::PathLabelText() const {
+    QString path = currentFolder_;
+    const qsizetype home = homeFolder_.isEmpty() ? -1 : path.indexOf(homeFolder_);
+    if (home >= 0)
+        path.replace(home, homeFolder_.size(), QStringLiteral("/"));
+    const qsizetype doubled = path.indexOf(QStringLiteral("//"));
+    if (doubled >= 0)
+        path.remove(doubled, 1);
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        path.remove(slash, 1);
+    return listing_.DisplayName(path, true);
+}
+
+void TStorageSession::UpdatePathLabel() {
+    window_.SetPathLabel(PathLabelText());
+}
+
+// ---- quota and mail -------------------------------------------------------------------
+
+qint64 TStorageSession::ReadFreeSpace() {
+    const SiteReply reply = SendSiteCommand(QStringLiteral("getsp"));
+    if (reply.code == 0)
+        return kNoNumber;
+    freeSpace_ = ReplyNumber(reply.text, 2, kNoNumber);
+    quota_ = ReplyNumber(reply.text, 3, kNoNumber);
+    return freeSpace_;
+}
+
+QString TStorageSession::GetQuotaString(qint64 freeSpace) {
+    if (!CheckConnection())
+        return GetText(QStringLiteral("notconnected"));
+    if (!listingComplete_)
+        Log(QStringLiteral("GetQuotaString: not files.ListDone"));
+    if (freeSpace == -1)
+        freeSpace = ReadFreeSpace();
+    if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
+        return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
+    return FormatText(GetText(QStringLiteral("quotastring")),
+                      {userName_, double(quota_ - freeSpace) / 1024.0, qlonglong(quota_ / 1024),
+                       double(freeSpace) / 1024.0});
+}
+
+bool TStorageSession::QuotaCheck() {
+    const qint64 first = ReadFreeSpace();
+    const qint64 second = ReadFreeSpace();
+    if ((second == kNoNumber && quota_ == kNoNumber) || first >= 0)
+        return false;
+    ShowMessageByKey(buddyAccount_ ? QStringLiteral("quotaexceeded.buddy") : QStringLiteral("quotaexceeded"),
+                     MessageKind::Error, MessageButtons::Ok);
+    return true;
+}
+
+bool TStorageSession::FreeSpaceCheck() {
+    const qint64 freeSpace = ReadFreeSpace();
+    if (freeSpace == kNoNumber)
+        return true;
+    const bool room = freeSpace >= 1;
+    if (!room)
+        ShowMessageByKey(QStringLiteral("nospace"), MessageKind::Warning, MessageButtons::Ok);
+    window_.SetStatusText(GetQuotaString(freeSpace));
+    return room;
+}
+
+bool TStorageSession::CheckNewMail() {
+    if (buddyAccount_ || !CheckConnection())
+        return false;
+    return NewMailFromReply(SendSiteCommand(QStringLiteral("CHKMAIL")).text);
+}
+
+TDateTime TStorageSession::MeasureTimeDifference() {
+    if (!CheckConnection())
+        return 0;
+    const SiteReply reply = SendRawCommand(QStringLiteral("SITE SYSTIM"));
+    if (reply.code == 0)
+        return 0;
+    return TimeDifferenceFromSystim(reply.text, CurrentClock().Now());
+}
+
+// ---- listing ----------------------------------------------------------------------------
+
+void TStorageSession::RefreshListing() {
+    OperationScope operation(*this);
+    listingInProgress_ = true;
+    if (!CheckConnection()) {
+        listingInProgress_ = false;
+        return;
+    }
+    tmAlive_.stop();
+    listingComplete_ = false;
+    window_.SetBusyCursor(true);
+    window_.BeginListUpdate();
+    emit listingStarted();
+
+    const QString folder = GetCurrentFolder();
+    FtpSettings &settings = ftp_.Settings();
+    settings.remoteFileName.clear();
+    settings.remoteFolder = folder;
+    settings.displayFileMode = true;
+    listing_.BeginListing(folder, homeFolder_);
+
+    ExpectRequest(FtpRequest::TypeAscii);
+    ftp_.TypeAscii();
+    WaitForRequest();
+    const SiteReply shared = SendSiteCommand(QStringLiteral("GETSHARED"));
+    listing_.SetSharedNames(SharedNamesFromReply(shared.code, shared.text));
+
+    QStringList company;
+    SiteReply encf = SendSiteCommand(QStringLiteral("ENCF"), QStringLiteral("1"));
+    while (encf.text.startsWith(QStringLiteral("200")) && company.size() < kMaxCompanyFolders) {
+        company.append(encf.text.section(QLatin1Char(' '), 1));
+        encf = SendSiteCommand(QStringLiteral("ENCF"), QString::number(company.size() + 1));
+    }
+    listing_.SetCompanyNames(company);
+
+    emit dropHighlightReset();
+    ExpectRequest(FtpRequest::List);
+    if (!ftp_.List())
+        Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
+    WaitForRequest();
+    ExpectRequest(FtpRequest::TypeImage);
+    ftp_.TypeImage();
+    WaitForRequest();
+    settings.displayFileMode = false;
+    listing_.AddParentEntryIfNeeded();
+    FinishListing();
+}
+
+void TStorageSession::FinishListing() {
+    tmAlive_.start();
+    listingComplete_ = true;
+    window_.EndListUpdate();
+    QCoreApplication::processEvents();
+    emit listingFinished();
+    window_.UpdatePages();
+    FreeSpaceCheck(); // warns when the storage is full, and refreshes the quota text
+    if (freeSpace_ == kNoNumber)
+        window_.SetStatusText(GetQuotaString(kNoNumber)); // no limit: the check showed nothing
+    const QString pathLabel = PathLabelText();
+    if (pathLabel == GetText(QStringLiteral("inbox.name")))
+        window_.SetMailIndicator(false); // the mailbox is being looked at
+    listingInProgress_ = false;
+    window_.SetPathLabel(pathLabel);
+    window_.SetBusyCursor(false);
+}
+
+// ---- timers -----------------------------------------------------------------------------
+
+void TStorageSession::KeepAliveTick() {
+    // A tick that fires inside a request's wait skips its turn: its commands would be
+    // refused or answered out of order.
+    if (!Idle() || busy_ || !listingComplete_)
+        return;
+    if (IsSignedIn() && !CheckConnection()) {
+        SetConnectionState(NotConnected);
+        ShowMessageByKey(QStringLiteral("lostconn"), MessageKind::Error, MessageButtons::Ok);
+        window_.ExitProgram();
+        return;
+    }
+    if (busy_ || !listingComplete_ || tickDepth_ > 0)
+        return;
+    busy_ = true;
+    window_.BeginListUpdate();
+    ++tickDepth_;
+    elapsedMs_ += tmAlive_.interval();
+    if (elapsedMs_ >= 10000LL * tmAlive_.interval())
+        elapsedMs_ = 0;
+    tmAlive_.stop();
+    {
+        Locker lock(&lock_);
+        if (ftp_.Connected() && listingComplete_) {
+            if (window_.HasPendingSaves())
+                window_.RunPendingSavePass();
+            else if (window_.ShownPage() == 2 && elapsedMs_ % 60000 == 0)
+                window_.SetStatusText(GetQuotaString(-1));
+            if (!window_.HasPendingSaves() && window_.IdleFolderCheckWanted())
+                GetCurrentFolder();
+            window_.RunFinishedFilesPass();
+        }
+    }
+    busy_ = false;
+    --tickDepth_;
+    tmAlive_.start();
+    window_.EndListUpdate();
+    if (window_.ShownPage() == 2)
+        window_.SetStatusText(GetQuotaString(-1));
+    if (elapsedMs_ % 60000 == 0 && IsSignedIn())
+        window_.SetMailIndicator(CheckNewMail());
+    QCoreApplication::processEvents();
+}
+
+void TStorageSession::StatusTimerTick() {
+    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0)
+        return;
+    QCoreApplication::processEvents();
+    {
+        Locker lock(&lock_);
+        if (ftp_.Connected() && Idle() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
+            window_.ShownPage() == 2)
+            window_.SetStatusText(GetQuotaString(-1));
+    }
+    ++statusCounter_;
+}
+
+// ---- sign-out ---------------------------------------------------------------------------
+
+void TStorageSession::Disconnect() {
+    SetConnectionState(NotConnected);
+    // A sign-out in the middle of a transfer ends the transfer and with it the connection;
+    // QUIT would be refused while the request runs.
+    if (!ftp_.Ready())
+        ftp_.Abort();
+    Locker lock(&lock_);
+    if (ftp_.Connected()) {
+        ExpectRequest(FtpRequest::Quit);
+        ftp_.Quit();
+        WaitForRequest();
+    }
+    listing_.EmptyList();
+    window_.ResetWelcomePage();
+    ftp_.Settings().password.clear();
+}
+
+void TStorageSession::ConfirmDisconnect() {
+    if (window_.ActiveMonitorCount() > 0) {
+        const MessageResult answer =
+            ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo);
+        if (answer == MessageResult::Cancel) {
+            SetConnectionState(NotConnected);
+            return;
+        }
+    }
+    SetConnectionState(SignedIn);
+    const MessageResult answer =
+        ShowMessageByKey(QStringLiteral("disconnect"), MessageKind::Warning, MessageButtons::YesNo);
+    if (answer == MessageResult::Yes) {
+        if (busy_) {
+            cancel_ = true;
+            QCoreApplication::processEvents();
+        }
+        Disconnect();
+        SetConnectionState(NotConnected);
+        window_.UpdatePages();
+    } else {
+        SetConnectionState(SignedIn);
+    }
+    window_.UpdatePages();
+}
+
+void TStorageSession::Logout() {
+    if (listingInProgress_ || !IsSignedIn())
+        return;
+    if (CheckConnection() && ftp_.Settings().userName != userName_ && ftp_.Settings().password != password_) {
+        // Other credentials were put into the component meanwhile.
+        window_.CloseHelpPanel();
+        if (busy_) {
+            cancel_ = true;
+            QCoreApplication::processEvents();
+        }
+        Disconnect();
+        window_.UpdatePages();
+        window_.ResetHelpPanel();
+        window_.FocusUserName();
+        return;
+    }
+    if (CheckConnection()) {
+        ConfirmDisconnect();
+        if (IsSignedIn())
+            return;
+        window_.ClosePlayer();
+        window_.ResetHelpPanel();
+        window_.FocusUserName();
+        return;
+    }
+    window_.FocusUserName();
+}
+
+bool TStorageSession::ActionNewWindow(int left, int top) {
+    WriteLastPosition(left, top);
+    return StartProgramAgain();
+}

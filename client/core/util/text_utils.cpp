@@ -1,0 +1,75 @@
+#include "core/util/text_utils.h"
+
+
+#include <QDir>
+#include <QFileInfo>
+
+QString LastPathPart(const QString &path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FolderPart(const QString &path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString StripPrefix(const QString &prefix, const QString &text) {
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+QString ParentPath(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString TextAfter(const QString &marker, const QString &text) {
+    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    return at < 0 ? QString() : text.mid(at + marker.size());
+}
+
+QString TextBefore(const QString &marker, const QString &text) {
+    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    return at < 0 ? text : text.left(at);
+}
+
+QString TextBetween(const QString &start, const QString &end, const QString &text) {
+    return TextBefore(end, TextAfter(start, text));
+}
+
+QString FitText(const QString &text, const std::function<int(const QString &)> &measure, int width) {
+    if (measure(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    for (qsizetype length = text.size() - 1; length > 0; --length) {
+        const QString candidate = text.left(length) + dots;
+        if (measure(candidate) <= width)
+            return candidate;
+    }
+    return dots;
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsMp3Name(const QString &name) {
+    const QString suffix = QFileInfo(name).suffix();
+    return !suffix.isEmpty() && suffix.toLower() == QLatin1String("mp3");
+}
+
+QString CollapseSlashes(const QString &path) {
+    QString result = path;
+    result.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return result;
+}
+
+bool ForceLocalFolder(const QString &folder, QString *error) {
+    if (QFileInfo::exists(folder)) {
+        *error = QStringLiteral("The folder \"%1\" exists already.").arg(folder);
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("The folder \"%1\" cannot be created.").arg(folder);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,283 @@
+#include "gui/filepage/file_page_operations.h"
+
+#include "core/files/downloads.h"
+#include "core/files/file_changes.h"
+#include "core/files/file_navigator.h"
+#include "core/files/remote_file_opener.h"
+#include "core/files/thumbnails.h"
+#include "core/files/upload_drop.h"
+#include "core/files/uploads.h"
+#include "core/launch/launch.h"
+#include "core/listing/entry_list_model.h"
+#include "core/listing/folder_listing.h"
+#include "core/session/session_window.h"
+#include "core/session/storage_session.h"
+#include "core/util/prompts.h"
+#include "core/util/tables.h"
+#include "gui/common/attention_sound.h"
+#include "gui/common/drop_file_target.h"
+#include "gui/filepage/file_list_view.h"
+#include "gui/filepage/file_list_widget.h"
+#include "gui/sharing/folder_sharing.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+
+FilePageOperations::FilePageOperations(TStorageSession &session, SessionWindow &window, FileListWidget &list,
+                                       FileNavigator &navigator, TDropFileTarget &dropTarget,
+                                       QWidget *dialogParent)
+    : QObject(&list), session_(session), window_(window), list_(list), navigator_(navigator),
+      dialogParent_(dialogParent) {
+    downloads_ = new FileDownloads(session_, window_, this);
+    opener_ = new RemoteFileOpener(session_, window_, *downloads_, &LaunchEditor, this);
+    uploads_ = new FileUploads(session_, window_, this);
+    drops_ = new DropUploads(session_, window_, *uploads_, this);
+    drops_->SetAttentionSound(&PlayAttentionSound);
+    thumbnails_ = new ThumbnailFetcher(session_, window_, *downloads_, session_.Model(), this);
+    changes_ = new FileChanges(session_, window_, this);
+    sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
+    navigator_.SetFileOpener(opener_);
+    connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
+    BuildMenu();
+    WireDrops(dropTarget);
+}
+
+FilePageOperations::~FilePageOperations() = default;
+
+void FilePageOperations::SetCacheFolder(const QString &folder) {
+    downloads_->SetCacheFolder(folder);
+    uploads_->SetCacheFolder(folder);
+}
+
+// ---- the menu ---------------------------------------------------------------------------
+
+void FilePageOperations::BuildMenu() {
+    menu_ = new QMenu(&list_);
+    menu_->setObjectName(QStringLiteral("pmFiles"));
+    // The menu items show their keys; the keys themselves are actions of the list that stay
+    // armed whatever the menu shows, and every handler checks what the selection allows.
+    const auto item = [this](const QString &name, const QString &captionKey, const QKeySequence &keys,
+                             void (FilePageOperations::*handler)()) {
+        QString caption = GetText(captionKey);
+        if (!keys.isEmpty())
+            caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+        auto *action = menu_->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            fromMenu_ = true;
+            (this->*handler)();
+            fromMenu_ = false;
+        });
+        if (!keys.isEmpty()) {
+            auto *key = new QAction(&list_);
+            key->setObjectName(name + QStringLiteral("Key"));
+            key->setShortcut(keys);
+            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            list_.addAction(key);
+            connect(key, &QAction::triggered, this, handler);
+        }
+        return action;
+    };
+    item(QStringLiteral("miOpen"), QStringLiteral("files.popup.open"), {}, &FilePageOperations::miOpenClick);
+    item(QStringLiteral("miDownload"), QStringLiteral("files.popup.download"),
+         QKeySequence(Qt::CTRL | Qt::Key_D), &FilePageOperations::miDownloadClick);
+    item(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
+         &FilePageOperations::miSharingClick);
+    menu_->addSeparator();
+    item(QStringLiteral("miUpload"), QStringLiteral("files.popup.upload"), QKeySequence(Qt::CTRL | Qt::Key_U),
+         &FilePageOperations::miUploadClick);
+    item(QStringLiteral("miRefresh"), QStringLiteral("refresh"), QKeySequence(Qt::Key_F5),
+         &FilePageOperations::miRefreshClick);
+    item(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"), QKeySequence(Qt::Key_F7),
+         &FilePageOperations::miNewDirectoryClick);
+    menu_->addSeparator();
+    item(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
+         QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
+    menu_->addSeparator();
+    item(QStringLiteral("miDelete"), QStringLiteral("files.popup.del"), QKeySequence(Qt::Key_Delete),
+         &FilePageOperations::miDeleteClick);
+    item(QStringLiteral("miRename"), QStringLiteral("files.popup.rename"), QKeySequence(Qt::Key_F2),
+         &FilePageOperations::miRenameClick);
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
+                                    static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint &position) { PopupMenu(view->viewport()->mapToGlobal(position)); });
+    }
+}
+
+QAction *FilePageOperations::Action(const QString &objectName) const {
+    return menu_->findChild<QAction *>(objectName);
+}
+
+MenuEntry FilePageOperations::EntryFacts(const QString &name) const {
+    const TFolderListing &listing = session_.Listing();
+    MenuEntry facts;
+    facts.name = name;
+    facts.parent = name == TFolderListing::kParentName;
+    const std::optional<TFileFoundData> entry = listing.FindEntry(name);
+    facts.folder = entry && entry->IsFolder();
+    facts.company = listing.IsCompanyFolder(name);
+    facts.shared = listing.IsShared(name);
+    facts.accountSharedFolder = name == TFolderListing::kSharedFolderName && listing.AtHome();
+    facts.sharedOrCompany = facts.shared || facts.company;
+    facts.inboxAtHome = name == TFolderListing::kInboxName && listing.AtHome();
+    return facts;
+}
+
+FileMenuState FilePageOperations::MenuState() const {
+    MenuInputs inputs;
+    inputs.connected = session_.IsSignedIn() && session_.Ftp().Connected();
+    for (const QString &name : list_.SelectedNames())
+        inputs.selection << EntryFacts(name);
+    inputs.writable = session_.WriteAllowed();
+    inputs.streamOnly = session_.StreamOnly();
+    inputs.buddy = session_.BuddyAccount();
+    const FileMenuState state = ComputeFileMenuState(inputs);
+
+    const auto apply = [this](const char *name, const MenuItemState &item) {
+        QAction *action = Action(QLatin1String(name));
+        action->setEnabled(item.enabled);
+        action->setVisible(item.visible);
+    };
+    apply("miOpen", state.open);
+    apply("miDownload", state.download);
+    apply("miRefresh", state.refresh);
+    apply("miNewDirectory", state.newFolder);
+    apply("miSelectAll", state.selectAll);
+    apply("miDelete", state.del);
+    apply("miRename", state.rename);
+    apply("miSharing", state.sharing);
+    if (!state.sharingCaptionKey.isEmpty())
+        Action(QStringLiteral("miSharing"))->setText(GetText(state.sharingCaptionKey));
+    QAction *upload = Action(QStringLiteral("miUpload"));
+    upload->setEnabled(state.upload.enabled);
+    upload->setVisible(state.upload.visible);
+    menu_->setDefaultAction(state.openIsDefault ? Action(QStringLiteral("miOpen")) : nullptr);
+    return state;
+}
+
+void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
+    const QStringList selected = list_.SelectedNames();
+    if (!selected.isEmpty())
+        rememberedSelection_ = selected;
+    MenuState();
+    menu_->popup(globalPosition);
+}
+
+// The selection; for a menu item, the one remembered when the menu opened if the list lost
+// part of it meanwhile (a listing while the menu was open). A key always takes the
+// selection the user sees.
+QStringList FilePageOperations::TargetNames() const {
+    const QStringList selected = list_.SelectedNames();
+    return fromMenu_ && selected.size() < rememberedSelection_.size() ? rememberedSelection_ : selected;
+}
+
+// ---- the items --------------------------------------------------------------------------
+
+void FilePageOperations::miOpenClick() {
+    const QStringList names = list_.SelectedNames();
+    if (names.size() != 1 || session_.Busy() || !MenuState().open.Usable())
+        return;
+    const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first());
+    if (!entry)
+        return;
+    if (entry->IsFolder() || entry->Name() == TFolderListing::kParentName)
+        navigator_.ActivateEntry(&*entry);
+    else if (!session_.QuotaCheck())
+        opener_->OpenRemoteFile(entry->Name(), entry->Name());
+}
+
+void FilePageOperations::miDownloadClick() {
+    const QStringList names = TargetNames();
+    if (names.isEmpty() || session_.Busy() || !MenuState().download.enabled || session_.QuotaCheck())
+        return;
+    const std::optional<QString> folder = CurrentPrompts().ChooseFolder();
+    if (!folder)
+        return;
+    QStringList items = names;
+    downloads_->DownloadItems(items, *folder);
+}
+
+void FilePageOperations::miSharingClick() {
+    const QStringList names = list_.SelectedNames();
+    if (names.size() != 1 || session_.Busy() || !MenuState().sharing.Usable())
+        return;
+    if (const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first()))
+        sharing_->miSharingClick(*entry);
+}
+
+void FilePageOperations::miUploadClick() {
+    if (session_.Busy() || !session_.IsSignedIn() || !session_.WriteAllowed())
+        return;
+    uploads_->UploadList(CurrentPrompts().ChooseFiles());
+    session_.RefreshListing();
+}
+
+void FilePageOperations::miNewDirectoryClick() {
+    if (!session_.Busy() && MenuState().newFolder.enabled)
+        changes_->MakeNewDirectory();
+}
+
+void FilePageOperations::miRefreshClick() {
+    navigator_.ActionRefreshDir();
+}
+
+void FilePageOperations::miSelectAllClick() {
+    QAbstractItemView &view = list_.CurrentView();
+    const QAbstractItemModel *model = view.model();
+    QItemSelection rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QString name = index.data(EntryListModel::NameRole).toString();
+        if (name != TFolderListing::kParentName && name != QStringLiteral("."))
+            rows.select(index, index);
+    }
+    view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FilePageOperations::miDeleteClick() {
+    const QStringList names = TargetNames();
+    if (!names.isEmpty() && !session_.Busy() && MenuState().del.enabled)
+        changes_->DeleteEntries(names);
+}
+
+void FilePageOperations::miRenameClick() {
+    const QStringList names = list_.SelectedNames();
+    if (names.size() == 1 && MenuState().rename.enabled)
+        changes_->RenameSelected(names.first());
+}
+
+// ---- drops from other programs ----------------------------------------------------------
+
+void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
+    dropTarget.SetDragOverHandler(
+        [this](const QPoint &position, Qt::DropActions, Qt::DropAction) { return DragOver(position); });
+    connect(&dropTarget, &TDropFileTarget::leave, this, [this] { list_.SetDropTarget(QString()); });
+    connect(&session_, &TStorageSession::dropHighlightReset, this,
+            [this] { list_.SetDropTarget(QString()); });
+    connect(&dropTarget, &TDropFileTarget::drop, this,
+            [this](const QStringList &paths, const QPoint &position, Qt::DropAction) {
+                const std::optional<TFileFoundData> entry =
+                    list_.EntryAt(list_.ReportView().indexAt(position));
+                const bool onFolder =
+                    entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+                list_.SetDropTarget(QString());
+                list_.setFocus();
+                drops_->Drop(paths, onFolder ? entry->Name() : QString());
+            });
+}
+
+Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
+    if (!drops_->AcceptsDrops() || session_.Busy()) {
+        list_.SetDropTarget(QString());
+        return Qt::IgnoreAction;
+    }
+    const std::optional<TFileFoundData> entry = list_.EntryAt(list_.ReportView().indexAt(position));
+    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+    list_.SetDropTarget(onFolder ? entry->Name() : QString());
+    return Qt::CopyAction;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/files/file_menu_rules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class DropUploads;
+class FileChanges;
+class FileDownloads;
+class FileListWidget;
+class FileNavigator;
+class FileUploads;
+class FolderSharing;
+class QAction;
+class QMenu;
+class QWidget;
+class RemoteFileOpener;
+class SessionWindow;
+class TDropFileTarget;
+class TStorageSession;
+class ThumbnailFetcher;
+
+// The everyday file work of the file page, wired to the list: the context menu and its
+// keys (open, download, sharing, upload, new folder, refresh, select all, delete, rename), opening
+// activated files, files dropped from other programs, and thumbnails.
+class FilePageOperations : public QObject {
+    Q_OBJECT
+public:
+    FilePageOperations(TStorageSession &session, SessionWindow &window, FileListWidget &list,
+                       FileNavigator &navigator, TDropFileTarget &dropTarget, QWidget *dialogParent);
+    ~FilePageOperations() override;
+
+    // Downloads and opens go below this folder (set once the configuration is read).
+    void SetCacheFolder(const QString &folder);
+
+    // The menu's items for the current selection (also what the keys may do).
+    FileMenuState MenuState() const;
+    void PopupMenu(const QPoint &globalPosition);
+    QMenu &Menu() { return *menu_; }
+    QAction *Action(const QString &objectName) const;
+
+    void miOpenClick();
+    void miDownloadClick();
+    void miSharingClick();
+    void miUploadClick();
+    void miNewDirectoryClick();
+    void miRefreshClick();
+    void miSelectAllClick();
+    void miDeleteClick();
+    void miRenameClick();
+
+    FileDownloads &Downloads() { return *downloads_; }
+    FileUploads &Uploads() { return *uploads_; }
+    DropUploads &Drops() { return *drops_; }
+    FileChanges &Changes() { return *changes_; }
+    RemoteFileOpener &Opener() { return *opener_; }
+
+private:
+    void BuildMenu();
+    void WireDrops(TDropFileTarget &dropTarget);
+    Qt::DropAction DragOver(const QPoint &position);
+    MenuEntry EntryFacts(const QString &name) const;
+    QStringList TargetNames() const;
+
+    TStorageSession &session_;
+    SessionWindow &window_;
+    FileListWidget &list_;
+    FileNavigator &navigator_;
+    QPointer<QWidget> dialogParent_;
+    FileDownloads *downloads_;
+    RemoteFileOpener *opener_;
+    FileUploads *uploads_;
+    DropUploads *drops_;
+    ThumbnailFetcher *thumbnails_;
+    FileChanges *changes_;
+    std::unique_ptr<FolderSharing> sharing_;
+    QMenu *menu_ = nullptr;
+    QStringList rememberedSelection_;
+    bool fromMenu_ = false; // a menu item (not a key) is running
+};

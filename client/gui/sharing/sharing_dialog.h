@@ -1,0 +1,59 @@
+#pragma once
+
+#include "gui/skin/ok_cancel_dialog.h"
+
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TStorageSession;
+
+// What the server says about a folder when its sharing dialog opens.
+struct FolderSharingState {
+    QString name;            // within the current folder
+    QString displayName;     // as the file list shows it
+    QString currentPassword; // empty when the server gave none
+    bool shared = false;
+    bool isProtected = false; // people with the password may not change the content
+};
+
+// The sharing dialog of one folder: share it or stop sharing, its password, and whether
+// the people who have the password may change the folder's content. OK sends the changes;
+// the dialog closes with Accepted only when something changed on the server.
+class TfrmSharing : public TfrmZpDialog {
+    Q_OBJECT
+public:
+    TfrmSharing(TStorageSession &session, const FolderSharingState &state, QWidget *parent = nullptr);
+
+    QLabel *TopLabel() const { return lblTop_; }
+    QCheckBox *ShareBox() const { return cbShare_; }
+    QLineEdit *PasswordEdit() const { return edPassword_; }
+    QPushButton *ViewPasswordButton() const { return btnViewPassword_; }
+    QCheckBox *AllowWriteBox() const { return cbAllowWrite_; }
+    const FolderSharingState &State() const { return state_; }
+
+    void cbShareClick();
+    void btnViewPasswordClick();
+    void btnOKClick();
+
+private:
+    QLayout *BuildContent();
+    void UpdateEnabling();
+    void OnPasswordEdited(const QString &text);
+    void SendWriteAccess();
+    // False when the dialog must stay open for the user to correct the password.
+    bool SendPassword();
+    void SendStopSharing();
+
+    TStorageSession &session_;
+    const FolderSharingState state_;
+    bool changed_ = false;
+    QLabel *lblTop_;
+    QCheckBox *cbShare_;
+    QLabel *lblPassword_;
+    QLineEdit *edPassword_;
+    QPushButton *btnViewPassword_;
+    QCheckBox *cbAllowWrite_;
+};
