@@ -35,12 +35,12 @@ QFont FileListFontFromView() {
 
 FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigator, const QString &skinFolder,
                                QWidget *parent)
-    : QWidget(parent), session_(session), navigator_(navigator), proxy_(skinFolder) {
-    proxy_.setSourceModel(&session_.Model());
+    : QWidget(parent), session_(session), navigator_(navigator), proxy_(new FileListProxy(skinFolder, this)) {
+    proxy_->setSourceModel(&session_.Model());
 
     reportView_ = new FileListView(this);
-    reportView_->setModel(&proxy_);
-    reportView_->header()->setSortIndicator(proxy_.sortColumn(), proxy_.sortOrder());
+    reportView_->setModel(proxy_);
+    reportView_->header()->setSortIndicator(proxy_->sortColumn(), proxy_->sortOrder());
 
     thumbnailView_ = new QListView(this);
     thumbnailView_->setViewMode(QListView::IconMode);
@@ -54,7 +54,7 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
     thumbnailView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbnailView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     thumbnailView_->setFrameShape(QFrame::NoFrame);
-    thumbnailView_->setModel(&proxy_);
+    thumbnailView_->setModel(proxy_);
     // Both views show one selection, so switching keeps what the user picked.
     QItemSelectionModel *own = thumbnailView_->selectionModel();
     thumbnailView_->setSelectionModel(reportView_->selectionModel());
@@ -76,7 +76,7 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
     connect(reportView_->header(), &QHeaderView::sectionClicked, this, &FileListWidget::SortByColumn);
     connect(&session_, &TStorageSession::listingStarted, this, &FileListWidget::OnListingStarted);
     connect(&session_, &TStorageSession::listingFinished, this, &FileListWidget::OnListingFinished);
-    connect(&session_, &TStorageSession::dropHighlightReset, this, [this] { proxy_.SetDropTarget({}); });
+    connect(&session_, &TStorageSession::dropHighlightReset, this, [this] { proxy_->SetDropTarget({}); });
     connect(&navigator_, &FileNavigator::navigationStarted, this, [this] { SetListEnabled(false); });
     connect(&navigator_, &FileNavigator::navigationFinished, this, [this] {
         SetListEnabled(true);
@@ -84,33 +84,27 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
     });
 }
 
-FileListWidget::~FileListWidget() {
-    // The views go before the proxy they show.
-    delete reportView_;
-    delete thumbnailView_;
-}
-
 void FileListWidget::SortByColumn(int column) {
-    proxy_.SortByColumn(column);
-    reportView_->header()->setSortIndicator(proxy_.sortColumn(), proxy_.sortOrder());
+    proxy_->SortByColumn(column);
+    reportView_->header()->setSortIndicator(proxy_->sortColumn(), proxy_->sortOrder());
 }
 
 int FileListWidget::SortColumn() const {
-    return proxy_.sortColumn();
+    return proxy_->sortColumn();
 }
 
 Qt::SortOrder FileListWidget::SortOrder() const {
-    return proxy_.sortOrder();
+    return proxy_->sortOrder();
 }
 
 QAbstractItemView &FileListWidget::CurrentView() {
-    if (proxy_.ThumbnailView())
+    if (proxy_->ThumbnailView())
         return *thumbnailView_;
     return *reportView_;
 }
 
 void FileListWidget::SetThumbnailView(bool on) {
-    proxy_.SetThumbnailView(on);
+    proxy_->SetThumbnailView(on);
     stack_->setCurrentWidget(on ? static_cast<QWidget *>(thumbnailView_) : reportView_);
     ApplyFont();
 }
@@ -121,7 +115,7 @@ void FileListWidget::ActionViewThumbnails() {
 }
 
 std::optional<TFileFoundData> FileListWidget::EntryAt(const QModelIndex &index) const {
-    const QModelIndex source = proxy_.mapToSource(index);
+    const QModelIndex source = proxy_->mapToSource(index);
     const QList<TFileFoundData> &entries = session_.Listing().Entries();
     if (!source.isValid() || source.row() >= entries.size())
         return std::nullopt;
@@ -130,14 +124,14 @@ std::optional<TFileFoundData> FileListWidget::EntryAt(const QModelIndex &index) 
 
 QStringList FileListWidget::NamesInOrder() const {
     QStringList names;
-    for (int row = 0; row < proxy_.rowCount(); ++row)
-        names << proxy_.index(row, 0).data(EntryListModel::NameRole).toString();
+    for (int row = 0; row < proxy_->rowCount(); ++row)
+        names << proxy_->index(row, 0).data(EntryListModel::NameRole).toString();
     return names;
 }
 
 QStringList FileListWidget::SelectedNames() const {
-    const QAbstractItemView *view = proxy_.ThumbnailView() ? static_cast<QAbstractItemView *>(thumbnailView_)
-                                                           : static_cast<QAbstractItemView *>(reportView_);
+    const QAbstractItemView *view = proxy_->ThumbnailView() ? static_cast<QAbstractItemView *>(thumbnailView_)
+                                                            : static_cast<QAbstractItemView *>(reportView_);
     QModelIndexList rows = view->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
@@ -216,18 +210,18 @@ void FileListWidget::ApplyFont() {
 
 void FileListWidget::OnListingStarted() {
     SetListEnabled(false);
-    proxy_.ForgetThumbnails();
+    proxy_->ForgetThumbnails();
     // While the lines arrive the views see nothing; the finished listing is sorted once.
-    proxy_.setSourceModel(nullptr);
+    proxy_->setSourceModel(nullptr);
 }
 
 void FileListWidget::OnListingFinished() {
-    proxy_.setSourceModel(&session_.Model());
-    proxy_.sort(proxy_.sortColumn(), proxy_.sortOrder());
-    reportView_->header()->setSortIndicator(proxy_.sortColumn(), proxy_.sortOrder());
+    proxy_->setSourceModel(&session_.Model());
+    proxy_->sort(proxy_->sortColumn(), proxy_->sortOrder());
+    reportView_->header()->setSortIndicator(proxy_->sortColumn(), proxy_->sortOrder());
     SetListEnabled(true);
     FocusList();
-    if (proxy_.ThumbnailView()) {
+    if (proxy_->ThumbnailView()) {
         QStringList pictures;
         for (const QString &name : NamesInOrder())
             if (IsThumbnailPictureName(name))
@@ -245,6 +239,6 @@ void FileListWidget::FocusList() {
     QAbstractItemView &view = CurrentView();
     if (window()->isVisible())
         view.setFocus();
-    if (!view.currentIndex().isValid() && proxy_.rowCount() > 0)
-        view.selectionModel()->setCurrentIndex(proxy_.index(0, 0), QItemSelectionModel::NoUpdate);
+    if (!view.currentIndex().isValid() && proxy_->rowCount() > 0)
+        view.selectionModel()->setCurrentIndex(proxy_->index(0, 0), QItemSelectionModel::NoUpdate);
 }

@@ -27,7 +27,6 @@ public:
 
     FileListWidget(TStorageSession &session, FileNavigator &navigator, const QString &skinFolder,
                    QWidget *parent = nullptr);
-    ~FileListWidget() override;
 
     // A header click: the sort column again reverses the order, another column keeps it.
     void SortByColumn(int column);
@@ -35,12 +34,12 @@ public:
     Qt::SortOrder SortOrder() const;
 
     void SetThumbnailView(bool on);
-    bool ThumbnailView() const { return proxy_.ThumbnailView(); }
+    bool ThumbnailView() const { return proxy_->ThumbnailView(); }
     // Switches the view and lists again.
     void ActionViewThumbnails();
 
     void ActivateIndex(const QModelIndex &index);
-    void SetDropTarget(const QString &name) { proxy_.SetDropTarget(name); }
+    void SetDropTarget(const QString &name) { proxy_->SetDropTarget(name); }
 
     // The entry of a row of the shown list (sorted order), when there is one.
     std::optional<TFileFoundData> EntryAt(const QModelIndex &index) const;
@@ -51,7 +50,7 @@ public:
     FileListView &ReportView() { return *reportView_; }
     QListView &ThumbnailListView() { return *thumbnailView_; }
     QAbstractItemView &CurrentView();
-    FileListProxy &Proxy() { return proxy_; }
+    FileListProxy &Proxy() { return *proxy_; }
     int FontPointSize() const { return listFont_.pointSize(); }
 
 signals:
@@ -72,7 +71,7 @@ private:
 
     TStorageSession &session_;
     FileNavigator &navigator_;
-    FileListProxy proxy_;
+    FileListProxy *proxy_; // a child created before the views, so any teardown order is safe
     QStackedLayout *stack_ = nullptr;
     FileListView *reportView_ = nullptr;
     QListView *thumbnailView_ = nullptr;
