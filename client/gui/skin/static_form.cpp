@@ -1,5 +1,6 @@
 #include "gui/skin/static_form.h"
 
+#include "gui/skin/frameless_window.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/skin_panel.h"
 #include "gui/skin/skin_pictures.h"
@@ -8,9 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -80,6 +79,8 @@ TZpStaticForm::TZpStaticForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
 
+    frame_ = new FramelessWindow(*this);
+    frame_->SetCorners(imgTopLeft_, imgTopRight_, imgBottomLeft_, imgBottomRight_);
     imgTopMiddle_->installEventFilter(this);
 }
 
@@ -90,42 +91,6 @@ TSkinImage *TZpStaticForm::BorderImage(const QString &name, const QString &viewP
     return image;
 }
 
-void TZpStaticForm::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    UpdateMask();
-}
-
-// The window's shape: opaque everywhere except the key-coloured pixels of the corners.
-void TZpStaticForm::UpdateMask() {
-    if (size().isEmpty())
-        return;
-    QImage shape(size(), QImage::Format_ARGB32);
-    shape.fill(Qt::black);
-    QPainter painter(&shape);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const int w = width();
-    const int h = height();
-    auto drawCorner = [&painter](const TSkinImage *corner, int x, int y) {
-        if (!corner->Picture().isNull())
-            painter.drawPixmap(QRect(QPoint(x, y), corner->PictureSize()), corner->Picture());
-    };
-    drawCorner(imgTopLeft_, 0, 0);
-    drawCorner(imgTopRight_, w - imgTopRight_->PictureSize().width(), 0);
-    drawCorner(imgBottomLeft_, 0, h - imgBottomLeft_->PictureSize().height());
-    drawCorner(imgBottomRight_, w - imgBottomRight_->PictureSize().width(),
-               h - imgBottomRight_->PictureSize().height());
-    painter.end();
-    setMask(MaskFromKey(shape));
-}
-
-bool TZpStaticForm::StartMove(const QPoint &globalPosition) {
-    if (QWindow *handle = windowHandle(); handle && handle->startSystemMove())
-        return true;
-    manualMove_ = true;
-    grabOffset_ = globalPosition - frameGeometry().topLeft();
-    return false;
-}
-
 bool TZpStaticForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched != imgTopMiddle_)
         return QWidget::eventFilter(watched, event);
@@ -133,21 +98,17 @@ bool TZpStaticForm::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (movable_ && mouse->button() == Qt::LeftButton) {
-            StartMove(mouse->globalPosition().toPoint());
+            frame_->StartMove(mouse->globalPosition().toPoint());
             return true;
         }
         break;
     case QEvent::MouseMove:
-        if (manualMove_) {
-            move(mouse->globalPosition().toPoint() - grabOffset_);
+        if (frame_->DragTo(mouse->globalPosition().toPoint()))
             return true;
-        }
         break;
     case QEvent::MouseButtonRelease:
-        if (manualMove_ && mouse->button() == Qt::LeftButton) {
-            manualMove_ = false;
+        if (mouse->button() == Qt::LeftButton && frame_->EndDrag())
             return true;
-        }
         break;
     default:
         break;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
 
+class FramelessWindow;
 class TSkinImage;
 class TZpPanel;
 
@@ -20,13 +20,10 @@ public:
     void SetMovable(bool on) { movable_ = on; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TSkinImage *BorderImage(const QString &name, const QString &viewPrefix, QWidget *panel);
-    void UpdateMask();
-    bool StartMove(const QPoint &globalPosition);
 
     TSkinImage *imgTopLeft_;
     TSkinImage *imgTopMiddle_;
@@ -37,7 +34,6 @@ private:
     TSkinImage *imgLeftMiddle_;
     TSkinImage *imgRightMiddle_;
     TZpPanel *pnlCenter_;
+    FramelessWindow *frame_;
     bool movable_ = true;
-    bool manualMove_ = false;
-    QPoint grabOffset_;
 };
