@@ -1,17 +1,16 @@
 #pragma once
 
-#include "core/listing/file_found_data.h"
+#include "core/sharing/folder_sharing_rules.h"
 
 #include <QString>
 #include <functional>
 
 class QWidget;
-class TStorageSession;
 class TfrmSharing;
 
-// The file list's sharing command. The context menu asks CanShare for the item's enabled
-// state, IsOffered for its visibility and MenuCaptionKey for its text (a text-table key),
-// and calls miSharingClick with the entry it was opened on:
+// The file list's sharing command over the rules of core/sharing. The context menu asks
+// CanShare for the item's enabled state, IsOffered for its visibility and MenuCaptionKey
+// for its text (a text-table key), and calls miSharingClick with the entry it was opened on:
 //
 //     FolderSharing sharing(session, mainWindow);
 //     miSharing->setVisible(sharing.IsOffered());
@@ -22,20 +21,12 @@ class TfrmSharing;
 // On the account's shared folder in the home folder it changes that folder's password; on
 // any other folder it opens the sharing dialog and lists the current folder again when
 // the dialog changed something.
-class FolderSharing {
+class FolderSharing : public FolderSharingRules {
 public:
     // Shows the dialog and gives its result; by default modally, tests drive it themselves.
     using DialogRunner = std::function<int(TfrmSharing &)>;
 
     FolderSharing(TStorageSession &session, QWidget *dialogParent);
-
-    // The account's shared folder: the marker name, in the home folder only.
-    bool IsSharedFolderEntry(const TFileFoundData &entry) const;
-    // Folders other than the parent entry and company folders.
-    bool CanShare(const TFileFoundData &entry) const;
-    // People signed in with a folder's password do not share it further.
-    bool IsOffered() const;
-    QString MenuCaptionKey(const TFileFoundData &entry) const;
 
     void miSharingClick(const TFileFoundData &entry);
 
@@ -44,7 +35,6 @@ public:
 private:
     void ShareFolder(const TFileFoundData &entry);
 
-    TStorageSession &session_;
     QWidget *dialogParent_;
     DialogRunner runDialog_;
 };

@@ -26,7 +26,7 @@ QString Text(const char *key) {
 } // namespace
 
 TfrmSharing::TfrmSharing(TStorageSession &session, const FolderSharingState &state, QWidget *parent)
-    : TfrmZpDialog(parent), session_(session), state_(state),
+    : TfrmZpDialog(parent), session_(session), state_(state), changes_(session, state),
       lblTop_(new QLabel(Text("dlg.sharing.label_top"))),
       cbShare_(new QCheckBox(Text("dlg.sharing.checkbox_share"))),
       lblPassword_(new QLabel(Text("dlg.sharing.label_password"))), edPassword_(new QLineEdit),
@@ -131,74 +131,12 @@ void TfrmSharing::btnViewPasswordClick() {
 }
 
 void TfrmSharing::btnOKClick() {
-    SendWriteAccess();
-    if (!SendPassword())
+    changes_.SendWriteAccess(cbAllowWrite_->isChecked());
+    if (edPassword_->isEnabled() && !changes_.SendPassword(edPassword_->text())) {
+        edPassword_->setFocus(); // stays open for the user to correct the password
         return;
-    SendStopSharing();
-    done(changed_ ? Accepted : Rejected);
-}
-
-void TfrmSharing::SendWriteAccess() {
-    const bool allowWrite = cbAllowWrite_->isChecked();
-    if (allowWrite && (state_.isProtected || !state_.shared)) {
-        session_.SendSiteCommand(QStringLiteral("UNPROTECT"), state_.name);
-        changed_ = true;
-    } else if (!allowWrite && (!state_.isProtected || !state_.shared)) {
-        session_.SendSiteCommand(QStringLiteral("PROTECT"), state_.name);
-        changed_ = true;
     }
-}
-
-bool TfrmSharing::SendPassword() {
-    const QString password = edPassword_->text();
-    if (!edPassword_->isEnabled())
-        return true;
-    // Sharing a folder without a password would silently share nothing: refused like a short one.
-    const bool newShareWithoutPassword = !state_.shared && password.isEmpty();
-    if (password == state_.currentPassword && !newShareWithoutPassword)
-        return true;
-    if (!AcceptSharingPassword(password)) {
-        edPassword_->setFocus();
-        return false;
-    }
-    session_.UpdatePermissions();
-    const int code = session_
-                         .SendSiteCommand(QStringLiteral("SETFOLDERPASS"),
-                                          password + QLatin1Char(' ') + session_.RemotePathOf(state_.name))
-                         .code;
-    if (code == 201) {
-        ShowMessageByKey(QStringLiteral("dlg.sharedpassalreadyinuse"), MessageKind::Error,
-                         MessageButtons::Ok);
-        edPassword_->setFocus();
-        return false;
-    }
-    if (code == 200)
-        ShowMessageByKey(state_.shared ? QStringLiteral("dlg.sharedpasschanged")
-                                       : QStringLiteral("dlg.sharing.shareFolder.succeeded"),
-                         MessageKind::Information, MessageButtons::Ok);
-    else
-        ShowMessageByKey(state_.shared ? QStringLiteral("dlg.changesharedpassfailed")
-                                       : QStringLiteral("dlg.sharing.shareFolder.failed"),
-                         MessageKind::Error, MessageButtons::Ok);
-    if (!state_.shared)
-        changed_ = true;
-    return true;
-}
-
-void TfrmSharing::SendStopSharing() {
-    if (!state_.shared || cbShare_->isChecked())
-        return;
-    const int code =
-        session_.SendSiteCommand(QStringLiteral("REMFOLDERPASS"), session_.RemotePathOf(state_.name)).code;
-    if (code == 200) {
-        ShowMessageByKey(QStringLiteral("dlg.removePassword.ok"), MessageKind::Information,
-                         MessageButtons::Ok);
-        changed_ = true;
-    } else if (code == 202) {
-        ShowMessageByKey(QStringLiteral("dlg.removePassword.notAuthorized"), MessageKind::Error,
-                         MessageButtons::Ok);
-    } else {
-        // No answer at all is a failure too, and says so.
-        ShowMessageByKey(QStringLiteral("dlg.removePassword.failed"), MessageKind::Error, MessageButtons::Ok);
-    }
+    if (state_.shared && !cbShare_->isChecked())
+        changes_.SendStopSharing();
+    done(changes_.Changed() ? Accepted : Rejected);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sharing/folder_sharing_changes.h"
 #include "gui/skin/ok_cancel_dialog.h"
 
 #include <QString>
@@ -9,15 +10,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TStorageSession;
-
-// What the server says about a folder when its sharing dialog opens.
-struct FolderSharingState {
-    QString name;            // within the current folder
-    QString displayName;     // as the file list shows it
-    QString currentPassword; // empty when the server gave none
-    bool shared = false;
-    bool isProtected = false; // people with the password may not change the content
-};
 
 // The sharing dialog of one folder: share it or stop sharing, its password, and whether
 // the people who have the password may change the folder's content. OK sends the changes;
@@ -42,14 +34,10 @@ private:
     QLayout *BuildContent();
     void UpdateEnabling();
     void OnPasswordEdited(const QString &text);
-    void SendWriteAccess();
-    // False when the dialog must stay open for the user to correct the password.
-    bool SendPassword();
-    void SendStopSharing();
 
     TStorageSession &session_;
     const FolderSharingState state_;
-    bool changed_ = false;
+    FolderSharingChanges changes_;
     QLabel *lblTop_;
     QCheckBox *cbShare_;
     QLabel *lblPassword_;
