@@ -4,7 +4,6 @@
 #include "core/files/file_navigator.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/ftp_parse.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
@@ -87,10 +86,8 @@ int main(int argc, char **argv) {
     constexpr int kEntries = 10000;
     constexpr int kRounds = 7;
     const QStringList lines = MakeLines(kEntries);
-
-    SessionWindow window;
-    TStorageSession session(window);
-    FileNavigator navigator(session, window);
+    TStorageSession session;
+    FileNavigator navigator(session);
     FileListWidget list(session, navigator, QStringLiteral(QUORIX_SOURCE_DIR "data/z2/skin"));
     list.resize(800, 600);
     list.show();

@@ -1,6 +1,5 @@
 // Sign-in to the listed home folder through the real relay and the reference server.
 // The relay waits one second before its greeting: that is the floor of every sign-in.
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
@@ -27,8 +26,7 @@ int main(int argc, char **argv) {
     const int runs = 5;
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
-        SessionWindow window;
-        TStorageSession session(window, fixture.RelayPort());
+        TStorageSession session(fixture.RelayPort());
         QElapsedTimer timer;
         timer.start();
         if (!session.Login(QStringLiteral("demo"), QStringLiteral("demo-pass"))) {

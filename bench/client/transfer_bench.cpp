@@ -5,11 +5,11 @@
 // and the commands per file say where the time goes.
 #include "core/files/downloads.h"
 #include "core/files/uploads.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "ftp_probe.h"
+#include "session_internals.h"
 #include "storage_fixture.h"
 
 #include <QCoreApplication>
@@ -80,20 +80,18 @@ int main(int argc, char **argv) {
             return 1;
         }
     const double rawSmallRate = rawSmall / SecondsOf(timer);
-
-    SessionWindow window;
-    TStorageSession session(window, fixture.RelayPort());
+    TStorageSession session(fixture.RelayPort());
     if (!session.Login(QStringLiteral("frank"), QStringLiteral("frank-pass"))) {
         std::fprintf(stderr, "client sign-in failed\n");
         return 1;
     }
     QTemporaryDir local;
-    FileDownloads downloads(session, window);
-    FileUploads uploads(session, window);
+    FileDownloads downloads(session);
+    FileUploads uploads(session);
     downloads.SetCacheFolder(local.path());
     uploads.SetCacheFolder(local.path());
     int commands = 0;
-    QObject::connect(&session.Ftp(), &TFtpClient::command, [&commands] { ++commands; });
+    QObject::connect(&SessionInternals::Ftp(session), &TFtpClient::command, [&commands] { ++commands; });
 
     QStringList big{QStringLiteral("big.bin")};
     timer.restart();

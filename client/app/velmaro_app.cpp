@@ -1,7 +1,7 @@
 #include "app/velmaro_app.h"
 
 #include "app/splash_window.h"
-#include "core/files/file_navigator.h"
+#include "core/files/client_engine.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -54,7 +54,7 @@ bool VelmaroApp::Start() {
     main_->AttachHelpWindow(help_.get());
 
     if (options_.openMode) {
-        main_->SetOpenMode(true);
+        engine_->session.SetOpenMode(true);
         if (!OpenShortcut(options_.shortcutFile)) {
             ExitProgram();
             return false;
@@ -69,10 +69,11 @@ bool VelmaroApp::Start() {
 }
 
 bool VelmaroApp::CreateMainWindow() {
-    main_ = std::make_unique<TfrmVYX>(relayPort_);
+    engine_ = std::make_unique<ClientEngine>(relayPort_);
+    connect(&engine_->session, &TStorageSession::exitRequested, this, &VelmaroApp::ExitProgram);
+    main_ = std::make_unique<TfrmVYX>(*engine_);
     prompts_.SetParentWindow(main_.get());
     connect(main_.get(), &TfrmVYX::closeRequested, this, [this] { CloseRequest(true); });
-    connect(main_.get(), &TfrmVYX::exitRequested, this, &VelmaroApp::ExitProgram);
 
     config_ = ReadConfigFile();
     if (!config_.ok) {
@@ -106,20 +107,20 @@ bool VelmaroApp::OpenShortcut(const QString &file) {
     const std::optional<QString> password = CurrentPrompts().AskText(question);
     if (!password || password->isEmpty())
         return false;
-    if (!main_->Session().Login(shortcut.username, *password))
+    if (!engine_->session.Login(shortcut.username, *password))
         return false;
-    main_->Navigator().OpenFileInFolder(shortcut.filename, shortcut.path);
+    engine_->navigator.OpenFileInFolder(shortcut.filename, shortcut.path);
     // The window stays hidden: with no edit running for the file there is nothing left for
     // this process to do, and nobody could end it.
-    if (main_->ActiveMonitorCount() == 0)
+    if (engine_->session.ActiveMonitorCount() == 0)
         return false;
     return true;
 }
 
 void VelmaroApp::CloseRequest(bool ask) {
-    if (exiting_ || !main_)
+    if (exiting_ || !engine_)
         return;
-    TStorageSession &session = main_->Session();
+    TStorageSession &session = engine_->session;
     if (ask && session.CheckConnection() &&
         ShowMessageByKey(QStringLiteral("disconnect"), MessageKind::Warning, MessageButtons::YesNo) !=
             MessageResult::Yes)
@@ -134,7 +135,7 @@ void VelmaroApp::ExitProgram() {
     if (exiting_)
         return;
     // Files still open for editing: a signed-in user may keep the program running for them.
-    if (main_ && main_->ActiveMonitorCount() > 0 && main_->Session().IsSignedIn() &&
+    if (engine_ && engine_->session.ActiveMonitorCount() > 0 && engine_->session.IsSignedIn() &&
         ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo) !=
             MessageResult::Yes) {
         main_->UpdatePages();
@@ -142,19 +143,13 @@ void VelmaroApp::ExitProgram() {
     }
     exiting_ = true;
     ShutdownFlag() = true;
-    if (main_) {
-        TStorageSession &session = main_->Session();
-        session.SetCancel(true);
+    if (engine_) {
+        engine_->session.SetCancel(true);
         QCoreApplication::processEvents();
-        // A running transfer ends at once; QUIT only on a connection that is still idle.
-        if (!session.Ftp().Ready())
-            session.Ftp().Abort();
-        if (session.Ftp().Connected())
-            session.Ftp().Quit();
-        session.StatusTimer().stop();
-        session.AliveTimer().stop();
-        main_->UpdatePages();
+        engine_->session.Shutdown();
     }
+    if (main_)
+        main_->UpdatePages();
     if (IsLastInstance())
         StopProcesses(RelayProgramPath());
     QCoreApplication::processEvents();
@@ -170,15 +165,11 @@ int VelmaroApp::Run() {
 
 void VelmaroApp::Destroy() {
     ShutdownFlag() = true;
-    if (main_) {
-        main_->Session().StatusTimer().stop();
-        main_->Session().IdleQueue().Close();
-        if (main_->Session().Ftp().Connected() && main_->Session().Ftp().Ready())
-            main_->Session().Ftp().Quit();
-        main_->Session().Ftp().Close();
-    }
+    if (engine_)
+        engine_->session.Shutdown();
     help_.reset();
     main_.reset();
+    engine_.reset();
     if (config_.ok && IsLastInstance())
         DeleteCacheFolder(config_.cacheFolder);
     DeleteSettingsKey();

@@ -8,12 +8,14 @@
 #include <QObject>
 #include <memory>
 
+struct ClientEngine;
 class TSplash;
 class TfrmHelp;
 class TfrmVYX;
 
-// The program's life: the start-up in its fixed order (relay, splash, main window, help
-// panel), the close request, the exit routine and the clean-up after the message loop.
+// The program's life: the start-up in its fixed order (relay, splash, engine, main window,
+// help panel), the close request, the exit routine and the clean-up after the message loop,
+// which tears down the windows before the engine they show.
 class VelmaroApp : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
     void ExitProgram();
     bool OpenShortcut(const QString &file);
 
+    ClientEngine *Engine() const { return engine_.get(); }
     TfrmVYX *MainWindow() const { return main_.get(); }
     TfrmHelp *HelpWindow() const { return help_.get(); }
     QString CacheFolder() const { return config_.cacheFolder; }
@@ -47,6 +50,7 @@ private:
     DialogPrompts prompts_;
     TerminationSignals termination_;
     ConfigResult config_;
+    std::unique_ptr<ClientEngine> engine_;
     std::unique_ptr<TfrmVYX> main_;
     std::unique_ptr<TfrmHelp> help_;
     bool exiting_ = false;

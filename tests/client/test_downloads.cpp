@@ -4,6 +4,7 @@
 #include "core/util/log.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "session_internals.h"
 #include "transfer_fixture.h"
 
 #include <QSignalSpy>
@@ -73,7 +74,7 @@ private slots:
         QVERIFY(other.signedIn);
         QVERIFY(other.Enter("Real"));
         int lockSeenByOther = 0;
-        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &path) {
+        RemoteFileOpener opener(t.session, t.downloads, [&](const QString &path) {
             lockSeenByOther = other.session.SendSiteCommand("chklock", "budget notes.txt").code;
             return LaunchEditor(path);
         });
@@ -146,7 +147,7 @@ private slots:
         fs::remove(Home() / "Gone" / "gone.txt");
 
         LogCapture log;
-        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(t.session), &TFtpClient::command);
         QStringList names{"gone.txt", "here.txt"};
         QVERIFY(t.downloads.DownloadItems(names, t.local.path()));
         QVERIFY(log.Contains("ProtectedDownload: Remote file \"gone.txt\" not found"));
@@ -163,17 +164,17 @@ private slots:
         TransferSession t(*fixture_);
         QVERIFY(t.signedIn);
         QVERIFY(t.Enter("Esc"));
-        const auto escape =
-            connect(&t.session.Ftp(), &TFtpClient::requestDone, &t.session, [&t](FtpRequest request, bool) {
-                if (request == FtpRequest::Get)
-                    t.session.CancelOperation();
-            });
+        const auto escape = connect(&SessionInternals::Ftp(t.session), &TFtpClient::requestDone, &t.session,
+                                    [&t](FtpRequest request, bool) {
+                                        if (request == FtpRequest::Get)
+                                            t.session.CancelOperation();
+                                    });
         QStringList names{"1.bin", "2.bin", "3.bin"};
         QVERIFY(!t.downloads.DownloadItems(names, t.local.path()));
         disconnect(escape);
         QCOMPARE(TreeOf(t.local.path()), QStringList{"1.bin"});
         QVERIFY(!t.session.Cancelled());
-        QVERIFY(t.session.AliveTimer().isActive());
+        QVERIFY(SessionInternals::AliveTimer(t.session).isActive());
         // The next download works again.
         QStringList again{"2.bin"};
         QVERIFY(t.downloads.DownloadItems(again, t.local.path()));
@@ -194,11 +195,11 @@ private slots:
 
         const QString script = RecordingProgram(t.local.path());
         QList<int> lockSeenByOther;
-        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &path) {
+        RemoteFileOpener opener(t.session, t.downloads, [&](const QString &path) {
             lockSeenByOther << other.session.SendSiteCommand("chklock", "report one.txt").code;
             return LaunchedProgram::Start({"/bin/sh", script, path}, nullptr);
         });
-        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(t.session), &TFtpClient::command);
         opener.OpenRemoteFile("report one.txt", "report one.txt");
         const QString first = opener.LastLocalPath();
         opener.OpenRemoteFile("report one.txt", "report one.txt");
@@ -226,11 +227,11 @@ private slots:
         QVERIFY(t.Enter("Ask"));
         WriteAll(t.cache.path() + "/note.txt", "older copy");
         int launches = 0;
-        RemoteFileOpener opener(t.session, t.window, t.downloads, [&](const QString &) {
+        RemoteFileOpener opener(t.session, t.downloads, [&](const QString &) {
             ++launches;
             return std::unique_ptr<LaunchedProgram>();
         });
-        QSignalSpy commands(&t.session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(t.session), &TFtpClient::command);
         t.prompts.Answer(MessageResult::No);
         opener.OpenRemoteFile("note.txt", "note.txt");
         QCOMPARE(t.prompts.Keys(), QStringList{"fileexists"});

@@ -6,8 +6,9 @@
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
-#include "recording_window.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
+#include "session_recorder.h"
 #include "storage_fixture.h"
 
 #include <QElapsedTimer>
@@ -105,15 +106,15 @@ public:
     QString escAtQuestion;
 };
 
-class ProgressWindow : public RecordingWindow {
+class ProgressWindow : public SessionRecorder {
 public:
-    void SetStatusText(const QString &text) override {
-        RecordingWindow::SetStatusText(text);
-        if (onStatus)
-            onStatus(text);
-    }
-    void DrawProgress(qint64 count, qint64 total) override {
-        progress << QString("%1/%2").arg(count).arg(total);
+    explicit ProgressWindow(TStorageSession &session) : SessionRecorder(session) {
+        connect(&session, &TStorageSession::statusText, this, [this](const QString &text) {
+            if (onStatus)
+                onStatus(text);
+        });
+        connect(&session, &TStorageSession::progressDrawn, this,
+                [this](qint64 count, qint64 total) { progress << QString("%1/%2").arg(count).arg(total); });
     }
 
     // The status texts of the delete passes.
@@ -159,9 +160,8 @@ class FileChangesTest : public QObject {
     }
 
     // Signed in and standing in `folder` (a full remote path), listed.
-    std::unique_ptr<TStorageSession> SignIn(RecordingWindow &window, const QString &user,
-                                            const QString &folder) {
-        auto session = std::make_unique<TStorageSession>(window, fixture_->RelayPort());
+    std::unique_ptr<TStorageSession> SignIn(const QString &user, const QString &folder) {
+        auto session = std::make_unique<TStorageSession>(fixture_->RelayPort());
         if (!session->Login(user, user + "-pass"))
             return nullptr;
         if (folder != session->HomeFolder()) {
@@ -261,16 +261,15 @@ private slots:
         QFETCH(QStringList, requests);
         QFETCH(QStringList, remaining);
         const CaseFolder place = NewCase(tree);
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
         Inject(*session, injected);
         for (const QString &name : vanished)
             fs::remove_all(place.work / name.toStdString());
         Script(prompts, answers);
-        FileChanges changes(*session, window);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        FileChanges changes(*session);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
         LogCapture log;
 
         changes.DeleteEntries(selected);
@@ -290,7 +289,7 @@ private slots:
         }
         QVERIFY(!session->Busy());
         QVERIFY(!session->Cancelled());
-        QVERIFY(session->AliveTimer().isActive());
+        QVERIFY(SessionInternals::AliveTimer(*session).isActive());
         QVERIFY(log.Contains("entering delete proc"));
         QVERIFY(log.Contains("leaving delete proc"));
     }
@@ -301,17 +300,15 @@ private slots:
         const fs::path holiday = fs::path(fixture_->Root().toStdString()) / "demo" / "Holiday";
         MakeTree(holiday, {"f.txt", "full/", "full/in.txt"});
         const QStringList before = TreeOf(holiday);
-        RecordingWindow ownerWindow;
-        auto owner = SignIn(ownerWindow, "demo", "/home/demo");
+        auto owner = SignIn("demo", "/home/demo");
         QVERIFY(owner);
         QCOMPARE(owner->SendSiteCommand("PROTECT", "Holiday").code, 200);
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        TStorageSession friendSession(window, fixture_->RelayPort());
+        TStorageSession friendSession(fixture_->RelayPort());
         QVERIFY(friendSession.Login("demo", "holiday-pass"));
         QVERIFY(friendSession.BuddyAccount());
         prompts.Answer(MessageResult::Yes);
-        FileChanges changes(friendSession, window);
+        FileChanges changes(friendSession);
 
         changes.DeleteEntries({"full", "f.txt"});
 
@@ -326,12 +323,12 @@ private slots:
 
     void deleteStatusTextsAndProgress() {
         const CaseFolder place = NewCase({"a.txt", "b.txt", "d1/", "d2/"});
-        ProgressWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
+        ProgressWindow window(*session);
         prompts.Answer(MessageResult::Yes);
-        FileChanges changes(*session, window);
+        FileChanges changes(*session);
         changes.DeleteEntries({"d2", "b.txt", "d1", "a.txt"});
         // After every entry of each pass: the files text runs into the number, the folders
         // text has a blank before it.
@@ -363,10 +360,10 @@ private slots:
         QFETCH(QStringList, requests);
         QFETCH(QStringList, remaining);
         const CaseFolder place = NewCase({"a.txt", "b.txt", "c.txt", "d/"});
-        ProgressWindow window;
         EscPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
+        ProgressWindow window(*session);
         prompts.session = session.get();
         prompts.escAtQuestion = escAtQuestion;
         prompts.Answer(MessageResult::Yes);
@@ -375,8 +372,8 @@ private slots:
             if (text.startsWith(GetText("deletingfiles")) && ++deleteTexts == escAtStatusText)
                 session->SetCancel(true);
         };
-        FileChanges changes(*session, window);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        FileChanges changes(*session);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
 
         changes.DeleteEntries({"a.txt", "b.txt", "c.txt", "d"});
 
@@ -411,15 +408,14 @@ private slots:
         const fs::path home = fs::path(fixture_->Root().toStdString()) / "demo";
         testsupport::WriteFile(home / "victim.txt", "to be deleted");
         const QStringList sharedBefore = TreeOf(home / "_XyAQ23__9ui");
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "demo", "/home/demo");
+        auto session = SignIn("demo", "/home/demo");
         QVERIFY(session);
         QVERIFY(session->Listing().FindEntry("_XyAQ23__9ui"));
         prompts.Answer(MessageResult::Yes);
         prompts.Answer(MessageResult::Yes);
-        FileChanges changes(*session, window);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        FileChanges changes(*session);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
 
         changes.DeleteEntries(selected);
 
@@ -489,14 +485,13 @@ private slots:
             folder = place.work;
             remote = place.remote;
         }
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, user, remote);
+        auto session = SignIn(user, remote);
         QVERIFY(session);
         Inject(*session, injected);
         prompts.AnswerText(answer == kCancel ? std::nullopt : std::optional<QString>(answer));
-        FileChanges changes(*session, window);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        FileChanges changes(*session);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
 
         changes.RenameSelected(name);
 
@@ -517,19 +512,18 @@ private slots:
         if (!requests.isEmpty())
             QVERIFY(session->Listing().FindEntry(present.first())); // listed again
         QVERIFY(!session->Busy());
-        QVERIFY(session->AliveTimer().isActive());
-        QVERIFY(session->StatusTimer().isActive());
+        QVERIFY(SessionInternals::AliveTimer(*session).isActive());
+        QVERIFY(SessionInternals::StatusTimer(*session).isActive());
     }
 
     // A rename asked for while another operation runs starts once that one has ended.
     void renameWaitsForTheRunningOperation() {
         const CaseFolder place = NewCase({"a.txt"});
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
         prompts.AnswerText("b.txt");
-        FileChanges changes(*session, window);
+        FileChanges changes(*session);
         session->SetBusy(true);
         bool askedWhileBusy = false;
         QTimer::singleShot(0, session.get(), [&] {
@@ -561,13 +555,12 @@ private slots:
         QFETCH(QStringList, requests);
         QFETCH(QStringList, after);
         const CaseFolder place = NewCase(tree);
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
         prompts.AnswerText(answer == kCancel ? std::nullopt : std::optional<QString>(answer));
-        FileChanges changes(*session, window);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        FileChanges changes(*session);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
         QSignalSpy listed(&changes, &FileChanges::newFolderListed);
         const bool wasListed = bool(session->Listing().FindEntry("Fresh"));
 
@@ -594,17 +587,16 @@ private slots:
 
     void singleRequests() {
         const CaseFolder place = NewCase({"a.txt", "b.txt", "sub/"});
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = SignIn(window, "frank", place.remote);
+        auto session = SignIn("frank", place.remote);
         QVERIFY(session);
-        FileChanges changes(*session, window);
+        FileChanges changes(*session);
         LogCapture log;
 
         QVERIFY(changes.DeleteRemoteFile(place.remote + "//a.txt"));
         QVERIFY(!changes.DeleteRemoteFile(place.remote + "/a.txt")); // gone already
-        QVERIFY(session->AliveTimer().isActive());
-        QVERIFY(session->Ftp().Settings().remoteFileName.isEmpty());
+        QVERIFY(SessionInternals::AliveTimer(*session).isActive());
+        QVERIFY(SessionInternals::Ftp(*session).Settings().remoteFileName.isEmpty());
 
         const QString from = place.remote + "/b.txt";
         const QString to = place.remote + "/sub/moved.txt";

@@ -8,8 +8,9 @@
 #include "core/util/tables.h"
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
-#include "recording_window.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
+#include "session_recorder.h"
 #include "storage_fixture.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ struct RecordingOpener : FileOpener {
 // One signed-in file page of the account frank.
 struct FilePage {
     explicit FilePage(int relayPort)
-        : session(window, relayPort), navigator(session, window),
+        : session(relayPort), navigator(session),
           list(session, navigator, qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/data/z2/skin") {
         navigator.SetPlayerLink(&player);
         navigator.SetFileOpener(&opener);
@@ -54,10 +55,9 @@ struct FilePage {
         const int row = int(list.NamesInOrder().indexOf(name));
         return row < 0 ? QModelIndex() : list.Proxy().index(row, 0);
     }
-
-    RecordingWindow window;
     ScriptedPrompts prompts;
     TStorageSession session;
+    SessionRecorder window{session};
     FileNavigator navigator;
     FileListWidget list;
     RecordingPlayer player;
@@ -183,7 +183,7 @@ private slots:
     void backspaceAtHomeDoesNothing() {
         auto page = SignedInPage();
         QVERIFY(page);
-        QSignalSpy commands(&page->session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(page->session), &TFtpClient::command);
         QTest::keyClick(&page->list.ReportView(), Qt::Key_Backspace);
         QVERIFY2(commands.isEmpty(), qPrintable(commands.value(0).value(0).toString()));
         QCOMPARE(page->session.CurrentFolder(), home_);
@@ -321,11 +321,11 @@ private slots:
         QFETCH(QString, end);
         auto page = SignedInPage();
         QVERIFY(page);
-        page->window.shownPage = 0;
+        page->session.SelectPage(SessionPage::None);
         page->navigator.GoToFolder(path, false);
         QCOMPARE(page->session.CurrentFolder(), home_ + end);
         QCOMPARE(page->session.Listing().RemoteFolder(), home_ + end);
-        QCOMPARE(page->window.shownPage, 2);
+        QCOMPARE(page->session.ShownPage(), SessionPage::Files);
         QCOMPARE(page->window.pathLabel, end.mid(1));
     }
 

@@ -8,7 +8,6 @@
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/transfer_progress_bar.h"
-#include "recording_window.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -18,9 +17,7 @@
 namespace {
 
 struct OfflinePage {
-    OfflinePage() : session(window), navigator(session, window), list(session, navigator, QString()) {
-        list.resize(400, 300);
-    }
+    OfflinePage() : navigator(session), list(session, navigator, QString()) { list.resize(400, 300); }
     void List(const QStringList &names) {
         emit session.listingStarted();
         session.Listing().BeginListing("/home/x/sub", "/home/x");
@@ -29,7 +26,6 @@ struct OfflinePage {
         session.Listing().AddParentEntryIfNeeded();
         emit session.listingFinished();
     }
-    RecordingWindow window;
     TStorageSession session;
     FileNavigator navigator;
     FileListWidget list;

@@ -5,7 +5,7 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "gui/filepage/transfer_progress_bar.h"
-#include "recording_window.h"
+#include "session_internals.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -115,8 +115,7 @@ private slots:
     }
 
     void reportsDrawOnlyGrowth() {
-        RecordingWindow window;
-        TStorageSession session(window);
+        TStorageSession session;
         TransferProgress progress(session);
         QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
         session.SetBusy(true);
@@ -133,8 +132,7 @@ private slots:
     }
 
     void notBusyCountsWithoutDrawing() {
-        RecordingWindow window;
-        TStorageSession session(window);
+        TStorageSession session;
         TransferProgress progress(session);
         QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
         progress.OnTransferProgress(50, 100);
@@ -143,12 +141,11 @@ private slots:
     }
 
     void sumRunsOverFiles() {
-        RecordingWindow window;
-        TStorageSession session(window);
+        TStorageSession session;
         TransferProgress progress(session);
         progress.OnTransferProgress(400, 1000);
         progress.OnTransferProgress(1000, 1000);
-        emit session.Ftp().requestDone(FtpRequest::Get, true); // the next file counts from 0
+        emit SessionInternals::Ftp(session).requestDone(FtpRequest::Get, true); // the next file counts from 0
         progress.OnTransferProgress(300, 500);
         QCOMPARE(progress.TransferSum(), 1300);
         progress.Reset();
@@ -157,8 +154,7 @@ private slots:
     }
 
     void cancelledTransferDrawsNothing() {
-        RecordingWindow window;
-        TStorageSession session(window);
+        TStorageSession session;
         TransferProgress progress(session);
         QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
         QSignalSpy texts(&progress, &TransferProgress::statusText);
@@ -172,8 +168,7 @@ private slots:
     }
 
     void statusLineOncePerSecondAndAtTheEnd() {
-        RecordingWindow window;
-        TStorageSession session(window);
+        TStorageSession session;
         TransferProgress progress(session);
         QSignalSpy texts(&progress, &TransferProgress::statusText);
         progress.StartProgress();

@@ -6,9 +6,10 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
-#include "recording_window.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
+#include "session_recorder.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -24,8 +25,8 @@ class SessionUpkeepTest : public QObject {
     struct SignedInSession {
         ScriptedFtpPeer peer;
         QByteArray folder = "/home/x";
-        RecordingWindow window;
         std::unique_ptr<TStorageSession> session;
+        std::unique_ptr<SessionRecorder> recorder;
     };
 
     static std::unique_ptr<SignedInSession>
@@ -37,7 +38,8 @@ class SessionUpkeepTest : public QObject {
         });
         if (script)
             script(s->peer);
-        s->session = std::make_unique<TStorageSession>(s->window, s->peer.Port());
+        s->session = std::make_unique<TStorageSession>(s->peer.Port());
+        s->recorder = std::make_unique<SessionRecorder>(*s->session);
         if (!s->session->Login("u", "p"))
             return nullptr;
         return s;
@@ -57,18 +59,18 @@ private slots:
         s->peer.On("PWD", [](const QByteArray &) {
             return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
         });
-        session.AliveTimer().start(1);
-        session.StatusTimer().start(1);
-        s->window.statusTexts.clear();
+        SessionInternals::AliveTimer(session).start(1);
+        SessionInternals::StatusTimer(session).start(1);
+        s->recorder->statusTexts.clear();
         LogCapture log;
         const int sentBefore = s->peer.Received().size();
         QCOMPARE(session.GetCurrentFolder(), QString("/home/x"));
-        session.AliveTimer().stop();
-        session.StatusTimer().stop();
+        SessionInternals::AliveTimer(session).stop();
+        SessionInternals::StatusTimer(session).stop();
         // Nothing was asked of the server behind the running PWD, and no half answer shown.
         QVERIFY2(!log.Contains("not sent"), qPrintable(log.Lines().join('\n')));
         QVERIFY(!log.Contains("PWD failed"));
-        QCOMPARE(s->window.statusTexts, QStringList());
+        QCOMPARE(s->recorder->statusTexts, QStringList());
         QCOMPARE(s->peer.Received().mid(sentBefore), QStringList{"PWD"});
     }
 
@@ -89,8 +91,8 @@ private slots:
         QCOMPARE(s->session->SendRawCommand("CODE " + code).code, code.toInt());
         s->session->KeepAliveTick();
         QCOMPARE(prompts.Keys().contains("lostconn"), lost);
-        QCOMPARE(s->window.exitRequests, lost ? 1 : 0);
-        QCOMPARE(s->session->Ftp().Connected(), !lost);
+        QCOMPARE(s->recorder->exitRequests, lost ? 1 : 0);
+        QCOMPARE(SessionInternals::Ftp(*s->session).Connected(), !lost);
     }
 
     void signOutDuringATransferClosesTheConnection() {
@@ -113,9 +115,9 @@ private slots:
         const QString local = QString::fromStdString(dir_.path().string()) + "/big.bin";
         QVERIFY(!session.Get("/home/x/big.bin", local));
         QCOMPARE(signOuts, 1);
-        QVERIFY(!session.Ftp().Connected());
+        QVERIFY(!SessionInternals::Ftp(session).Connected());
         QCOMPARE(session.ConnectionStateValue(), int(TStorageSession::NotConnected));
-        QCOMPARE(s->window.shownPage, 0);
+        QCOMPARE(s->session->ShownPage(), SessionPage::None);
         QCOMPARE(session.TransferCount(), 0);
         QVERIFY(!QFile::exists(local));
         QVERIFY(testsupport::WaitUntil(
@@ -145,14 +147,14 @@ private slots:
         auto s = SignIn();
         QVERIFY(s);
         s->folder = folder;
-        s->window.mailIndicator = true;
+        s->recorder->mailIndicator = true;
         s->session->RefreshListing();
         if (label == "INBOX")
             label = GetText("inbox.name");
         else if (label.endsWith("Inbox"))
             label = s->session->Listing().DisplayName(label, true);
-        QCOMPARE(s->window.pathLabel, label);
-        QCOMPARE(s->window.mailIndicator, !indicatorGoes);
+        QCOMPARE(s->recorder->pathLabel, label);
+        QCOMPARE(s->recorder->mailIndicator, !indicatorGoes);
     }
 
     void freeSpaceAfterAListing_data() {
@@ -180,7 +182,7 @@ private slots:
         prompts.messages.clear();
         s->session->RefreshListing();
         QCOMPARE(prompts.Keys(), messages);
-        QCOMPARE(s->window.statusTexts.last(), statusText);
+        QCOMPARE(s->recorder->statusTexts.last(), statusText);
     }
 
     void singleRequestsCollapseDoubleSlashes_data() {

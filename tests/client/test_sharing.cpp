@@ -7,8 +7,8 @@
 #include "core/util/tables.h"
 #include "gui/sharing/folder_sharing.h"
 #include "gui/sharing/sharing_dialog.h"
-#include "recording_window.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
 #include "storage_fixture.h"
 
 #include <QApplication>
@@ -33,8 +33,9 @@ constexpr int kStillOpen = -1;
 // One signed-in session of the account frank with its sharing command; records every
 // command line the client sends.
 struct SharingPage {
-    explicit SharingPage(int relayPort) : session(window, relayPort), sharing(session, nullptr) {
-        QObject::connect(&session.Ftp(), &TFtpClient::command, [this](const QString &line) { sent << line; });
+    explicit SharingPage(int relayPort) : session(relayPort), sharing(session, nullptr) {
+        QObject::connect(&SessionInternals::Ftp(session), &TFtpClient::command,
+                         [this](const QString &line) { sent << line; });
     }
     bool SignIn() { return session.Login("frank", "frank-pass"); }
     bool GoTo(const QString &folder) {
@@ -53,8 +54,6 @@ struct SharingPage {
                 site << sent[i];
         return site;
     }
-
-    RecordingWindow window;
     ScriptedPrompts prompts;
     QStringList sent; // outlives the session, which may still send while it goes
     TStorageSession session;

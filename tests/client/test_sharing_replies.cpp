@@ -5,7 +5,6 @@
 #include "core/util/tables.h"
 #include "gui/sharing/folder_sharing.h"
 #include "gui/sharing/sharing_dialog.h"
-#include "recording_window.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
 
@@ -29,11 +28,10 @@ struct PeerSession {
         peer.On("SITE GETSHARED", shared ? "200 Box\r\n" : "200 \r\n");
         peer.On("SITE GETPROTECTED", "200 \r\n");
         peer.On("SITE GETFOLDERPASS", shared ? "200 oldpw1\r\n" : "550 No password\r\n");
-        session = std::make_unique<TStorageSession>(window, peer.Port());
+        session = std::make_unique<TStorageSession>(peer.Port());
     }
 
     ScriptedFtpPeer peer;
-    RecordingWindow window;
     ScriptedPrompts prompts;
     std::unique_ptr<TStorageSession> session;
 };

@@ -4,8 +4,9 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
-#include "recording_window.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
+#include "session_recorder.h"
 #include "storage_fixture.h"
 
 #include <QSignalSpy>
@@ -17,8 +18,8 @@ class StorageSessionTest : public QObject {
 
     std::unique_ptr<StorageFixture> fixture_;
 
-    std::unique_ptr<TStorageSession> Session(RecordingWindow &window) {
-        return std::make_unique<TStorageSession>(window, fixture_->RelayPort());
+    std::unique_ptr<TStorageSession> Session() {
+        return std::make_unique<TStorageSession>(fixture_->RelayPort());
     }
 
     static QStringList Commands(const QSignalSpy &spy) {
@@ -37,16 +38,16 @@ private slots:
     }
 
     void signInListsHome() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("demo", "demo-pass"));
         QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::SignedIn));
         QCOMPARE(session->HomeFolder(), QString("/home/demo"));
         QVERIFY(!session->BuddyAccount());
-        QCOMPARE(window.shownPage, 2);
+        QCOMPARE(session->ShownPage(), SessionPage::Files);
         QVERIFY(window.mailIndicator); // the demo's Inbox holds a mail
-        QCOMPARE(session->Ftp().Settings().timeoutSeconds, 60);
+        QCOMPARE(SessionInternals::Ftp(*session).Settings().timeoutSeconds, 60);
         const TFolderListing &listing = session->Listing();
         QVERIFY(listing.FindEntry("Inbox"));
         QVERIFY(!listing.FindEntry("..")); // no parent entry in the home folder
@@ -75,9 +76,9 @@ private slots:
     }
 
     void unlimitedQuota() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("frank", "frank-pass"));
         QCOMPARE(window.statusTexts.last(), FormatText(GetText("unlimitedquotastring"), {"frank"}));
         QCOMPARE(session->ReadFreeSpace(), int(TStorageSession::kNoNumber));
@@ -87,9 +88,8 @@ private slots:
     }
 
     void buddySignIn() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         LogCapture log;
         QVERIFY(session->Login("demo", "holiday-pass"));
         QVERIFY(session->BuddyAccount());
@@ -115,9 +115,9 @@ private slots:
         QFETCH(int, wrongFirst);
         QFETCH(QString, message);
         QFETCH(bool, passwordCleared);
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         for (int i = 0; i < wrongFirst; ++i)
             QVERIFY(!session->Login(user, "wrong-" + QString::number(i)));
         prompts.messages.clear();
@@ -127,15 +127,15 @@ private slots:
         QCOMPARE(prompts.messages[0].kind, MessageKind::Error);
         QCOMPARE(window.passwordFieldCleared > 0, passwordCleared);
         QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
-        QCOMPARE(window.shownPage, 0);
+        QCOMPARE(session->ShownPage(), SessionPage::None);
     }
 
     void tooManySessionsKeepsPassword() {
-        RecordingWindow first, second;
         ScriptedPrompts prompts;
-        auto one = Session(first);
+        auto one = Session();
         QVERIFY(one->Login("carol", "carol-pass"));
-        auto two = Session(second);
+        auto two = Session();
+        SessionRecorder second(*two);
         LogCapture log;
         QVERIFY(!two->Login("carol", "carol-pass"));
         QCOMPARE(prompts.Keys(), QStringList{"toomanyconnections"});
@@ -144,11 +144,10 @@ private slots:
     }
 
     void protectedCdSendsOnlyWhatIsNeeded() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         QVERIFY(session->Login("demo", "demo-pass"));
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
         LogCapture log;
         // The folder just listed is the component's remote folder: nothing is sent.
         QVERIFY(!session->ProtectedCD("/home/demo"));
@@ -169,9 +168,8 @@ private slots:
     }
 
     void quotaText() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         QVERIFY(session->Login("alice", "alice-pass"));
         QCOMPARE(session->ReadFreeSpace(), 2048);
         QCOMPARE(session->Quota(), 10240);
@@ -182,9 +180,8 @@ private slots:
     }
 
     void companyFoldersAndStreamOnly() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         LogCapture log;
         QVERIFY(session->Login("alice", "alice-pass"));
         for (int n = 1; n <= 4; ++n)
@@ -209,9 +206,9 @@ private slots:
     }
 
     void mailCheck() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("demo", "demo-pass"));
         QVERIFY(window.mailIndicator);
         QVERIFY(session->ProtectedCD("/home/demo/Inbox"));
@@ -221,42 +218,41 @@ private slots:
     }
 
     void signOut() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         QVERIFY(session->Login("demo", "demo-pass"));
         prompts.Answer(MessageResult::No);
         session->Logout();
         QVERIFY(session->IsSignedIn());
-        QVERIFY(session->Ftp().Connected());
+        QVERIFY(SessionInternals::Ftp(*session).Connected());
         prompts.Answer(MessageResult::Yes);
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
         session->Logout();
         QVERIFY(!session->IsSignedIn());
-        QVERIFY(!session->Ftp().Connected());
+        QVERIFY(!SessionInternals::Ftp(*session).Connected());
         QCOMPARE(Commands(commands).last(), QString("QUIT"));
         QCOMPARE(prompts.Keys(), QStringList({"disconnect", "disconnect"}));
-        QVERIFY(session->Ftp().Settings().password.isEmpty());
+        QVERIFY(SessionInternals::Ftp(*session).Settings().password.isEmpty());
         QCOMPARE(session->Model().rowCount(), 0);
     }
 
     void signOutWithOpenFiles() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("demo", "demo-pass"));
-        window.monitors = 1;
+        session->SetEditMonitorHooks({[] { return 1; }, {}, {}, {}});
         // The warning closed without an answer: the state shows "not connected", nothing is sent.
         session->ConfirmDisconnect();
         QCOMPARE(prompts.Keys(), QStringList{"fileopenwarning"});
         QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
-        QVERIFY(session->Ftp().Connected());
+        QVERIFY(SessionInternals::Ftp(*session).Connected());
         prompts.messages.clear();
         prompts.Answer(MessageResult::Yes);
         prompts.Answer(MessageResult::Yes);
         session->ConfirmDisconnect();
         QCOMPARE(prompts.Keys(), QStringList({"fileopenwarning", "disconnect"}));
-        QVERIFY(!session->Ftp().Connected());
+        QVERIFY(!SessionInternals::Ftp(*session).Connected());
         QCOMPARE(session->ConnectionStateValue(), int(TStorageSession::NotConnected));
     }
 
@@ -281,11 +277,9 @@ private slots:
         testsupport::WriteFile(config.path() / "Quorix" / "internet.ini",
                                "[Internet Settings]\nProxyEnable=1\nProxyServer=\"http=127.0.0.1:3128;ftp=" +
                                    proxyEntry.toStdString() + "\"\n");
-        RecordingWindow window;
         ScriptedPrompts prompts;
         // Nobody listens on a free port: no server answers at all.
-        TStorageSession session(window,
-                                serverAnswers ? fixture_->RelayPort() : testsupport::FreeLoopbackPort());
+        TStorageSession session(serverAnswers ? fixture_->RelayPort() : testsupport::FreeLoopbackPort());
         QVERIFY(!session.Login("demo", "wrong"));
         if (serverAnswers) {
             // A refusal is no network problem: the user hears of it, and no proxy is tried.
@@ -297,16 +291,16 @@ private slots:
             QVERIFY(prompts.messages.isEmpty());
             QCOMPARE(session.ProxyText(), proxyEntry);
             QVERIFY(!session.Login("demo", "demo-pass"));
-            QCOMPARE(session.Ftp().Settings().connectionType, FtpConnectionType::FtpProxy);
-            QCOMPARE(session.Ftp().Settings().proxyPort, expectedPort ? expectedPort : proxyPort);
+            QCOMPARE(SessionInternals::Ftp(session).Settings().connectionType, FtpConnectionType::FtpProxy);
+            QCOMPARE(SessionInternals::Ftp(session).Settings().proxyPort,
+                     expectedPort ? expectedPort : proxyPort);
         }
         qputenv("XDG_CONFIG_HOME", previous);
     }
 
     void secretFreeLog() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         LogCapture log;
         QVERIFY(session->Login("demo", "demo-pass"));
         session->SendSiteCommand("SETFOLDERPASS", "folder-secret /home/demo/Team");
@@ -315,9 +309,9 @@ private slots:
         session->SendRawCommand(
             "MAILALINK x@127.0.0.1 username\\=demo\\&password\\=demo-pass\\&filename\\=a.txt\\&"
             "recepient\\=x@127.0.0.1");
-        session->Ftp().Settings().remoteFileName = "rename-me";
-        QVERIFY(session->Ftp().MakeDir());
-        QVERIFY(session->Ftp().Rename("renamed")); // renames are logged by the command event
+        SessionInternals::Ftp(*session).Settings().remoteFileName = "rename-me";
+        QVERIFY(SessionInternals::Ftp(*session).MakeDir());
+        QVERIFY(SessionInternals::Ftp(*session).Rename("renamed")); // renames are logged by the command event
         const QString all = log.Lines().join('\n');
         QVERIFY(all.contains("SITE SETFOLDERPASS **** /home/demo/Team"));
         QVERIFY(all.contains("ftp.LastResponse = 200 ****"));
@@ -327,16 +321,16 @@ private slots:
     }
 
     void timersRefreshTheQuotaText() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("alice", "alice-pass"));
-        QVERIFY(session->AliveTimer().isActive());
-        QCOMPARE(session->AliveTimer().interval(), 5000);
-        QVERIFY(session->StatusTimer().isActive());
-        QCOMPARE(session->StatusTimer().interval(), 5000);
+        QVERIFY(SessionInternals::AliveTimer(*session).isActive());
+        QCOMPARE(SessionInternals::AliveTimer(*session).interval(), 5000);
+        QVERIFY(SessionInternals::StatusTimer(*session).isActive());
+        QCOMPARE(SessionInternals::StatusTimer(*session).interval(), 5000);
         const QString quota = FormatText(GetText("quotastring"), {"alice", 8.0, 10, 2.0});
-        QSignalSpy commands(&session->Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
         window.statusTexts.clear();
         session->KeepAliveTick(); // file page shown: quota text, and an idle PWD
         QCOMPARE(window.statusTexts.last(), quota);
@@ -355,9 +349,9 @@ private slots:
     }
 
     void keepAliveFindsKilledRelay() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
+        SessionRecorder window(*session);
         QVERIFY(session->Login("demo", "demo-pass"));
         session->KeepAliveTick(); // a healthy tick: a PWD, nothing shown
         QVERIFY(prompts.messages.isEmpty());
@@ -365,7 +359,7 @@ private slots:
         QVERIFY(testsupport::WaitUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return !session->Ftp().Connected();
+                return !SessionInternals::Ftp(*session).Connected();
             },
             std::chrono::seconds(10)));
         session->KeepAliveTick();
@@ -376,9 +370,8 @@ private slots:
     }
 
     void silentReconnect() {
-        RecordingWindow window;
         ScriptedPrompts prompts;
-        auto session = Session(window);
+        auto session = Session();
         QVERIFY(session->Login("demo", "demo-pass"));
         QVERIFY(session->ProtectedCD("/home/demo/Team"));
         // The server goes away and comes back: the control connection is gone.
@@ -386,7 +379,7 @@ private slots:
         QVERIFY(testsupport::WaitUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return !session->Ftp().Connected();
+                return !SessionInternals::Ftp(*session).Connected();
             },
             std::chrono::seconds(15)));
         QVERIFY(fixture_->StartServer());

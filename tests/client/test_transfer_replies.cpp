@@ -11,9 +11,10 @@
 #include "core/util/log.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
-#include "recording_window.h"
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
+#include "session_internals.h"
+#include "session_recorder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,9 +58,9 @@ class TransferRepliesTest : public QObject {
 
     struct Signed {
         ScriptedFtpPeer peer;
-        RecordingWindow window;
         ScriptedPrompts prompts;
         std::unique_ptr<TStorageSession> session;
+        std::unique_ptr<SessionRecorder> recorder;
         std::unique_ptr<FileDownloads> downloads;
         QTemporaryDir sandbox; // holds the cache folder and the download target side by side
         QString Cache() const { return sandbox.path() + "/cache"; }
@@ -79,8 +80,9 @@ class TransferRepliesTest : public QObject {
         s->peer.On("RETR",
                    [](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", "payload"); });
         s->peer.On("SIZE", "213 7\r\n");
-        s->session = std::make_unique<TStorageSession>(s->window, s->peer.Port());
-        s->downloads = std::make_unique<FileDownloads>(*s->session, s->window);
+        s->session = std::make_unique<TStorageSession>(s->peer.Port());
+        s->recorder = std::make_unique<SessionRecorder>(*s->session);
+        s->downloads = std::make_unique<FileDownloads>(*s->session);
         QDir().mkpath(s->Cache());
         s->downloads->SetCacheFolder(s->Cache());
         if (!s->session->Login("u", "p"))
@@ -145,7 +147,7 @@ private slots:
         s->prompts.Answer(MessageResult(answer));
         RecordingHandoff handoff;
         QStringList launched;
-        RemoteFileOpener opener(*s->session, s->window, *s->downloads, [&](const QString &path) {
+        RemoteFileOpener opener(*s->session, *s->downloads, [&](const QString &path) {
             launched << path;
             return LaunchedProgram::Start({"/bin/true"}, nullptr);
         });
@@ -161,7 +163,7 @@ private slots:
             QCOMPARE(handoff.taken.first(), opener.LastLocalPath() + " -> /home/x/doc.txt");
         QCOMPARE(s->Sent("SITE rellock"), released ? QStringList{"SITE rellock doc.txt"} : QStringList{});
         QVERIFY(!s->session->Busy());
-        QVERIFY(s->session->AliveTimer().isActive());
+        QVERIFY(SessionInternals::AliveTimer(*s->session).isActive());
     }
 
     // A folder the server marks as not writable takes no drops: nothing is stored.
@@ -171,8 +173,8 @@ private slots:
         s->peer.On("SITE GETPERMS", "201 Read only\r\n");
         s->session->UpdatePermissions();
         QVERIFY(!s->session->WriteAllowed());
-        FileUploads uploads(*s->session, s->window);
-        DropUploads drops(*s->session, s->window, uploads);
+        FileUploads uploads(*s->session);
+        DropUploads drops(*s->session, uploads);
         QVERIFY(!drops.AcceptsDrops());
         QFile file(s->sandbox.path() + "/dropped.txt");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -238,7 +240,7 @@ private slots:
         auto s = SignIn(ListLine("pic.jpg"));
         QVERIFY(s);
         s->peer.On("SITE CREATETHUMB", reply + "\r\n");
-        ThumbnailFetcher fetcher(*s->session, s->window, *s->downloads, s->session->Model());
+        ThumbnailFetcher fetcher(*s->session, *s->downloads, s->session->Model());
         fetcher.FetchThumbnails({"pic.jpg"});
 
         const QStringList expected =
@@ -247,7 +249,7 @@ private slots:
         const QModelIndex row = s->session->Model().index(0, 0);
         QCOMPARE(row.data(EntryListModel::ThumbnailPathRole).toString(),
                  localName.isEmpty() ? QString() : s->Cache() + "/" + localName);
-        QCOMPARE(s->window.statusTexts.last(), QString());
+        QCOMPARE(s->recorder->statusTexts.last(), QString());
     }
 };
 

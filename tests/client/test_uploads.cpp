@@ -6,6 +6,7 @@
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "session_internals.h"
 #include "transfer_fixture.h"
 
 #include <QProcess>
@@ -45,8 +46,7 @@ class UploadsTest : public QObject {
     struct Uploader : TransferSession {
         Uploader(StorageFixture &fixture, const QString &user = "frank",
                  const QString &password = "frank-pass")
-            : TransferSession(fixture, user, password), uploads(session, window),
-              drops(session, window, uploads) {
+            : TransferSession(fixture, user, password), uploads(session), drops(session, uploads) {
             uploads.SetCacheFolder(cache.path());
             drops.SetAttentionSound([this] { ++sounds; });
         }
@@ -156,7 +156,7 @@ private slots:
         Uploader u(*fixture_);
         QVERIFY(u.signedIn);
         QVERIFY(u.Enter("Refused"));
-        QSignalSpy commands(&u.session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(u.session), &TFtpClient::command);
 
         u.session.SetBusy(true);
         u.drops.Drop({u.Local("busy.txt", "b")}, {});
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(u.Enter("Chosen"));
         u.Local("Dir/inner.txt", "inner");
         u.prompts.Answer(MessageResult::Yes);
-        QSignalSpy commands(&u.session.Ftp(), &TFtpClient::command);
+        QSignalSpy commands(&SessionInternals::Ftp(u.session), &TFtpClient::command);
         u.uploads.UploadList({u.Local("b.txt", "new b"), u.local.path() + "/Dir", u.Local("A.txt", "a")});
 
         QCOMPARE(u.Stored(commands),

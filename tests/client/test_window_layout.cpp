@@ -187,7 +187,7 @@ private slots:
     void signedOutShowsOnlyTheWelcomePage() {
         QFETCH(int, page);
         WindowUnderTest under(fixture_->RelayPort());
-        under.window.SelectPage(page);
+        under.window.SelectPage(SessionPage(page));
         under.window.SetMailIndicator(true);
         under.window.UpdatePages();
         QVERIFY(under.window.Welcome().isVisible());
@@ -258,16 +258,16 @@ private slots:
     void pagesAcrossSignOutAndSignIn() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
-        QCOMPARE(under.window.ShownPage(), 0);
+        QCOMPARE(under.window.ShownPage(), SessionPage::None);
         QVERIFY(under.SignIn("frank", "frank-pass"));
-        QCOMPARE(under.window.ShownPage(), 2);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Files);
         prompts.Answer(MessageResult::Yes); // "disconnect?"
         under.window.Logout();
         QVERIFY(!under.window.Session().IsSignedIn());
-        QCOMPARE(under.window.ShownPage(), 0);
+        QCOMPARE(under.window.ShownPage(), SessionPage::None);
         QVERIFY(under.window.Welcome().isVisible());
         QVERIFY(under.SignIn("frank", "frank-pass"));
-        QCOMPARE(under.window.ShownPage(), 2);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Files);
         QVERIFY(Child(under.window, "pnlFiles").isVisible());
         QVERIFY(!under.window.Welcome().isVisible());
     }

@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(under.window.Welcome().isVisible());
         QVERIFY(under.SignIn("frank", "frank-pass"));
-        QCOMPARE(under.window.ShownPage(), 2);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Files);
     }
 
     // Enter or the sign-in button again while the first sign-in still waits for the server.

@@ -6,8 +6,8 @@
 
 #include "core/files/downloads.h"
 #include "core/session/storage_session.h"
-#include "recording_window.h"
 #include "scripted_prompts.h"
+#include "session_recorder.h"
 #include "storage_fixture.h"
 
 #include <QDir>
@@ -16,25 +16,10 @@
 #include <filesystem>
 #include <memory>
 
-// The window calls a transfer makes, recorded.
-class TransferWindow : public RecordingWindow {
-public:
-    void StartProgress() override { ++progressStarts; }
-    void SetFileControlsEnabled(bool on) override {
-        controlsEnabled = on;
-        controlSwitches << on;
-    }
-    void SetBusyCursor(bool on) override { busyCursor = on; }
-    int progressStarts = 0;
-    bool controlsEnabled = true;
-    QList<bool> controlSwitches;
-    bool busyCursor = false;
-};
-
 struct TransferSession {
     TransferSession(StorageFixture &fixture, const QString &user = QStringLiteral("frank"),
                     const QString &password = QStringLiteral("frank-pass"))
-        : session(window, fixture.RelayPort()), downloads(session, window) {
+        : session(fixture.RelayPort()), downloads(session) {
         downloads.SetCacheFolder(cache.path());
         signedIn = session.Login(user, password);
     }
@@ -45,8 +30,8 @@ struct TransferSession {
     }
 
     ScriptedPrompts prompts;
-    TransferWindow window;
     TStorageSession session;
+    SessionRecorder window{session}; // what the transfers announce
     FileDownloads downloads;
     QTemporaryDir cache;
     QTemporaryDir local;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The main window as the program builds it (layout, then the help panel attached), on a
-// given work area, shown.
+// The main window as the program builds it (the engine, the window over it, its layout,
+// then the help panel attached), on a given work area, shown.
+#include "core/files/client_engine.h"
 #include "core/session/storage_session.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
@@ -14,7 +15,8 @@
 
 class WindowUnderTest {
 public:
-    explicit WindowUnderTest(int relayPort, QRect workArea = QRect(0, 0, 1024, 768)) : window(relayPort) {
+    explicit WindowUnderTest(int relayPort, QRect workArea = QRect(0, 0, 1024, 768))
+        : engine(relayPort), window(engine) {
         window.SetWorkAreaSource([workArea] { return workArea; });
         window.ImplementUISettings();
         help = std::make_unique<TfrmHelp>(&window);
@@ -31,6 +33,7 @@ public:
         return window.Session().IsSignedIn();
     }
 
+    ClientEngine engine;
     TfrmVYX window;
     std::unique_ptr<TfrmHelp> help;
 };

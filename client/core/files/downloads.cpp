@@ -1,7 +1,6 @@
 #include "core/files/downloads.h"
 
 #include "core/files/local_names.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/process_services.h"
@@ -30,8 +29,8 @@ private:
 
 } // namespace
 
-FileDownloads::FileDownloads(TStorageSession &session, SessionWindow &window, QObject *parent)
-    : QObject(parent), session_(session), window_(window) {}
+FileDownloads::FileDownloads(TStorageSession &session, QObject *parent)
+    : QObject(parent), session_(session) {}
 
 QString FileDownloads::OpenFolder(int number) const {
     return QStringLiteral("%1/%2_%3").arg(cacheFolder_).arg(QCoreApplication::applicationPid()).arg(number);
@@ -65,13 +64,13 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
 
     const QString lastListed = session_.CurrentFolder();
     if (showProgress) {
-        window_.SetPathLabel(FormatText(GetText(QStringLiteral("downloading")),
-                                        {TransferDisplayPath(lastListed, remoteName)}));
+        session_.ShowPathLabel(FormatText(GetText(QStringLiteral("downloading")),
+                                          {TransferDisplayPath(lastListed, remoteName)}));
     }
 
     qint64 size = -1;
     if (!generated) {
-        session_.Ftp().Settings().remoteFolder.clear();
+        session_.ClearRequestFolder();
         size = session_.RemoteSize(CollapseSlashes(remoteName));
     } else if (session_.CheckConnection()) {
         size = session_.RemoteSize(remoteName);
@@ -86,16 +85,16 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
 
     const bool lockControls = !generated || !quiet;
     if (generated && showProgress)
-        window_.StartProgress();
+        session_.StartProgress();
     if (lockControls)
-        window_.SetFileControlsEnabled(false);
+        session_.SetFileControlsEnabled(false);
     if (!generated && showProgress)
-        window_.StartProgress();
+        session_.StartProgress();
     session_.SetTransferTotal(size);
     const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath);
     if (lockControls)
-        window_.SetFileControlsEnabled(true);
-    window_.StopProgress();
+        session_.SetFileControlsEnabled(true);
+    session_.StopProgress();
     if (!ok) {
         Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastResponse()));
         if (generated)
@@ -126,10 +125,10 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
         }
         session_.Listing().RestoreListing(savedListing);
         session_.SetTransferTotal(0);
-        window_.ClearProgressBar();
+        session_.ClearProgressBar();
         if (session_.Cancelled()) {
             session_.SetCancel(false);
-            session_.AliveTimer().start();
+            session_.ResumeKeepAlive();
             completed = false;
         }
     }

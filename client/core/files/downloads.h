@@ -4,7 +4,6 @@
 #include <QRecursiveMutex>
 #include <QStringList>
 
-class SessionWindow;
 class TStorageSession;
 
 // Fetching remote files to the local disk over the session's one connection: the single
@@ -17,7 +16,7 @@ public:
     // loop) must not recurse without end.
     static constexpr int kMaxFolderDepth = 64;
 
-    FileDownloads(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+    explicit FileDownloads(TStorageSession &session, QObject *parent = nullptr);
 
     // The folder downloads and opens create their folders in (removed with the last window).
     void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
@@ -58,7 +57,6 @@ private:
     bool Download(const QString &remoteName, const QString &localPath, bool quiet, bool generated);
 
     TStorageSession &session_;
-    SessionWindow &window_;
     QRecursiveMutex monitorLock_;
     QString cacheFolder_;
     int downloadNumber_ = 0;

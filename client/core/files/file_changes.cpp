@@ -1,6 +1,5 @@
 #include "core/files/file_changes.h"
 
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -37,8 +36,7 @@ bool IsYes(const QString &key, const QString &shownPath = {}) {
 
 } // namespace
 
-FileChanges::FileChanges(TStorageSession &session, SessionWindow &window, QObject *parent)
-    : QObject(parent), session_(session), window_(window) {
+FileChanges::FileChanges(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {
     newFolderListing_.setSingleShot(true);
     newFolderListing_.setTimerType(Qt::PreciseTimer);
     connect(&newFolderListing_, &QTimer::timeout, this, &FileChanges::ListNewFolder);
@@ -76,13 +74,13 @@ void FileChanges::DeleteEntries(const QStringList &names) {
         return;
     Log(QStringLiteral("entering delete proc"));
     const QString folder = session_.Listing().RemoteFolder();
-    window_.BeginListUpdate();
-    session_.AliveTimer().stop();
+    session_.BeginListUpdate();
+    session_.PauseKeepAlive();
     session_.SetBusy(true);
 
     QStringList items = DeleteList(folder, names);
     items.sort(Qt::CaseInsensitive);
-    session_.Ftp().Settings().remoteFolder.clear();
+    session_.ClearRequestFolder();
     remaining_ = total_ = items.size();
     processed_ = 0;
     const bool several = items.size() > 1;
@@ -95,14 +93,14 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     session_.SetBusy(false); // also clears the cancel flag and the progress bar
     remaining_ = processed_ = total_ = 0;
     session_.ProtectedCD(folder);
-    session_.Ftp().CloseDataConnection();
-    window_.EndListUpdate();
+    session_.CloseDataConnection();
+    session_.EndListUpdate();
     session_.RefreshListing();
-    session_.AliveTimer().start();
+    session_.ResumeKeepAlive();
     QCoreApplication::processEvents();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
-    window_.SetBusyCursor(false);
+    session_.SetBusyCursor(false);
 }
 
 void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool allConfirmed) {
@@ -116,8 +114,8 @@ void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool all
         const bool folder = item.endsWith(kFolderMark);
         if (folder == folders)
             DeleteStep(item, folder, allConfirmed);
-        window_.SetStatusText(prefix + QString::number(remaining_) + suffix);
-        window_.DrawProgress(processed_, total_);
+        session_.ShowStatusText(prefix + QString::number(remaining_) + suffix);
+        session_.DrawProgress(processed_, total_);
         QCoreApplication::processEvents();
     }
 }
@@ -141,13 +139,12 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
 
 bool FileChanges::DeleteRemoteFile(const QString &path) {
     session_.EnsureConnected();
-    QTimer &alive = session_.AliveTimer();
-    const bool aliveWasOn = alive.isActive();
-    alive.stop();
+    const bool aliveWasOn = session_.KeepAliveRunning();
+    session_.PauseKeepAlive();
     const bool deleted = session_.Dele(path);
-    session_.Ftp().Settings().remoteFileName.clear();
+    session_.ClearRequestFileName();
     if (aliveWasOn)
-        alive.start();
+        session_.ResumeKeepAlive();
     return deleted;
 }
 
@@ -189,21 +186,19 @@ void FileChanges::RenameSelected(const QString &name) {
         session_.SetBusy(false);
         return;
     }
-    QTimer &alive = session_.AliveTimer();
-    QTimer &statusLabel = session_.StatusTimer();
-    const bool aliveWasOn = alive.isActive();
-    const bool statusLabelWasOn = statusLabel.isActive();
-    alive.stop();
-    statusLabel.stop();
+    const bool aliveWasOn = session_.KeepAliveRunning();
+    const bool statusTimerWasOn = session_.StatusTimerRunning();
+    session_.PauseKeepAlive();
+    session_.PauseStatusTimer();
     const QString folder = listing.RemoteFolder() + QLatin1Char('/');
     session_.Rename(folder + name, folder + *answer);
     if (aliveWasOn)
-        alive.start();
-    if (statusLabelWasOn)
-        statusLabel.start();
+        session_.ResumeKeepAlive();
+    if (statusTimerWasOn)
+        session_.ResumeStatusTimer();
     session_.SetBusy(false);
     session_.RefreshListing();
-    window_.SetBusyCursor(false);
+    session_.SetBusyCursor(false);
 }
 
 // ---- new folder -------------------------------------------------------------------------
@@ -215,11 +210,11 @@ void FileChanges::MakeNewDirectory() {
         {GetText(QStringLiteral("makenewdircaption")), GetText(QStringLiteral("makenewdirprompt")), {}});
     if (!answer || answer->isEmpty())
         return;
-    session_.Ftp().Settings().remoteFolder.clear();
+    session_.ClearRequestFolder();
     // A refusal shows nothing: the listing simply lacks the folder.
     session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
-    session_.Ftp().Settings().remoteFileName.clear();
-    window_.SetBusyCursor(true);
+    session_.ClearRequestFileName();
+    session_.SetBusyCursor(true);
     QCoreApplication::processEvents();
     newFolderListingTries_ = 0;
     newFolderListing_.start(kNewFolderListingDelayMs);
@@ -231,11 +226,11 @@ void FileChanges::ListNewFolder() {
             newFolderListing_.start(kRetryListingMs);
         } else {
             Log(QStringLiteral("New folder not listed: the session stayed busy"));
-            window_.SetBusyCursor(false);
+            session_.SetBusyCursor(false);
         }
         return;
     }
     session_.RefreshListing();
-    window_.SetBusyCursor(false);
+    session_.SetBusyCursor(false);
     emit newFolderListed();
 }

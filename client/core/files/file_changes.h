@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QTimer>
 
-class SessionWindow;
 class TStorageSession;
 
 // Changes to the remote folder tree on the user's behalf: deleting the selected entries
@@ -21,7 +20,7 @@ public:
     // Rename waits at most this long for a running operation to end.
     static constexpr int kBusyWaitMs = 60000;
 
-    FileChanges(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+    explicit FileChanges(TStorageSession &session, QObject *parent = nullptr);
 
     // Deletes the named entries of the current listing after asking the user.
     void DeleteEntries(const QStringList &names);
@@ -52,7 +51,6 @@ private:
     void ListNewFolder();
 
     TStorageSession &session_;
-    SessionWindow &window_;
     QTimer newFolderListing_;
     int newFolderListingTries_ = 0;
     qsizetype remaining_ = 0;

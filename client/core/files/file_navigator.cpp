@@ -3,12 +3,9 @@
 #include "core/files/file_opener.h"
 #include "core/listing/folder_listing.h"
 #include "core/player/player_link.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 
 namespace {
-
-constexpr int kFilePage = 2;
 
 QString CollapseDoubleSlashes(QString path) {
     while (path.contains(QLatin1String("//")))
@@ -34,11 +31,11 @@ private:
 
 } // namespace
 
-FileNavigator::FileNavigator(TStorageSession &session, SessionWindow &window, QObject *parent)
-    : QObject(parent), session_(session), window_(window) {}
+FileNavigator::FileNavigator(TStorageSession &session, QObject *parent)
+    : QObject(parent), session_(session) {}
 
 QString FileNavigator::RemoteFolder() const {
-    return session_.Ftp().Settings().remoteFolder;
+    return session_.RequestFolder();
 }
 
 bool FileNavigator::CanActivate() const {
@@ -48,7 +45,7 @@ bool FileNavigator::CanActivate() const {
 void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &path) {
     if (!CanActivate() || (entry == nullptr && path.isEmpty()))
         return;
-    window_.SetBusyCursor(true);
+    session_.SetBusyCursor(true);
     const QString name = entry ? entry->Name() : QString();
     const bool isFile = path.isEmpty() && !entry->IsFolder() && name != QLatin1String(".") &&
                         name != TFolderListing::kParentName && name != QLatin1String("/");
@@ -56,7 +53,7 @@ void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &pa
         ActivateFile(*entry);
     else
         EnterFolder(path.isEmpty() ? name : path);
-    window_.SetBusyCursor(false);
+    session_.SetBusyCursor(false);
 }
 
 void FileNavigator::ActivateFile(const TFileFoundData &entry) {
@@ -73,7 +70,7 @@ void FileNavigator::ActivateFile(const TFileFoundData &entry) {
 void FileNavigator::EnterFolder(const QString &target) {
     FlagScope moving(navigating_);
     emit navigationStarted();
-    window_.BeginListUpdate();
+    session_.BeginListUpdate();
     session_.Listing().EmptyList();
     // A folder that cannot be entered leaves us where we were; that folder is listed again.
     if (session_.ProtectedCD(target)) {
@@ -81,7 +78,7 @@ void FileNavigator::EnterFolder(const QString &target) {
         session_.UpdatePermissions();
     }
     session_.RefreshListing();
-    window_.EndListUpdate();
+    session_.EndListUpdate();
     emit navigationFinished();
 }
 
@@ -109,12 +106,12 @@ void FileNavigator::GoToFolder(const QString &path, bool quiet) {
     if (homeAt >= 0)
         relative.replace(homeAt, home.size(), QStringLiteral("/"));
     relative = CollapseDoubleSlashes(relative);
-    window_.SetPathLabel(QString());
+    session_.ShowPathLabel(QString());
     if (!quiet) {
         emit navigationStarted();
-        if (window_.ShownPage() != kFilePage) {
-            window_.SelectPage(kFilePage);
-            window_.UpdatePages();
+        if (session_.ShownPage() != SessionPage::Files) {
+            session_.SelectPage(SessionPage::Files);
+            session_.UpdatePages();
         }
         session_.Listing().EmptyList();
     }
@@ -143,8 +140,8 @@ void FileNavigator::GoToFolder(const QString &path, bool quiet) {
 void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder) {
     if (!session_.IsSignedIn())
         return;
-    window_.SelectPage(kFilePage);
-    window_.UpdatePages();
+    session_.SelectPage(SessionPage::Files);
+    session_.UpdatePages();
     GoToFolder(folder, false);
     if (opener_)
         opener_->OpenRemoteFile(name, name);
@@ -156,7 +153,8 @@ bool FileNavigator::Escape() {
         return true;
     }
     EntryListModel &model = session_.Model();
-    if (window_.ShownPage() != kFilePage || session_.ListingInProgress() || model.CutNames().isEmpty())
+    if (session_.ShownPage() != SessionPage::Files || session_.ListingInProgress() ||
+        model.CutNames().isEmpty())
         return false;
     model.SetCutNames({});
     session_.RefreshListing();

@@ -7,7 +7,6 @@
 
 class FileOpener;
 class PlayerLink;
-class SessionWindow;
 class TStorageSession;
 
 // Moving between remote folders and activating entries of the file list: enter a folder,
@@ -16,7 +15,7 @@ class TStorageSession;
 class FileNavigator : public QObject {
     Q_OBJECT
 public:
-    FileNavigator(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+    explicit FileNavigator(TStorageSession &session, QObject *parent = nullptr);
 
     // Either may be null: the file is then not played or opened.
     void SetPlayerLink(PlayerLink *player) { player_ = player; }
@@ -52,7 +51,6 @@ private:
     QString RemoteFolder() const;
 
     TStorageSession &session_;
-    SessionWindow &window_;
     PlayerLink *player_ = nullptr;
     FileOpener *opener_ = nullptr;
     bool navigating_ = false;

@@ -2,7 +2,6 @@
 
 #include "core/files/downloads.h"
 #include "core/files/edit_handoff.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -20,10 +19,9 @@ constexpr int kBusyWaitMs = 120000;
 
 } // namespace
 
-RemoteFileOpener::RemoteFileOpener(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
-                                   Launcher launcher, QObject *parent)
-    : QObject(parent), session_(session), window_(window), downloads_(downloads),
-      launcher_(std::move(launcher)) {}
+RemoteFileOpener::RemoteFileOpener(TStorageSession &session, FileDownloads &downloads, Launcher launcher,
+                                   QObject *parent)
+    : QObject(parent), session_(session), downloads_(downloads), launcher_(std::move(launcher)) {}
 
 void RemoteFileOpener::ReleaseLock(const QString &path) {
     session_.SendSiteCommand(QStringLiteral("rellock"), path);
@@ -61,12 +59,12 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     if (session_.QuotaCheck())
         return;
     Log(QStringLiteral("executefile('%1', '%2')").arg(name, lockName));
-    session_.AliveTimer().stop();
+    session_.PauseKeepAlive();
     struct Restore {
         RemoteFileOpener &opener;
         ~Restore() {
-            opener.session_.AliveTimer().start();
-            opener.window_.SetBusyCursor(false);
+            opener.session_.ResumeKeepAlive();
+            opener.session_.SetBusyCursor(false);
         }
     } restore{*this};
 
@@ -103,12 +101,12 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     const QDeadlineTimer deadline(kBusyWaitMs);
     while (session_.Busy() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    window_.SetStatusText(session_.GetQuotaString(-1));
+    session_.ShowStatusText(session_.GetQuotaString(-1));
 
     std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
     if (program && monitor && handoff_) {
-        window_.SetBusyCursor(false);
+        session_.SetBusyCursor(false);
         QMutexLocker monitorLock(&downloads_.MonitorLock());
         if (handoff_->StartMonitor(std::move(program), localPath, remoteFolder + QLatin1Char('/') + name))
             return;

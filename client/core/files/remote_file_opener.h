@@ -9,7 +9,6 @@
 
 class EditHandoff;
 class FileDownloads;
-class SessionWindow;
 class TStorageSession;
 
 // Opening a remote file in its local program: the server's edit lock (check, take), the
@@ -21,8 +20,8 @@ public:
     // Starts the program for a local file; the started process, or null when there is none.
     using Launcher = std::function<std::unique_ptr<LaunchedProgram>(const QString &localPath)>;
 
-    RemoteFileOpener(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
-                     Launcher launcher, QObject *parent = nullptr);
+    RemoteFileOpener(TStorageSession &session, FileDownloads &downloads, Launcher launcher,
+                     QObject *parent = nullptr);
 
     // Without a hand-over every launched file has its lock released at once.
     void SetEditHandoff(EditHandoff *handoff) { handoff_ = handoff; }
@@ -39,7 +38,6 @@ private:
     LockState TakeLock(const QString &lockName);
 
     TStorageSession &session_;
-    SessionWindow &window_;
     FileDownloads &downloads_;
     Launcher launcher_;
     EditHandoff *handoff_ = nullptr;

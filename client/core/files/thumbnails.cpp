@@ -3,16 +3,15 @@
 #include "core/files/downloads.h"
 #include "core/files/local_names.h"
 #include "core/listing/entry_list_model.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/text_utils.h"
 
 #include <QFileInfo>
 
-ThumbnailFetcher::ThumbnailFetcher(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
-                                   EntryListModel &model, QObject *parent)
-    : QObject(parent), session_(session), window_(window), downloads_(downloads), model_(model) {
+ThumbnailFetcher::ThumbnailFetcher(TStorageSession &session, FileDownloads &downloads, EntryListModel &model,
+                                   QObject *parent)
+    : QObject(parent), session_(session), downloads_(downloads), model_(model) {
     connect(&session_, &TStorageSession::listingStarted, this, [this] { ++listingGeneration_; });
 }
 
@@ -22,7 +21,7 @@ void ThumbnailFetcher::FetchThumbnails(const QStringList &names) {
         if (generation != listingGeneration_ || !session_.IsSignedIn())
             return;
         FetchOne(name);
-        window_.SetStatusText(QString());
+        session_.ShowStatusText(QString());
     }
 }
 
@@ -39,12 +38,12 @@ void ThumbnailFetcher::FetchOne(const QString &name) {
         return;
     }
     const QString localPath = downloads_.CacheFolder() + QLatin1Char('/') + localName;
-    window_.SetStatusText(QStringLiteral("Downloading thumbnail ") + serverName);
+    session_.ShowStatusText(QStringLiteral("Downloading thumbnail ") + serverName);
     downloads_.ProtectedDownload(serverName, localPath, false);
     if (!QFileInfo(localPath).isFile()) {
         Log(QStringLiteral("Error downloading thumbnail ") + localPath);
         return;
     }
-    window_.SetStatusText(QStringLiteral("Loading thumbnail ") + localPath);
+    session_.ShowStatusText(QStringLiteral("Loading thumbnail ") + localPath);
     model_.SetThumbnail(name, localPath);
 }

@@ -5,7 +5,6 @@
 
 class EntryListModel;
 class FileDownloads;
-class SessionWindow;
 class TStorageSession;
 
 // Thumbnails of the pictures of a listing in thumbnail view: the server makes each one on
@@ -14,8 +13,8 @@ class TStorageSession;
 class ThumbnailFetcher : public QObject {
     Q_OBJECT
 public:
-    ThumbnailFetcher(TStorageSession &session, SessionWindow &window, FileDownloads &downloads,
-                     EntryListModel &model, QObject *parent = nullptr);
+    ThumbnailFetcher(TStorageSession &session, FileDownloads &downloads, EntryListModel &model,
+                     QObject *parent = nullptr);
 
     // `names` are the picture captions in list order.
     void FetchThumbnails(const QStringList &names);
@@ -24,7 +23,6 @@ private:
     void FetchOne(const QString &name);
 
     TStorageSession &session_;
-    SessionWindow &window_;
     FileDownloads &downloads_;
     EntryListModel &model_;
     int listingGeneration_ = 0;

@@ -49,7 +49,9 @@ TransferProgress::TransferProgress(TStorageSession &session, QObject *parent)
     connect(&timer_, &QTimer::timeout, this, [this] { showDue_ = true; });
     connect(&session_, &TStorageSession::transferProgress, this, &TransferProgress::OnTransferProgress);
     // The next file of an operation starts counting from 0 again.
-    connect(&session_.Ftp(), &TFtpClient::requestDone, this, [this] { lastCount_ = 0; });
+    connect(&session_, &TStorageSession::requestFinished, this, [this] { lastCount_ = 0; });
+    connect(&session_, &TStorageSession::progressStarted, this, &TransferProgress::StartProgress);
+    connect(&session_, &TStorageSession::progressStopped, this, &TransferProgress::StopProgress);
 }
 
 void TransferProgress::StartProgress() {
@@ -74,7 +76,7 @@ void TransferProgress::OnTransferProgress(qint64 count, qint64 total) {
     if (QCoreApplication::closingDown() || session_.Cancelled()) {
         if (session_.Cancelled())
             drawnThirds_ = 0;
-        session_.Ftp().Abort();
+        session_.AbortRequest();
         return;
     }
     if (count <= lastCount_) {

@@ -13,7 +13,8 @@ int ProgressThirds(qint64 count, qint64 total);
 QString TransferStatusText(qint64 count, qint64 total);
 
 // Follows the session's transfer reports: what the bar shows, how much went through, and
-// the status line once a second (and when a file is complete).
+// the status line once a second (and when a file is complete). It starts and stops with the
+// session's progressStarted and progressStopped.
 class TransferProgress : public QObject {
     Q_OBJECT
 public:

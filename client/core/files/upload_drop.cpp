@@ -1,7 +1,6 @@
 #include "core/files/upload_drop.h"
 
 #include "core/files/uploads.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -26,9 +25,8 @@ int SecondsOfDay() {
     return now.hour() * 3600 + now.minute() * 60 + now.second();
 }
 
-DropUploads::DropUploads(TStorageSession &session, SessionWindow &window, FileUploads &uploads,
-                         QObject *parent)
-    : QObject(parent), session_(session), window_(window), uploads_(uploads) {}
+DropUploads::DropUploads(TStorageSession &session, FileUploads &uploads, QObject *parent)
+    : QObject(parent), session_(session), uploads_(uploads) {}
 
 bool DropUploads::AcceptsDrops() const {
     return session_.IsSignedIn() && session_.WriteAllowed();
@@ -38,24 +36,24 @@ void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry
     if (session_.Busy() || !AcceptsDrops() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
         return;
     uploads_.SetReplaceAll(false);
-    window_.SetBusyCursor(true);
+    session_.SetBusyCursor(true);
     const int startedAt = SecondsOfDay();
 
     if (!session_.CheckConnection()) {
         session_.EnsureConnected();
         if (!session_.CheckConnection()) {
-            window_.SetBusyCursor(false);
+            session_.SetBusyCursor(false);
             return;
         }
     }
     Upload(localPaths, folderEntry);
     PauseWithEvents(100);
-    window_.SetBusyCursor(false);
+    session_.SetBusyCursor(false);
     session_.SetBusy(false);
 
     if (SecondsOfDay() - startedAt > kSoundAfterSeconds && sound_)
         sound_();
-    session_.Ftp().CloseDataConnection();
+    session_.CloseDataConnection();
     session_.SetCancel(false);
     session_.RefreshListing();
     session_.FreeSpaceCheck();
@@ -66,7 +64,7 @@ void DropUploads::Upload(const QStringList &localPaths, const QString &folderEnt
     const QString folder = session_.GetCurrentFolder();
     uploads_.BeginOperation(folder);
     if (!folderEntry.isEmpty() && session_.ProtectedCD(folder + QLatin1Char('/') + folderEntry))
-        uploads_.SetLastListedFolder(session_.Ftp().Settings().remoteFolder);
+        uploads_.SetLastListedFolder(session_.RequestFolder());
 
     for (qsizetype i = 0; i < localPaths.size(); ++i) {
         Log(QStringLiteral("Uploading files (%1/%2)").arg(i + 1).arg(localPaths.size()));
@@ -84,5 +82,5 @@ void DropUploads::Upload(const QStringList &localPaths, const QString &folderEnt
     session_.ProtectedCD(folder);
     uploads_.SetLastListedFolder(session_.GetCurrentFolder());
     session_.SetTransferTotal(0);
-    window_.ClearProgressBar();
+    session_.ClearProgressBar();
 }

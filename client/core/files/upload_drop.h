@@ -5,7 +5,6 @@
 #include <functional>
 
 class FileUploads;
-class SessionWindow;
 class TStorageSession;
 
 // Files dropped on the file list from another program: uploaded into the current folder,
@@ -17,8 +16,7 @@ class DropUploads : public QObject {
 public:
     static constexpr int kSoundAfterSeconds = 10;
 
-    DropUploads(TStorageSession &session, SessionWindow &window, FileUploads &uploads,
-                QObject *parent = nullptr);
+    DropUploads(TStorageSession &session, FileUploads &uploads, QObject *parent = nullptr);
 
     // What plays the end-of-drop sound (the desktop's notification sound by default).
     void SetAttentionSound(std::function<void()> sound) { sound_ = std::move(sound); }
@@ -33,7 +31,6 @@ private:
     void Upload(const QStringList &localPaths, const QString &folderEntry);
 
     TStorageSession &session_;
-    SessionWindow &window_;
     FileUploads &uploads_;
     std::function<void()> sound_;
 };

@@ -2,7 +2,6 @@
 
 #include "core/files/file_in_use.h"
 #include "core/files/local_names.h"
-#include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -22,8 +21,7 @@ QString SafeRemoteName(const QString &name) {
     return safe;
 }
 
-FileUploads::FileUploads(TStorageSession &session, SessionWindow &window, QObject *parent)
-    : QObject(parent), session_(session), window_(window) {}
+FileUploads::FileUploads(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {}
 
 void FileUploads::BeginOperation(const QString &lastListedFolder) {
     lastListed_ = lastListedFolder;
@@ -93,29 +91,29 @@ bool FileUploads::UploadFile(const QString &localPath, const QString &remotePath
 
 bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool showProgress) {
     if (showProgress) {
-        window_.SetPathLabel(
+        session_.ShowPathLabel(
             FormatText(GetText(QStringLiteral("uploading")), {TransferDisplayPath(lastListed_, remotePath)}));
     }
     // Still free to read now? (A program may have started writing since the question.)
     if (OpenForWritingElsewhere(localPath))
         return false;
-    window_.SetFileControlsEnabled(false);
+    session_.SetFileControlsEnabled(false);
     if (showProgress)
-        window_.StartProgress();
+        session_.StartProgress();
     session_.SetTransferTotal(QFileInfo(localPath).size());
     const bool sent = session_.Put(localPath, CollapseSlashes(remotePath));
     const int code = session_.LastStatusCode();
     if (!sent)
         Log(QStringLiteral("Put failed: ") + session_.LastResponse());
-    window_.StopProgress();
-    window_.ClearProgressBar();
+    session_.StopProgress();
+    session_.ClearProgressBar();
     if (session_.Cancelled()) {
         if (ShowMessageByKey(QStringLiteral("confirmdeleteunfinished"), MessageKind::Warning,
                              MessageButtons::YesNo, LastPathPart(remotePath)) == MessageResult::Yes)
             session_.Dele(CollapseSlashes(remotePath));
         stopAll_ = true;
     }
-    window_.SetFileControlsEnabled(true);
+    session_.SetFileControlsEnabled(true);
     return sent && code >= 200 && code <= 299;
 }
 
@@ -164,7 +162,7 @@ void FileUploads::UploadFolder(const QString &localPath) {
         return;
     }
     const QString outerListed = lastListed_;
-    lastListed_ = session_.Ftp().Settings().remoteFolder;
+    lastListed_ = session_.RequestFolder();
 
     ++folderDepth_;
     const QFileInfoList entries = QDir(localPath).entryInfoList(
@@ -178,8 +176,7 @@ void FileUploads::UploadFolder(const QString &localPath) {
 
     session_.Listing().EmptyList();
     session_.ProtectedCD(remembered);
-    lastListed_ = session_.Ftp().Settings().remoteFolder.isEmpty() ? outerListed
-                                                                   : session_.Ftp().Settings().remoteFolder;
+    lastListed_ = session_.RequestFolder().isEmpty() ? outerListed : session_.RequestFolder();
 }
 
 void FileUploads::UploadList(QStringList localPaths) {

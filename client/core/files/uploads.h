@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QStringList>
 
-class SessionWindow;
 class TStorageSession;
 
 // The remote name of an uploaded file: every ".. " becomes ".._" and every " .." becomes
@@ -20,7 +19,7 @@ public:
     // Local folder trees are followed this deep (a link that points to its own folder).
     static constexpr int kMaxFolderDepth = 64;
 
-    FileUploads(TStorageSession &session, SessionWindow &window, QObject *parent = nullptr);
+    explicit FileUploads(TStorageSession &session, QObject *parent = nullptr);
 
     void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
 
@@ -55,7 +54,6 @@ private:
     bool Send(const QString &localPath, const QString &remotePath, bool showProgress);
 
     TStorageSession &session_;
-    SessionWindow &window_;
     QString cacheFolder_;
     QString lastListed_;
     bool replaceAll_ = false;

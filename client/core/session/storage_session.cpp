@@ -26,9 +26,9 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 
 } // namespace
 
-TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *parent)
-    : QObject(parent), window_(window), listing_(this), model_(listing_, this),
-      idleQueue_([this] { return Idle(); }), relayPort_(relayPort) {
+TStorageSession::TStorageSession(int relayPort, QObject *parent)
+    : QObject(parent), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
+      relayPort_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
     ftp_.Settings().port = QString::number(relayPort);
     ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
@@ -43,18 +43,37 @@ TStorageSession::TStorageSession(SessionWindow &window, int relayPort, QObject *
             Log(MaskSecrets(line));
     });
     connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::OnRequestDone);
+    connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::requestFinished);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);
     });
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
-    connect(&listing_, &TFolderListing::statusText, this,
-            [this](const QString &text) { window_.SetStatusText(text); });
+    connect(&listing_, &TFolderListing::statusText, this, &TStorageSession::statusText);
 
     tmAlive_.setInterval(kTickMs);
     connect(&tmAlive_, &QTimer::timeout, this, &TStorageSession::KeepAliveTick);
     tmStatusLabel_.setInterval(kTickMs);
     connect(&tmStatusLabel_, &QTimer::timeout, this, &TStorageSession::StatusTimerTick);
+}
+
+// ---- the window and the edit monitors ----------------------------------------------------
+
+void TStorageSession::SelectPage(SessionPage page) {
+    page_ = page;
+    emit pageSelected(page);
+}
+
+bool TStorageSession::IdleFolderCheckWanted() const {
+    return !window_ || window_->IdleFolderCheckWanted();
+}
+
+int TStorageSession::ActiveMonitorCount() const {
+    return editMonitors_.activeMonitorCount ? editMonitors_.activeMonitorCount() : 0;
+}
+
+bool TStorageSession::HasPendingSaves() const {
+    return editMonitors_.hasPendingSaves && editMonitors_.hasPendingSaves();
 }
 
 // ---- requests -------------------------------------------------------------------------
@@ -178,17 +197,16 @@ SiteReply TStorageSession::SendSiteCommand(const QString &name, const QString &a
 void TStorageSession::SetConnectionState(int state) {
     state_ = state;
     if (state == NotConnected) {
-        window_.ResetSearchPage();
-        window_.SetBusyCursor(false);
-        window_.SetPathLabel(QString());
+        SetBusyCursor(false);
+        ShowPathLabel(QString());
         // The page first: selecting a page clears the status line, which must keep saying so.
-        window_.SelectPage(0);
-        window_.SetStatusText(GetText(QStringLiteral("notconnected")));
+        SelectPage(SessionPage::None);
+        ShowStatusText(GetText(QStringLiteral("notconnected")));
     } else if (state == Connecting) {
-        window_.SetStatusText(GetText(QStringLiteral("connecting")));
-        window_.SetBusyCursor(true);
+        ShowStatusText(GetText(QStringLiteral("connecting")));
+        SetBusyCursor(true);
     }
-    window_.UpdatePages();
+    UpdatePages();
 }
 
 bool TStorageSession::CheckConnection() {
@@ -222,7 +240,7 @@ void TStorageSession::EnsureConnected() {
     }
     if (CheckConnection()) {
         SetConnectionState(SignedIn);
-        window_.UpdatePages();
+        UpdatePages();
     }
 }
 
@@ -250,12 +268,12 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     if (!NetworkAvailable()) {
         SetConnectionState(NotConnected);
         if (!ProxyFallbackFound()) {
-            window_.ClearPasswordField();
+            emit passwordRejected();
             ftp_.Settings().password.clear();
             SetConnectionState(NotConnected);
             ShowMessageByKey(QStringLiteral("connectfail"), MessageKind::Error, MessageButtons::Ok);
-            if (window_.IsOpenMode())
-                window_.ExitProgram();
+            if (openMode_)
+                emit exitRequested();
         }
         return false;
     }
@@ -280,15 +298,15 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     WaitForRequest();
     // Only a sign-in the server accepted counts: a refusal (531, 532, 533) can leave the
     // connection open, and an open connection alone is no sign-in.
-    const bool signedIn =
+    const bool accepted =
         connected && (ftp_.LastResponse().contains(QStringLiteral("230")) || CheckConnection());
 
-    if (!signedIn) {
+    if (!accepted) {
         const int code = ftp_.StatusCode();
         ftp_.Close();
         if (code == 531 || code == 532) {
             SetConnectionState(NotConnected);
-            window_.ClearPasswordField();
+            emit passwordRejected();
             ShowMessageByKey(code == 531 ? QStringLiteral("repeatedlybad") : QStringLiteral("alreadybad"),
                              MessageKind::Error, MessageButtons::Ok);
         } else if (code == 533) {
@@ -297,16 +315,16 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
             ShowMessageByKey(QStringLiteral("toomanyconnections"), MessageKind::Error, MessageButtons::Ok);
         } else if (code == 0 && ProxyFallbackFound()) {
             // No server answered: the next sign-in goes through the system's proxy.
-            window_.SetBusyCursor(false);
-            window_.UpdatePages();
+            SetBusyCursor(false);
+            UpdatePages();
         } else {
-            window_.ClearPasswordField();
+            emit passwordRejected();
             ftp_.Settings().password.clear();
             SetConnectionState(NotConnected);
             ShowMessageByKey(QStringLiteral("connectfail"), MessageKind::Error, MessageButtons::Ok);
         }
-        if (window_.IsOpenMode())
-            window_.ExitProgram();
+        if (openMode_)
+            emit exitRequested();
         return false;
     }
 
@@ -314,9 +332,8 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     buddyAccount_ = IsBuddyReply(ftp_.LastResponse());
     userName_ = userName;
     password_ = password;
-    window_.DisableThumbnailView();
-    window_.ResetWelcomePage();
-    window_.SelectPage(2);
+    emit signInAccepted();
+    SelectPage(SessionPage::Files);
     ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
     WaitForRequest();
@@ -326,9 +343,9 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     SetConnectionState(SignedIn);
     UpdatePermissions();
     if (!buddyAccount_)
-        window_.SetMailIndicator(CheckNewMail());
+        emit mailIndicator(CheckNewMail());
     RefreshListing();
-    window_.ReloadHelpIfOpen();
+    emit signedIn();
     tmAlive_.start();
     tmStatusLabel_.start();
     return true;
@@ -337,13 +354,13 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
 void TStorageSession::SetBusy(bool on) {
     if (on) {
         busy_ = true;
-        window_.SetBusyCursor(true);
+        SetBusyCursor(true);
         return;
     }
     busy_ = false;
     SetConnectionState(CheckConnection() ? SignedIn : NotConnected);
-    window_.SetBusyCursor(false);
-    window_.ClearProgressBar();
+    SetBusyCursor(false);
+    ClearProgressBar();
     cancel_ = false;
     transferCount_ = 0;
     transferTotal_ = 0;
@@ -353,8 +370,8 @@ void TStorageSession::SetBusy(bool on) {
 void TStorageSession::CancelOperation() {
     cancel_ = true;
     ftp_.CloseDataConnection();
-    window_.ClearProgressBar();
-    window_.SetStatusText(GetQuotaString(-1));
+    ClearProgressBar();
+    ShowStatusText(GetQuotaString(-1));
     UpdatePathLabel();
 }
 
@@ -445,7 +462,7 @@ QString TStorageSession::PathLabelText() const {
 }
 
 void TStorageSession::UpdatePathLabel() {
-    window_.SetPathLabel(PathLabelText());
+    ShowPathLabel(PathLabelText());
 }
 
 // ---- quota and mail -------------------------------------------------------------------
@@ -490,7 +507,7 @@ bool TStorageSession::FreeSpaceCheck() {
     const bool room = freeSpace >= 1;
     if (!room)
         ShowMessageByKey(QStringLiteral("nospace"), MessageKind::Warning, MessageButtons::Ok);
-    window_.SetStatusText(GetQuotaString(freeSpace));
+    ShowStatusText(GetQuotaString(freeSpace));
     return room;
 }
 
@@ -520,8 +537,8 @@ void TStorageSession::RefreshListing() {
     }
     tmAlive_.stop();
     listingComplete_ = false;
-    window_.SetBusyCursor(true);
-    window_.BeginListUpdate();
+    SetBusyCursor(true);
+    BeginListUpdate();
     emit listingStarted();
 
     const QString folder = GetCurrentFolder();
@@ -561,19 +578,19 @@ void TStorageSession::RefreshListing() {
 void TStorageSession::FinishListing() {
     tmAlive_.start();
     listingComplete_ = true;
-    window_.EndListUpdate();
+    EndListUpdate();
     QCoreApplication::processEvents();
     emit listingFinished();
-    window_.UpdatePages();
+    UpdatePages();
     FreeSpaceCheck(); // warns when the storage is full, and refreshes the quota text
     if (freeSpace_ == kNoNumber)
-        window_.SetStatusText(GetQuotaString(kNoNumber)); // no limit: the check showed nothing
+        ShowStatusText(GetQuotaString(kNoNumber)); // no limit: the check showed nothing
     const QString pathLabel = PathLabelText();
     if (pathLabel == GetText(QStringLiteral("inbox.name")))
-        window_.SetMailIndicator(false); // the mailbox is being looked at
+        emit mailIndicator(false); // the mailbox is being looked at
     listingInProgress_ = false;
-    window_.SetPathLabel(pathLabel);
-    window_.SetBusyCursor(false);
+    ShowPathLabel(pathLabel);
+    SetBusyCursor(false);
 }
 
 // ---- timers -----------------------------------------------------------------------------
@@ -586,13 +603,13 @@ void TStorageSession::KeepAliveTick() {
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
         ShowMessageByKey(QStringLiteral("lostconn"), MessageKind::Error, MessageButtons::Ok);
-        window_.ExitProgram();
+        emit exitRequested();
         return;
     }
     if (busy_ || !listingComplete_ || tickDepth_ > 0)
         return;
     busy_ = true;
-    window_.BeginListUpdate();
+    BeginListUpdate();
     ++tickDepth_;
     elapsedMs_ += tmAlive_.interval();
     if (elapsedMs_ >= 10000LL * tmAlive_.interval())
@@ -601,23 +618,24 @@ void TStorageSession::KeepAliveTick() {
     {
         Locker lock(&lock_);
         if (ftp_.Connected() && listingComplete_) {
-            if (window_.HasPendingSaves())
-                window_.RunPendingSavePass();
-            else if (window_.ShownPage() == 2 && elapsedMs_ % 60000 == 0)
-                window_.SetStatusText(GetQuotaString(-1));
-            if (!window_.HasPendingSaves() && window_.IdleFolderCheckWanted())
+            if (HasPendingSaves())
+                editMonitors_.runPendingSavePass();
+            else if (page_ == SessionPage::Files && elapsedMs_ % 60000 == 0)
+                ShowStatusText(GetQuotaString(-1));
+            if (!HasPendingSaves() && IdleFolderCheckWanted())
                 GetCurrentFolder();
-            window_.RunFinishedFilesPass();
+            if (editMonitors_.runFinishedFilesPass)
+                editMonitors_.runFinishedFilesPass();
         }
     }
     busy_ = false;
     --tickDepth_;
     tmAlive_.start();
-    window_.EndListUpdate();
-    if (window_.ShownPage() == 2)
-        window_.SetStatusText(GetQuotaString(-1));
+    EndListUpdate();
+    if (page_ == SessionPage::Files)
+        ShowStatusText(GetQuotaString(-1));
     if (elapsedMs_ % 60000 == 0 && IsSignedIn())
-        window_.SetMailIndicator(CheckNewMail());
+        emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
 }
 
@@ -628,8 +646,8 @@ void TStorageSession::StatusTimerTick() {
     {
         Locker lock(&lock_);
         if (ftp_.Connected() && Idle() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
-            window_.ShownPage() == 2)
-            window_.SetStatusText(GetQuotaString(-1));
+            page_ == SessionPage::Files)
+            ShowStatusText(GetQuotaString(-1));
     }
     ++statusCounter_;
 }
@@ -649,12 +667,12 @@ void TStorageSession::Disconnect() {
         WaitForRequest();
     }
     listing_.EmptyList();
-    window_.ResetWelcomePage();
+    emit disconnected();
     ftp_.Settings().password.clear();
 }
 
 void TStorageSession::ConfirmDisconnect() {
-    if (window_.ActiveMonitorCount() > 0) {
+    if (ActiveMonitorCount() > 0) {
         const MessageResult answer =
             ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo);
         if (answer == MessageResult::Cancel) {
@@ -672,11 +690,11 @@ void TStorageSession::ConfirmDisconnect() {
         }
         Disconnect();
         SetConnectionState(NotConnected);
-        window_.UpdatePages();
+        UpdatePages();
     } else {
         SetConnectionState(SignedIn);
     }
-    window_.UpdatePages();
+    UpdatePages();
 }
 
 void TStorageSession::Logout() {
@@ -684,27 +702,34 @@ void TStorageSession::Logout() {
         return;
     if (CheckConnection() && ftp_.Settings().userName != userName_ && ftp_.Settings().password != password_) {
         // Other credentials were put into the component meanwhile.
-        window_.CloseHelpPanel();
         if (busy_) {
             cancel_ = true;
             QCoreApplication::processEvents();
         }
         Disconnect();
-        window_.UpdatePages();
-        window_.ResetHelpPanel();
-        window_.FocusUserName();
+        UpdatePages();
+        emit signedOut();
         return;
     }
     if (CheckConnection()) {
         ConfirmDisconnect();
         if (IsSignedIn())
             return;
-        window_.ClosePlayer();
-        window_.ResetHelpPanel();
-        window_.FocusUserName();
-        return;
     }
-    window_.FocusUserName();
+    emit signedOut();
+}
+
+void TStorageSession::Shutdown() {
+    cancel_ = true;
+    tmStatusLabel_.stop();
+    tmAlive_.stop();
+    idleQueue_.Close();
+    // A running transfer ends at once; QUIT only on a connection that is still idle.
+    if (!ftp_.Ready())
+        ftp_.Abort();
+    if (ftp_.Connected() && ftp_.Ready())
+        ftp_.Quit();
+    ftp_.Close();
 }
 
 bool TStorageSession::ActionNewWindow(int left, int top) {

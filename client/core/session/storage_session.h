@@ -3,7 +3,9 @@
 #include "core/ftp/ftp_client.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
+#include "core/session/edit_monitor_hooks.h"
 #include "core/session/idle_work_queue.h"
+#include "core/session/session_page.h"
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
 
@@ -25,8 +27,12 @@ struct SiteReply {
 // server's extension commands.
 //
 // Every request goes through a call of this class, which takes the session lock, collapses
-// "//" in remote paths, names the request it expects and waits for it; window code never
-// drives the FTP component itself. The timers send nothing while any request is in flight.
+// "//" in remote paths, names the request it expects and waits for it; nothing else drives
+// the FTP component or the timers. The timers send nothing while any request is in flight.
+//
+// The session knows no window: it announces what is to be shown through its signals (the
+// file work of core/files announces through the session too), and asks the one question it
+// has through SessionWindow.
 class TStorageSession : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +40,16 @@ public:
     static constexpr qint64 kNoNumber = -1000; // getsp gave no number
     static constexpr int kTickMs = 5000;
 
-    TStorageSession(SessionWindow &window, int relayPort = kDefaultRelayPort, QObject *parent = nullptr);
+    explicit TStorageSession(int relayPort = kDefaultRelayPort, QObject *parent = nullptr);
+
+    // The window that answers the session's question; none answers with the defaults.
+    void SetWindow(SessionWindow *window) { window_ = window; }
+    // The edit monitor's hooks for the keep-alive and the sign-out.
+    void SetEditMonitorHooks(EditMonitorHooks hooks) { editMonitors_ = std::move(hooks); }
+    int ActiveMonitorCount() const;
+    // A process started to open one file: the failures that end the sign-in end it too.
+    void SetOpenMode(bool on) { openMode_ = on; }
+    bool IsOpenMode() const { return openMode_; }
 
     // Sign-in; true when signed in with the home folder listed.
     bool Login(const QString &userName, const QString &password);
@@ -65,6 +80,15 @@ public:
     bool Rename(const QString &fromPath, const QString &toPath);
     int LastStatusCode() const { return ftp_.StatusCode(); }
     QString LastResponse() const { return ftp_.LastResponse(); }
+    bool Connected() const { return ftp_.Connected(); }
+    // Ends the running request at once (the transfer's progress does when cancelled).
+    void AbortRequest() { ftp_.Abort(); }
+    void CloseDataConnection() { ftp_.CloseDataConnection(); }
+    // The remote folder and file name the last request worked on (a listing sets the folder,
+    // a change of folder the folder it reached); cleared so the next request names its own.
+    QString RequestFolder() const { return ftp_.Settings().remoteFolder; }
+    void ClearRequestFolder() { ftp_.Settings().remoteFolder.clear(); }
+    void ClearRequestFileName() { ftp_.Settings().remoteFileName.clear(); }
 
     // Progress of the running transfer: the total is set by the transfer's owner, the count
     // follows the component; both go back to 0 when a request ends and on SetBusy(false).
@@ -87,6 +111,9 @@ public:
     void Logout();
     void ConfirmDisconnect();
     void Disconnect();
+    // The end of the program: a running request ends at once, QUIT goes out on an idle
+    // connection, the timers stop and the idle queue releases its waiters. Callable twice.
+    void Shutdown();
     // Writes the window's position for the next window and starts this program again.
     bool ActionNewWindow(int left, int top);
 
@@ -108,16 +135,39 @@ public:
     // The keep-alive tick and the status timer's tick (run by their timers; callable).
     void KeepAliveTick();
     void StatusTimerTick();
+    // Operations that hold the connection for long stop the ticks and start them again.
+    bool KeepAliveRunning() const { return tmAlive_.isActive(); }
+    void PauseKeepAlive() { tmAlive_.stop(); }
+    void ResumeKeepAlive() { tmAlive_.start(); }
+    bool StatusTimerRunning() const { return tmStatusLabel_.isActive(); }
+    void PauseStatusTimer() { tmStatusLabel_.stop(); }
+    void ResumeStatusTimer() { tmStatusLabel_.start(); }
+
+    // What the window shows, announced by the session and the file work over it.
+    void SelectPage(SessionPage page);
+    SessionPage ShownPage() const { return page_; }
+    void ShowStatusText(const QString &text) { emit statusText(text); }
+    void ShowPathLabel(const QString &text) { emit pathLabel(text); }
+    void SetBusyCursor(bool on) { emit busyCursor(on); }
+    void UpdatePages() { emit pagesChanged(); }
+    // A batch update of the file list: painting held back, nothing else.
+    void BeginListUpdate() { emit listUpdateBegun(); }
+    void EndListUpdate() { emit listUpdateEnded(); }
+    // Transfers: the progress timer (status line and bar once a second), the bar drawn for
+    // a count of a total (the delete passes count entries), and the controls a transfer
+    // locks (the file list, its toolbar, the Files, Mail and Search buttons).
+    void StartProgress() { emit progressStarted(); }
+    void StopProgress() { emit progressStopped(); }
+    void ClearProgressBar() { emit progressCleared(); }
+    void DrawProgress(qint64 count, qint64 total) { emit progressDrawn(count, total); }
+    void SetFileControlsEnabled(bool on) { emit fileControlsEnabled(on); }
 
     // Steps of other threads (edit monitors) that must run on this thread while idle.
     TIdleWorkQueue &IdleQueue() { return idleQueue_; }
 
-    TFtpClient &Ftp() { return ftp_; }
     TFolderListing &Listing() { return listing_; }
     EntryListModel &Model() { return model_; }
     QRecursiveMutex &SessionLock() { return lock_; }
-    QTimer &AliveTimer() { return tmAlive_; }
-    QTimer &StatusTimer() { return tmStatusLabel_; }
 
     QString UserName() const { return userName_; }
     // The password of the last sign-in (the portal sign-in of the help panel sends it).
@@ -137,6 +187,36 @@ public:
     static constexpr const char *kRelayHost = "127.0.0.1";
 
 signals:
+    // The server accepted a sign-in: the credentials on the welcome page have served and the
+    // thumbnail view starts off. signedIn follows once the home folder is listed.
+    void signInAccepted();
+    void signedIn();
+    // The sign-in was refused or failed: the password field empties.
+    void passwordRejected();
+    // The connection was closed on purpose: the welcome page's credentials go.
+    void disconnected();
+    // A sign-out the user asked for ended: the help panel and the player close, and the
+    // user name takes the keyboard focus.
+    void signedOut();
+    // The session cannot go on (a lost connection, a failed sign-in in open mode).
+    void exitRequested();
+
+    void pageSelected(SessionPage page);
+    void pagesChanged();
+    void statusText(const QString &text);
+    void pathLabel(const QString &text);
+    void busyCursor(bool on);
+    void mailIndicator(bool shown);
+    void listUpdateBegun();
+    void listUpdateEnded();
+    void progressStarted();
+    void progressStopped();
+    void progressCleared();
+    void progressDrawn(qint64 count, qint64 total);
+    void fileControlsEnabled(bool on);
+    // A request of the component ended (each file of an operation is one).
+    void requestFinished();
+
     // Around a listing, for what the file list does then (sort, enable, focus, cut marks,
     // thumbnails). The keep-alive tick's own batch update is not a listing.
     void listingStarted();
@@ -146,6 +226,9 @@ signals:
     void transferProgress(qint64 count, qint64 total);
 
 private:
+    // Tests look at the component and the timers through it (tests/client/session_internals.h).
+    friend struct SessionInternals;
+
     // Marks a session operation (several requests in a row) as running.
     class OperationScope {
     public:
@@ -166,7 +249,11 @@ private:
     void ClearOperands();
     void FinishListing();
 
-    SessionWindow &window_;
+    bool IdleFolderCheckWanted() const;
+    bool HasPendingSaves() const;
+
+    SessionWindow *window_ = nullptr;
+    EditMonitorHooks editMonitors_;
     TFtpClient ftp_;
     TFolderListing listing_;
     EntryListModel model_;
@@ -177,6 +264,8 @@ private:
 
     int relayPort_;
     int state_ = NotConnected;
+    SessionPage page_ = SessionPage::None;
+    bool openMode_ = false;
     QString userName_;
     QString password_;
     QString homeFolder_;

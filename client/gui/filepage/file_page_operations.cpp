@@ -25,18 +25,17 @@
 #include <QListView>
 #include <QMenu>
 
-FilePageOperations::FilePageOperations(TStorageSession &session, SessionWindow &window, FileListWidget &list,
+FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget &list,
                                        FileNavigator &navigator, TDropFileTarget &dropTarget,
                                        QWidget *dialogParent)
-    : QObject(&list), session_(session), window_(window), list_(list), navigator_(navigator),
-      dialogParent_(dialogParent) {
-    downloads_ = new FileDownloads(session_, window_, this);
-    opener_ = new RemoteFileOpener(session_, window_, *downloads_, &LaunchEditor, this);
-    uploads_ = new FileUploads(session_, window_, this);
-    drops_ = new DropUploads(session_, window_, *uploads_, this);
+    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent) {
+    downloads_ = new FileDownloads(session_, this);
+    opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
+    uploads_ = new FileUploads(session_, this);
+    drops_ = new DropUploads(session_, *uploads_, this);
     drops_->SetAttentionSound(&PlayAttentionSound);
-    thumbnails_ = new ThumbnailFetcher(session_, window_, *downloads_, session_.Model(), this);
-    changes_ = new FileChanges(session_, window_, this);
+    thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
+    changes_ = new FileChanges(session_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
@@ -53,53 +52,55 @@ void FilePageOperations::SetCacheFolder(const QString &folder) {
 
 // ---- the menu ---------------------------------------------------------------------------
 
+// The menu items show their keys; the keys themselves are actions of the list that stay
+// armed whatever the menu shows, and every handler checks what the selection allows.
+QAction *FilePageOperations::AddItem(const QString &name, const QString &captionKey, const QKeySequence &keys,
+                                     void (FilePageOperations::*handler)()) {
+    QString caption = GetText(captionKey);
+    if (!keys.isEmpty())
+        caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+    auto *action = menu_->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, handler] {
+        fromMenu_ = true;
+        (this->*handler)();
+        fromMenu_ = false;
+    });
+    if (!keys.isEmpty()) {
+        auto *key = new QAction(&list_);
+        key->setObjectName(name + QStringLiteral("Key"));
+        key->setShortcut(keys);
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        list_.addAction(key);
+        connect(key, &QAction::triggered, this, handler);
+    }
+    return action;
+}
+
 void FilePageOperations::BuildMenu() {
     menu_ = new QMenu(&list_);
     menu_->setObjectName(QStringLiteral("pmFiles"));
-    // The menu items show their keys; the keys themselves are actions of the list that stay
-    // armed whatever the menu shows, and every handler checks what the selection allows.
-    const auto item = [this](const QString &name, const QString &captionKey, const QKeySequence &keys,
-                             void (FilePageOperations::*handler)()) {
-        QString caption = GetText(captionKey);
-        if (!keys.isEmpty())
-            caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
-        auto *action = menu_->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            fromMenu_ = true;
-            (this->*handler)();
-            fromMenu_ = false;
-        });
-        if (!keys.isEmpty()) {
-            auto *key = new QAction(&list_);
-            key->setObjectName(name + QStringLiteral("Key"));
-            key->setShortcut(keys);
-            key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            list_.addAction(key);
-            connect(key, &QAction::triggered, this, handler);
-        }
-        return action;
-    };
-    item(QStringLiteral("miOpen"), QStringLiteral("files.popup.open"), {}, &FilePageOperations::miOpenClick);
-    item(QStringLiteral("miDownload"), QStringLiteral("files.popup.download"),
-         QKeySequence(Qt::CTRL | Qt::Key_D), &FilePageOperations::miDownloadClick);
-    item(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
-         &FilePageOperations::miSharingClick);
+    items_.open = AddItem(QStringLiteral("miOpen"), QStringLiteral("files.popup.open"), {},
+                          &FilePageOperations::miOpenClick);
+    items_.download = AddItem(QStringLiteral("miDownload"), QStringLiteral("files.popup.download"),
+                              QKeySequence(Qt::CTRL | Qt::Key_D), &FilePageOperations::miDownloadClick);
+    items_.sharing = AddItem(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
+                             &FilePageOperations::miSharingClick);
     menu_->addSeparator();
-    item(QStringLiteral("miUpload"), QStringLiteral("files.popup.upload"), QKeySequence(Qt::CTRL | Qt::Key_U),
-         &FilePageOperations::miUploadClick);
-    item(QStringLiteral("miRefresh"), QStringLiteral("refresh"), QKeySequence(Qt::Key_F5),
-         &FilePageOperations::miRefreshClick);
-    item(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"), QKeySequence(Qt::Key_F7),
-         &FilePageOperations::miNewDirectoryClick);
+    items_.upload = AddItem(QStringLiteral("miUpload"), QStringLiteral("files.popup.upload"),
+                            QKeySequence(Qt::CTRL | Qt::Key_U), &FilePageOperations::miUploadClick);
+    items_.refresh = AddItem(QStringLiteral("miRefresh"), QStringLiteral("refresh"), QKeySequence(Qt::Key_F5),
+                             &FilePageOperations::miRefreshClick);
+    items_.newFolder = AddItem(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"),
+                               QKeySequence(Qt::Key_F7), &FilePageOperations::miNewDirectoryClick);
     menu_->addSeparator();
-    item(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
-         QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
+    items_.selectAll = AddItem(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
+                               QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
     menu_->addSeparator();
-    item(QStringLiteral("miDelete"), QStringLiteral("files.popup.del"), QKeySequence(Qt::Key_Delete),
-         &FilePageOperations::miDeleteClick);
-    item(QStringLiteral("miRename"), QStringLiteral("files.popup.rename"), QKeySequence(Qt::Key_F2),
-         &FilePageOperations::miRenameClick);
+    items_.del = AddItem(QStringLiteral("miDelete"), QStringLiteral("files.popup.del"),
+                         QKeySequence(Qt::Key_Delete), &FilePageOperations::miDeleteClick);
+    items_.rename = AddItem(QStringLiteral("miRename"), QStringLiteral("files.popup.rename"),
+                            QKeySequence(Qt::Key_F2), &FilePageOperations::miRenameClick);
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
                                     static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
@@ -107,10 +108,6 @@ void FilePageOperations::BuildMenu() {
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint &position) { PopupMenu(view->viewport()->mapToGlobal(position)); });
     }
-}
-
-QAction *FilePageOperations::Action(const QString &objectName) const {
-    return menu_->findChild<QAction *>(objectName);
 }
 
 MenuEntry FilePageOperations::EntryFacts(const QString &name) const {
@@ -130,7 +127,7 @@ MenuEntry FilePageOperations::EntryFacts(const QString &name) const {
 
 FileMenuState FilePageOperations::MenuState() const {
     MenuInputs inputs;
-    inputs.connected = session_.IsSignedIn() && session_.Ftp().Connected();
+    inputs.connected = session_.IsSignedIn() && session_.Connected();
     for (const QString &name : list_.SelectedNames())
         inputs.selection << EntryFacts(name);
     inputs.writable = session_.WriteAllowed();
@@ -138,25 +135,22 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.buddy = session_.BuddyAccount();
     const FileMenuState state = ComputeFileMenuState(inputs);
 
-    const auto apply = [this](const char *name, const MenuItemState &item) {
-        QAction *action = Action(QLatin1String(name));
+    const auto apply = [](QAction *action, const MenuItemState &item) {
         action->setEnabled(item.enabled);
         action->setVisible(item.visible);
     };
-    apply("miOpen", state.open);
-    apply("miDownload", state.download);
-    apply("miRefresh", state.refresh);
-    apply("miNewDirectory", state.newFolder);
-    apply("miSelectAll", state.selectAll);
-    apply("miDelete", state.del);
-    apply("miRename", state.rename);
-    apply("miSharing", state.sharing);
+    apply(items_.open, state.open);
+    apply(items_.download, state.download);
+    apply(items_.refresh, state.refresh);
+    apply(items_.newFolder, state.newFolder);
+    apply(items_.selectAll, state.selectAll);
+    apply(items_.del, state.del);
+    apply(items_.rename, state.rename);
+    apply(items_.sharing, state.sharing);
+    apply(items_.upload, state.upload);
     if (!state.sharingCaptionKey.isEmpty())
-        Action(QStringLiteral("miSharing"))->setText(GetText(state.sharingCaptionKey));
-    QAction *upload = Action(QStringLiteral("miUpload"));
-    upload->setEnabled(state.upload.enabled);
-    upload->setVisible(state.upload.visible);
-    menu_->setDefaultAction(state.openIsDefault ? Action(QStringLiteral("miOpen")) : nullptr);
+        items_.sharing->setText(GetText(state.sharingCaptionKey));
+    menu_->setDefaultAction(state.openIsDefault ? items_.open : nullptr);
     return state;
 }
 

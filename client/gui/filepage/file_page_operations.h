@@ -15,10 +15,10 @@ class FileNavigator;
 class FileUploads;
 class FolderSharing;
 class QAction;
+class QKeySequence;
 class QMenu;
 class QWidget;
 class RemoteFileOpener;
-class SessionWindow;
 class TDropFileTarget;
 class TStorageSession;
 class ThumbnailFetcher;
@@ -29,8 +29,8 @@ class ThumbnailFetcher;
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
-    FilePageOperations(TStorageSession &session, SessionWindow &window, FileListWidget &list,
-                       FileNavigator &navigator, TDropFileTarget &dropTarget, QWidget *dialogParent);
+    FilePageOperations(TStorageSession &session, FileListWidget &list, FileNavigator &navigator,
+                       TDropFileTarget &dropTarget, QWidget *dialogParent);
     ~FilePageOperations() override;
 
     // Downloads and opens go below this folder (set once the configuration is read).
@@ -40,7 +40,6 @@ public:
     FileMenuState MenuState() const;
     void PopupMenu(const QPoint &globalPosition);
     QMenu &Menu() { return *menu_; }
-    QAction *Action(const QString &objectName) const;
 
     void miOpenClick();
     void miDownloadClick();
@@ -60,13 +59,14 @@ public:
 
 private:
     void BuildMenu();
+    QAction *AddItem(const QString &name, const QString &captionKey, const QKeySequence &keys,
+                     void (FilePageOperations::*handler)());
     void WireDrops(TDropFileTarget &dropTarget);
     Qt::DropAction DragOver(const QPoint &position);
     MenuEntry EntryFacts(const QString &name) const;
     QStringList TargetNames() const;
 
     TStorageSession &session_;
-    SessionWindow &window_;
     FileListWidget &list_;
     FileNavigator &navigator_;
     QPointer<QWidget> dialogParent_;
@@ -78,6 +78,18 @@ private:
     FileChanges *changes_;
     std::unique_ptr<FolderSharing> sharing_;
     QMenu *menu_ = nullptr;
+    // The menu's items; each with a key also has an action of the list that carries the key.
+    struct MenuItems {
+        QAction *open = nullptr;
+        QAction *download = nullptr;
+        QAction *sharing = nullptr;
+        QAction *upload = nullptr;
+        QAction *refresh = nullptr;
+        QAction *newFolder = nullptr;
+        QAction *selectAll = nullptr;
+        QAction *del = nullptr;
+        QAction *rename = nullptr;
+    } items_;
     QStringList rememberedSelection_;
     bool fromMenu_ = false; // a menu item (not a key) is running
 };

@@ -1,22 +1,21 @@
 #include "gui/mainwindow/main_window.h"
 
+#include "core/files/client_engine.h"
 #include "core/files/file_navigator.h"
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
-#include "gui/common/drop_file_target.h"
-#include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
-#include "gui/filepage/file_page_operations.h"
+#include "gui/filepage/file_page.h"
 #include "gui/filepage/transfer_progress_bar.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
+#include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
-#include "gui/skin/skin_pictures.h"
 #include "gui/skin/view_appliers.h"
 
 #include <QAbstractItemView>
@@ -26,9 +25,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
-#include <QTransform>
+#include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -46,32 +44,73 @@ QBoxLayout *Bare(QBoxLayout *layout) {
 
 } // namespace
 
-TfrmVYX::TfrmVYX(int relayPort, QWidget *parent) : QWidget(parent) {
+TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
+    : QWidget(parent), session_(engine.session), navigator_(engine.navigator), progress_(engine.progress) {
     Log(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("frmVYX"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Quorix"));
-    session_ = new TStorageSession(*this, relayPort, this);
-    navigator_ = new FileNavigator(*session_, *this, this);
-    progress_ = new TransferProgress(*session_, this);
-    dropTarget_ = new TDropFileTarget(this);
+    frame_ = new FramelessWindow(*this);
     CreateActions();
     BuildFrame();
-    BuildPages();
-    connect(progress_, &TransferProgress::drawProgressBar, imgProgress_,
+    frame_->SetCorners(imgTopLeft_, imgTopRight_, imgBottomLeft_, imgBottomRight_);
+    BuildPages(engine);
+    ListenToSession();
+}
+
+void TfrmVYX::ListenToSession() {
+    session_.SetWindow(this);
+    connect(&progress_, &TransferProgress::drawProgressBar, imgProgress_,
             &TransferProgressBar::DrawProgressBar);
-    connect(progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
-    connect(progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
-    dropTarget_->Register(FileList().ReportView().viewport());
-    operations_ = new FilePageOperations(*session_, *this, *fileList_, *navigator_, *dropTarget_, this);
+    connect(&progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
+    connect(&progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
+
+    connect(&session_, &TStorageSession::statusText, this, &TfrmVYX::SetStatusText);
+    connect(&session_, &TStorageSession::pathLabel, this, &TfrmVYX::SetPathLabel);
+    connect(&session_, &TStorageSession::pageSelected, this, [this] { SetStatusText(QString()); });
+    connect(&session_, &TStorageSession::pagesChanged, this, &TfrmVYX::UpdatePages);
+    connect(&session_, &TStorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
+    connect(&session_, &TStorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
+    connect(&session_, &TStorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
+    connect(&session_, &TStorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
+    connect(&session_, &TStorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
+    // A batch update of the file list holds its painting back.
+    connect(&session_, &TStorageSession::listUpdateBegun, this,
+            [this] { FileList().setUpdatesEnabled(false); });
+    connect(&session_, &TStorageSession::listUpdateEnded, this,
+            [this] { FileList().setUpdatesEnabled(true); });
+
+    connect(&session_, &TStorageSession::passwordRejected, welcome_, &TWelcomeFrame::ClearPassword);
+    connect(&session_, &TStorageSession::disconnected, welcome_, &TWelcomeFrame::ClearCredentials);
+    connect(&session_, &TStorageSession::signInAccepted, this, [this] {
+        FileList().SetThumbnailView(false);
+        welcome_->ClearCredentials();
+    });
+    connect(&session_, &TStorageSession::signedIn, this, [this] {
+        if (helpShown_ && help_)
+            help_->OpenHelpPage(session_.UserName(), session_.Password(), session_.BuddyAccount());
+    });
+    connect(&session_, &TStorageSession::signedOut, this, &TfrmVYX::OnSignedOut);
 }
 
 void TfrmVYX::SetCacheFolder(const QString &folder) {
-    operations_->SetCacheFolder(folder);
+    filePage_->SetCacheFolder(folder);
+}
+
+FileListWidget &TfrmVYX::FileList() {
+    return filePage_->List();
+}
+
+FilePageOperations &TfrmVYX::Operations() {
+    return filePage_->Operations();
+}
+
+TDropFileTarget &TfrmVYX::DropTarget() {
+    return filePage_->DropTarget();
 }
 
 TfrmVYX::~TfrmVYX() {
-    dropTarget_->Unregister();
+    session_.SetWindow(nullptr);
     if (busyCursor_)
         QApplication::restoreOverrideCursor();
 }
@@ -108,24 +147,16 @@ void TfrmVYX::CreateActions() {
         addAction(created);
         return created;
     };
-    actionLogout_ = action(QStringLiteral("ActionLogout"), {}, [this] { Logout(); });
-    actionNewWindow_ = action(QStringLiteral("ActionNewWindow"), {},
-                              [this] { session_->ActionNewWindow(geometry().left(), geometry().top()); });
-    actionHomeDir_ = action(QStringLiteral("ActionHomeDir"), {}, [this] { navigator_->ActionHomeDir(); });
-    actionParentDir_ =
-        action(QStringLiteral("ActionParentDir"), {}, [this] { navigator_->ActionParentDir(); });
-    actionRefreshDir_ =
-        action(QStringLiteral("ActionRefreshDir"), {}, [this] { navigator_->ActionRefreshDir(); });
     action(QStringLiteral("ActionShowVersionNumber"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_V),
            [this] { ActionShowVersionNumber(); });
     action(QStringLiteral("ActionViewThumbnails"), QKeySequence(Qt::SHIFT | Qt::Key_F2), [this] {
-        if (session_->IsSignedIn())
-            fileList_->ActionViewThumbnails();
+        if (session_.IsSignedIn())
+            FileList().ActionViewThumbnails();
     });
     action(QStringLiteral("ActionHelp"), QKeySequence(Qt::Key_F1), [this] { imgHelpClick(); });
     action(QStringLiteral("ActionEscape"), QKeySequence(Qt::Key_Escape), [this] {
-        if (session_->IsSignedIn())
-            navigator_->Escape();
+        if (session_.IsSignedIn())
+            navigator_.Escape();
     });
 }
 
@@ -180,7 +211,7 @@ void TfrmVYX::BuildFrame() {
     imgSearch_ = NewButton(pnlRight_, QStringLiteral("imgSearch"));
     imgHelp_ = NewButton(pnlRight_, QStringLiteral("imgHelp"));
     const auto showFiles = [this] {
-        SelectPage(FilesPage);
+        SelectPage(SessionPage::Files);
         UpdatePages();
     };
     connect(imgFiles_, &TESimageFM::clicked, this, showFiles);
@@ -223,7 +254,7 @@ void TfrmVYX::BuildFrame() {
     outer->addWidget(pnlBottom_);
 }
 
-void TfrmVYX::BuildPages() {
+void TfrmVYX::BuildPages(ClientEngine &engine) {
     auto *center = Bare(new QVBoxLayout(pnlCenter_));
     pnlCenterTop_ = Panel(pnlCenter_, QStringLiteral("pnlCenterTop"));
     imgCenterTop_ = Image(pnlCenterTop_, QStringLiteral("imgCenterTop"), true);
@@ -234,20 +265,20 @@ void TfrmVYX::BuildPages() {
     lblPath_->installEventFilter(this);
     center->addWidget(pnlCenterTop_);
 
-    pnlFiles_ = Panel(pnlCenter_, QStringLiteral("pnlFiles"));
-    auto *files = Bare(new QVBoxLayout(pnlFiles_));
-    pnlFilesToolbar_ = Panel(pnlFiles_, QStringLiteral("pnlFilesToolbar"));
-    fileList_ = new FileListWidget(*session_, *navigator_, ProgramFolder() + QStringLiteral("data/z2/skin"),
-                                   pnlFiles_);
-    fileList_->setObjectName(QStringLiteral("lvFiles"));
-    files->addWidget(pnlFilesToolbar_);
-    files->addWidget(fileList_, 1);
-    center->addWidget(pnlFiles_, 1);
+    pages_ = new QStackedWidget(pnlCenter_);
+    pages_->setObjectName(QStringLiteral("pgPages"));
+    center->addWidget(pages_, 1);
 
-    welcome_ = new TWelcomeFrame(pnlCenter_);
+    welcome_ = new TWelcomeFrame(pages_);
     welcome_->setObjectName(QStringLiteral("WelcomeFrame"));
-    center->addWidget(welcome_, 1);
     connect(welcome_, &TWelcomeFrame::loginRequested, this, &TfrmVYX::OnLoginRequested);
+    filePage_ = new FilePage(engine, this, pages_);
+    connect(filePage_, &FilePage::logoutRequested, this, &TfrmVYX::Logout);
+    connect(filePage_, &FilePage::newWindowRequested, this,
+            [this] { session_.ActionNewWindow(geometry().left(), geometry().top()); });
+    pnlNoPage_ = Panel(pages_, QStringLiteral("pnlNoPage"));
+    for (QWidget *page : {static_cast<QWidget *>(welcome_), static_cast<QWidget *>(filePage_), pnlNoPage_})
+        pages_->addWidget(page);
 }
 
 // ---- layout -------------------------------------------------------------------------------
@@ -311,7 +342,7 @@ void TfrmVYX::ImplementUISettings() {
     imgProgress_->resize(imgProgress_->sizeHint());
 
     StyleLabel(lblStatus_, QStringLiteral("statuslabel"), false);
-    session_->SetConnectionState(TStorageSession::NotConnected);
+    session_.SetConnectionState(TStorageSession::NotConnected);
     StyleLabel(lblBusyAnimation_, QStringLiteral("animation"), false);
     lblBusyAnimation_->hide();
     StyleLabel(lblPath_, QStringLiteral("pathlabel"), false);
@@ -328,15 +359,7 @@ void TfrmVYX::ImplementUISettings() {
     // The search page comes with its own frame; until then its button leads nowhere.
     imgSearch_->hide();
 
-    BuildToolbar(pnlFilesToolbar_, actionLogout_, actionNewWindow_);
-    pnlFilesToolbar_->setFixedHeight(pnlFilesToolbar_->height());
-    AddToolbarButton(pnlFilesToolbar_, QStringLiteral("homedir"), actionHomeDir_)->raise();
-    AddToolbarButton(pnlFilesToolbar_, QStringLiteral("parentdir"), actionParentDir_)->raise();
-    AddToolbarButton(pnlFilesToolbar_, QStringLiteral("refreshdir"), actionRefreshDir_)->raise();
-    for (QObject *child : pnlFilesToolbar_->children())
-        if (auto *button = qobject_cast<TESimageFM *>(child))
-            button->raise();
-    StyleListView(&fileList_->ReportView());
+    filePage_->ImplementUISettings();
     welcome_->InitWelcomePage();
     UpdatePages();
 }
@@ -359,16 +382,23 @@ int TfrmVYX::HelpWidth() const {
 
 // ---- pages ------------------------------------------------------------------------------
 
-void TfrmVYX::SelectPage(int page) {
-    page_ = page;
-    SetStatusText(QString());
+void TfrmVYX::SelectPage(SessionPage page) {
+    session_.SelectPage(page);
+}
+
+SessionPage TfrmVYX::ShownPage() const {
+    return session_.ShownPage();
 }
 
 void TfrmVYX::UpdatePages() {
-    const bool signedIn = session_->IsSignedIn();
-    const bool full = signedIn && !session_->BuddyAccount();
-    welcome_->setVisible(!signedIn);
-    pnlFiles_->setVisible(signedIn && page_ == FilesPage);
+    const bool signedIn = session_.IsSignedIn();
+    const bool full = signedIn && !session_.BuddyAccount();
+    if (!signedIn)
+        pages_->setCurrentWidget(welcome_);
+    else if (ShownPage() == SessionPage::Files)
+        pages_->setCurrentWidget(filePage_);
+    else
+        pages_->setCurrentWidget(pnlNoPage_);
     lblPath_->setVisible(signedIn);
     imgFiles_->setEnabled(signedIn);
     SetTooltip(signedIn ? QStringLiteral("files") : QString(), imgFiles_);
@@ -381,10 +411,10 @@ void TfrmVYX::UpdatePages() {
     if (!signedIn)
         imgMailGotMail_->hide();
     SetTooltip(helpShown_ ? QStringLiteral("helpclose") : QStringLiteral("helpopen"), imgHelp_);
-    if (page_ == FilesPage && !session_->ListingInProgress())
-        session_->UpdatePathLabel();
-    if (!session_->Busy())
-        ClearProgressBar();
+    if (ShownPage() == SessionPage::Files && !session_.ListingInProgress())
+        session_.UpdatePathLabel();
+    if (!session_.Busy())
+        imgProgress_->Clear();
 }
 
 // ---- window-level actions ---------------------------------------------------------------
@@ -423,9 +453,8 @@ void TfrmVYX::imgHelpClick() {
             const QRect work = WorkArea();
             setGeometry(work.left(), work.top(), work.width() - HelpWidth(), work.height());
         }
-        help_->OpenHelpPage(session_->IsSignedIn() ? session_->UserName() : QString(),
-                            session_->IsSignedIn() ? session_->Password() : QString(),
-                            session_->BuddyAccount());
+        help_->OpenHelpPage(session_.IsSignedIn() ? session_.UserName() : QString(),
+                            session_.IsSignedIn() ? session_.Password() : QString(), session_.BuddyAccount());
     }
     help_->ToggleHelp();
     helpShown_ = !helpShown_;
@@ -445,18 +474,18 @@ void TfrmVYX::ActionShowVersionNumber() {
 }
 
 void TfrmVYX::Logout() {
-    const bool wasSignedIn = session_->IsSignedIn();
-    session_->Logout();
-    if (wasSignedIn && !session_->IsSignedIn() && help_)
+    const bool wasSignedIn = session_.IsSignedIn();
+    session_.Logout();
+    if (wasSignedIn && !session_.IsSignedIn() && help_)
         help_->OpenLogoutPage();
 }
 
 void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password) {
     // A sign-in waits for the server with events running: Enter or a click meanwhile must not
     // start a second one inside it.
-    if (session_->ConnectionStateValue() != TStorageSession::NotConnected)
+    if (session_.ConnectionStateValue() != TStorageSession::NotConnected)
         return;
-    if (session_->Login(userName, password)) {
+    if (session_.Login(userName, password)) {
         welcome_->ClearCredentials();
         UpdatePages();
     }
@@ -484,50 +513,16 @@ void TfrmVYX::SetBusyCursor(bool on) {
         QApplication::restoreOverrideCursor();
 }
 
-void TfrmVYX::ClearProgressBar() {
-    imgProgress_->Clear();
-}
-
-void TfrmVYX::StartProgress() {
-    progress_->StartProgress();
-}
-
-void TfrmVYX::StopProgress() {
-    progress_->StopProgress();
-}
-
-void TfrmVYX::DrawProgress(qint64 count, qint64 total) {
-    imgProgress_->DrawProgressBar(count, total);
-}
-
 void TfrmVYX::SetFileControlsEnabled(bool on) {
-    for (QWidget *control :
-         {static_cast<QWidget *>(fileList_), pnlFilesToolbar_, static_cast<QWidget *>(imgFiles_),
-          static_cast<QWidget *>(imgMail_), static_cast<QWidget *>(imgSearch_)})
+    filePage_->SetControlsEnabled(on);
+    for (QWidget *control : {imgFiles_, imgMail_, imgSearch_})
         control->setEnabled(on);
 }
 
 void TfrmVYX::SetMailIndicator(bool shown) {
-    imgMailGotMail_->setVisible(shown && session_->IsSignedIn());
+    imgMailGotMail_->setVisible(shown && session_.IsSignedIn());
     if (shown)
         imgMailGotMail_->raise();
-}
-
-void TfrmVYX::ClearPasswordField() {
-    welcome_->ClearPassword();
-}
-
-void TfrmVYX::ResetWelcomePage() {
-    welcome_->ClearCredentials();
-}
-
-void TfrmVYX::FocusUserName() {
-    welcome_->FocusUserName();
-}
-
-void TfrmVYX::ReloadHelpIfOpen() {
-    if (helpShown_ && help_)
-        help_->OpenHelpPage(session_->UserName(), session_->Password(), session_->BuddyAccount());
 }
 
 void TfrmVYX::CloseHelpPanel() {
@@ -535,27 +530,16 @@ void TfrmVYX::CloseHelpPanel() {
         imgHelpCloseClick();
 }
 
-void TfrmVYX::ResetHelpPanel() {
+void TfrmVYX::OnSignedOut() {
     CloseHelpPanel();
-}
-
-void TfrmVYX::DisableThumbnailView() {
-    fileList_->SetThumbnailView(false);
-}
-
-void TfrmVYX::BeginListUpdate() {
-    fileList_->setUpdatesEnabled(false);
-}
-
-void TfrmVYX::EndListUpdate() {
-    fileList_->setUpdatesEnabled(true);
+    welcome_->FocusUserName();
 }
 
 bool TfrmVYX::IdleFolderCheckWanted() {
     const QPoint cursor = QCursor::pos();
-    const QWidget &list = fileList_->CurrentView();
+    const QWidget &list = FileList().CurrentView();
     const bool outside = !QRect(list.mapToGlobal(QPoint(0, 0)), list.size()).contains(cursor);
-    const bool noSelection = fileList_->SelectedNames().isEmpty();
+    const bool noSelection = FileList().SelectedNames().isEmpty();
     const bool moved = cursor.x() != lastTickCursor_.x() && cursor.y() != lastTickCursor_.y();
     lastTickCursor_ = cursor;
     return outside || (noSelection && moved);
@@ -569,65 +553,18 @@ void TfrmVYX::closeEvent(QCloseEvent *event) {
     emit closeRequested();
 }
 
-void TfrmVYX::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    UpdateMask();
-}
-
-void TfrmVYX::UpdateMask() {
-    // The corner pictures sit in the window's corners whatever the layout has done so far.
-    QRegion region(rect());
-    const auto cutCorner = [&](const TSkinImage *corner, bool right, bool bottom) {
-        const QPixmap &picture = corner->Picture();
-        if (picture.isNull())
-            return;
-        const qreal ratio = picture.devicePixelRatio();
-        const QRegion opaque =
-            QTransform::fromScale(1 / ratio, 1 / ratio).map(QRegion(MaskFromKey(picture.toImage())));
-        const QSize size = corner->PictureSize();
-        const QPoint at(right ? width() - size.width() : 0, bottom ? height() - size.height() : 0);
-        region -= (QRegion(QRect(QPoint(0, 0), size)) - opaque).translated(at);
-    };
-    cutCorner(imgTopLeft_, false, false);
-    cutCorner(imgTopRight_, true, false);
-    cutCorner(imgBottomLeft_, false, true);
-    cutCorner(imgBottomRight_, true, true);
-    setMask(region);
-}
-
-void TfrmVYX::StartMove(const QPoint &globalPosition) {
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    drag_ = Drag::Move;
-    dragOrigin_ = globalPosition;
-    dragStartGeometry_ = geometry();
-}
-
-void TfrmVYX::StartResize(const QPoint &globalPosition) {
-    if (windowHandle() && windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge))
-        return;
-    drag_ = Drag::Resize;
-    dragOrigin_ = globalPosition;
-    dragStartGeometry_ = geometry();
-}
-
 void TfrmVYX::mousePressEvent(QMouseEvent *event) {
     // Whatever no control covers is caption: pressing there drags the window.
-    StartMove(event->globalPosition().toPoint());
+    frame_->StartMove(event->globalPosition().toPoint());
     event->accept();
 }
 
 void TfrmVYX::mouseMoveEvent(QMouseEvent *event) {
-    const QPoint delta = event->globalPosition().toPoint() - dragOrigin_;
-    if (drag_ == Drag::Move)
-        move(dragStartGeometry_.topLeft() + delta);
-    else if (drag_ == Drag::Resize)
-        resize(qMax(minimumWidth(), dragStartGeometry_.width() + delta.x()),
-               qMax(minimumHeight(), dragStartGeometry_.height() + delta.y()));
+    frame_->DragTo(event->globalPosition().toPoint());
 }
 
 void TfrmVYX::mouseReleaseEvent(QMouseEvent *) {
-    drag_ = Drag::None;
+    frame_->EndDrag();
 }
 
 bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
@@ -638,7 +575,7 @@ bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (watched == imgResize_ && event->type() == QEvent::MouseButtonPress) {
         // Taken here: passed on, the press would reach the window and start a move instead.
-        StartResize(mouse->globalPosition().toPoint());
+        frame_->StartResize(mouse->globalPosition().toPoint());
         return true;
     }
     switch (event->type()) {
@@ -649,15 +586,12 @@ bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     case QEvent::MouseButtonPress:
-        StartMove(mouse->globalPosition().toPoint());
+        frame_->StartMove(mouse->globalPosition().toPoint());
         return true;
     case QEvent::MouseMove:
-        if (drag_ == Drag::None)
-            return false;
-        mouseMoveEvent(mouse);
-        return true;
+        return frame_->DragTo(mouse->globalPosition().toPoint());
     case QEvent::MouseButtonRelease:
-        drag_ = Drag::None;
+        frame_->EndDrag();
         return false;
     default:
         return false;

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/session/session_page.h"
 #include "core/session/session_window.h"
-#include "core/util/process_services.h"
 
 #include <QRect>
 #include <QWidget>
 #include <functional>
 
+struct ClientEngine;
 class FileListWidget;
 class FileNavigator;
+class FilePage;
 class FilePageOperations;
-class QAction;
+class FramelessWindow;
 class QLabel;
+class QStackedWidget;
 class TDropFileTarget;
 class TESimageFM;
 class TSkinImage;
@@ -23,16 +26,15 @@ class TransferProgress;
 class TransferProgressBar;
 
 // The main window: a borderless window framed by skin pictures around one page at a time
-// (the welcome page before sign-in, the file page after it). It owns the session and wires
-// the pages, the help panel and the session together; what each part does lives in its own
-// class. Moving goes by the border pictures and labels, sizing by the grip, maximising by the
-// window's own rule (the work area less the help panel's strip).
+// (the welcome page before sign-in, the file page after it). It shows what the session
+// announces and answers the session's one question; the application object owns the
+// engine and hands it over. What each part does lives in its own class. Moving goes by the border pictures
+// and labels, sizing by the grip, maximising by the window's own rule (the work area less the help panel's
+// strip).
 class TfrmVYX : public QWidget, public SessionWindow {
     Q_OBJECT
 public:
-    enum Page { NoPage = 0, FilesPage = 2, SearchPage = 4 };
-
-    explicit TfrmVYX(int relayPort = kDefaultRelayPort, QWidget *parent = nullptr);
+    explicit TfrmVYX(ClientEngine &engine, QWidget *parent = nullptr);
     ~TfrmVYX() override;
 
     // The one-time layout from the view table.
@@ -46,10 +48,8 @@ public:
     // configuration is read).
     void SetCacheFolder(const QString &folder);
 
-    bool IsPage(int page) const { return page_ == page; }
     bool Maximised() const { return maximised_; }
     bool HelpShown() const { return helpShown_; }
-    void SetOpenMode(bool on) { openMode_ = on; }
 
     void imgMaximizeClick();
     void imgMinimiseClick();
@@ -58,51 +58,37 @@ public:
     void ActionShowVersionNumber();
     void Logout();
 
-    TStorageSession &Session() { return *session_; }
-    FileNavigator &Navigator() { return *navigator_; }
-    FileListWidget &FileList() { return *fileList_; }
-    FilePageOperations &Operations() { return *operations_; }
+    TStorageSession &Session() { return session_; }
+    FileNavigator &Navigator() { return navigator_; }
+    FilePage &Files() { return *filePage_; }
+    FileListWidget &FileList();
+    FilePageOperations &Operations();
+    TDropFileTarget &DropTarget();
     TWelcomeFrame &Welcome() { return *welcome_; }
-    TDropFileTarget &DropTarget() { return *dropTarget_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
 
+    // What the session announces, shown.
+    void SetStatusText(const QString &text);
+    void SetPathLabel(const QString &text);
+    void SelectPage(SessionPage page);
+    SessionPage ShownPage() const;
+    void SetBusyCursor(bool on);
+    void UpdatePages();
+    void SetFileControlsEnabled(bool on);
+    void SetMailIndicator(bool shown);
+    void CloseHelpPanel();
+
     // SessionWindow.
-    void SetStatusText(const QString &text) override;
-    void SetPathLabel(const QString &text) override;
-    void SelectPage(int page) override;
-    int ShownPage() const override { return page_; }
-    void SetBusyCursor(bool on) override;
-    void UpdatePages() override;
-    void ClearProgressBar() override;
-    void StartProgress() override;
-    void StopProgress() override;
-    void DrawProgress(qint64 count, qint64 total) override;
-    void SetFileControlsEnabled(bool on) override;
-    void SetMailIndicator(bool shown) override;
-    void ClearPasswordField() override;
-    void ResetWelcomePage() override;
-    void FocusUserName() override;
-    void ReloadHelpIfOpen() override;
-    void CloseHelpPanel() override;
-    void ResetHelpPanel() override;
-    void DisableThumbnailView() override;
-    void BeginListUpdate() override;
-    void EndListUpdate() override;
     bool IdleFolderCheckWanted() override;
-    bool IsOpenMode() const override { return openMode_; }
-    void ExitProgram() override { emit exitRequested(); }
 
 signals:
     // The close button, the window's close event and the task bar's "Close".
     void closeRequested();
-    // The session ends the program (lost connection, failed sign-in in open mode).
-    void exitRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -110,23 +96,21 @@ protected:
 
 private:
     void BuildFrame();
-    void BuildPages();
+    void BuildPages(ClientEngine &engine);
+    void ListenToSession();
+    void OnSignedOut();
     void CreateActions();
     TSkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
     TESimageFM *NewButton(QWidget *parent, const QString &name);
-    void StartMove(const QPoint &globalPosition);
-    void StartResize(const QPoint &globalPosition);
-    void UpdateMask();
     void OnLoginRequested(const QString &userName, const QString &password);
     QRect WorkArea() const;
     int HelpWidth() const;
 
-    TStorageSession *session_;
-    FileNavigator *navigator_ = nullptr;
-    TransferProgress *progress_ = nullptr;
-    FilePageOperations *operations_ = nullptr;
-    TDropFileTarget *dropTarget_ = nullptr;
+    TStorageSession &session_;
+    FileNavigator &navigator_;
+    TransferProgress &progress_;
     TfrmHelp *help_ = nullptr;
+    FramelessWindow *frame_ = nullptr;
 
     // Frame.
     QWidget *pnlTop_ = nullptr, *pnlTopRight_ = nullptr, *pnlRight_ = nullptr, *pnlBottom_ = nullptr;
@@ -144,24 +128,16 @@ private:
     QLabel *lblBusyAnimation_ = nullptr;
     TransferProgressBar *imgProgress_ = nullptr;
 
-    // Pages.
-    QWidget *pnlFiles_ = nullptr, *pnlFilesToolbar_ = nullptr;
-    FileListWidget *fileList_ = nullptr;
+    // Pages: one shown at a time. The blank page stands for a page not built yet (search).
+    QStackedWidget *pages_ = nullptr;
     TWelcomeFrame *welcome_ = nullptr;
-
-    QAction *actionLogout_ = nullptr, *actionNewWindow_ = nullptr;
-    QAction *actionHomeDir_ = nullptr, *actionParentDir_ = nullptr, *actionRefreshDir_ = nullptr;
+    FilePage *filePage_ = nullptr;
+    QWidget *pnlNoPage_ = nullptr;
 
     std::function<QRect()> workAreaSource_;
-    int page_ = NoPage;
     bool maximised_ = false;
     QRect savedBounds_;
     bool helpShown_ = false;
-    bool openMode_ = false;
     bool busyCursor_ = false;
     QPoint lastTickCursor_;
-    // A move or resize by mouse events where the platform has no system move.
-    enum class Drag { None, Move, Resize } drag_ = Drag::None;
-    QPoint dragOrigin_;
-    QRect dragStartGeometry_;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/files/file_navigator.h"
+#include "core/files/transfer_progress.h"
+#include "core/session/storage_session.h"
+
+// The engine objects of one window's session, built in this order and torn down in the
+// reverse one. The application object owns them and hands them to the main window.
+struct ClientEngine {
+    explicit ClientEngine(int relayPort) : session(relayPort) {}
+    ClientEngine(const ClientEngine &) = delete;
+    ClientEngine &operator=(const ClientEngine &) = delete;
+
+    TStorageSession session;
+    FileNavigator navigator{session};
+    TransferProgress progress{session};
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+// The page of the main window the session shows: the welcome page before sign-in, the file
+// page after it, the search page on request.
+enum class SessionPage { None = 0, Files = 2, Search = 4 };

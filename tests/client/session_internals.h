@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/session/storage_session.h"
+
+// What tests look at inside a session: the FTP component (its commands, settings and
+// state) and the two timers. Product code goes through the session's own calls.
+struct SessionInternals {
+    static TFtpClient &Ftp(TStorageSession &session) { return session.ftp_; }
+    static QTimer &AliveTimer(TStorageSession &session) { return session.tmAlive_; }
+    static QTimer &StatusTimer(TStorageSession &session) { return session.tmStatusLabel_; }
+};

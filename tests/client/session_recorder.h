@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/session/storage_session.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+// Records what a session announces for the window to show.
+class SessionRecorder : public QObject {
+public:
+    explicit SessionRecorder(TStorageSession &session) {
+        connect(&session, &TStorageSession::statusText, this,
+                [this](const QString &text) { statusTexts << text; });
+        connect(&session, &TStorageSession::pathLabel, this,
+                [this](const QString &text) { pathLabel = text; });
+        connect(&session, &TStorageSession::mailIndicator, this,
+                [this](bool shown) { mailIndicator = shown; });
+        connect(&session, &TStorageSession::passwordRejected, this, [this] { ++passwordFieldCleared; });
+        connect(&session, &TStorageSession::exitRequested, this, [this] { ++exitRequests; });
+        connect(&session, &TStorageSession::progressStarted, this, [this] { ++progressStarts; });
+        connect(&session, &TStorageSession::fileControlsEnabled, this, [this](bool on) {
+            controlsEnabled = on;
+            controlSwitches << on;
+        });
+        connect(&session, &TStorageSession::busyCursor, this, [this](bool on) { busyCursor = on; });
+    }
+
+    QStringList statusTexts;
+    QString pathLabel;
+    bool mailIndicator = false;
+    int passwordFieldCleared = 0;
+    int exitRequests = 0;
+    int progressStarts = 0;
+    bool controlsEnabled = true;
+    QList<bool> controlSwitches;
+    bool busyCursor = false;
+};
