@@ -180,11 +180,26 @@ private slots:
         }
     }
 
+    // A download or an open clears the folder operand of the FTP component: at home the
+    // keys still know where they are.
+    void backspaceAtHomeDoesNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("afterDownload");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
+        QTest::newRow("Backspace after a download") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl+Home after a download") << int(Qt::Key_Home) << int(Qt::ControlModifier) << true;
+    }
     void backspaceAtHomeDoesNothing() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, afterDownload);
         auto page = SignedInPage();
         QVERIFY(page);
+        if (afterDownload)
+            page->session.ClearRequestFolder();
         QSignalSpy commands(&SessionInternals::Ftp(page->session), &TFtpClient::command);
-        QTest::keyClick(&page->list.ReportView(), Qt::Key_Backspace);
+        QTest::keyClick(&page->list.ReportView(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY2(commands.isEmpty(), qPrintable(commands.value(0).value(0).toString()));
         QCOMPARE(page->session.CurrentFolder(), home_);
     }

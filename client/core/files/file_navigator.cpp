@@ -86,13 +86,14 @@ void FileNavigator::ActionRefreshDir() {
     ActivateEntry(nullptr, QStringLiteral("."));
 }
 
+// The session's current folder, not the component's folder operand: a download clears that.
 void FileNavigator::ActionParentDir() {
-    if (RemoteFolder() != session_.HomeFolder())
+    if (session_.CurrentFolder() != session_.HomeFolder())
         ActivateEntry(nullptr, TFolderListing::kParentName);
 }
 
 void FileNavigator::ActionHomeDir() {
-    if (RemoteFolder() != session_.HomeFolder())
+    if (session_.CurrentFolder() != session_.HomeFolder())
         ActivateEntry(nullptr, session_.HomeFolder());
 }
 
