@@ -570,15 +570,18 @@ void TfrmVYX::mouseReleaseEvent(QMouseEvent *) {
 bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
     const bool border = qobject_cast<TSkinImage *>(watched) || watched == lblPath_ || watched == lblStatus_ ||
                         watched == lblBusyAnimation_ || watched == imgProgress_;
-    if (!border)
+    const QEvent::Type type = event->type();
+    const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                            type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (!border || !mouseEvent)
         return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (watched == imgResize_ && event->type() == QEvent::MouseButtonPress) {
+    const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+    if (watched == imgResize_ && type == QEvent::MouseButtonPress) {
         // Taken here: passed on, the press would reach the window and start a move instead.
-        frame_->StartResize(mouse->globalPosition().toPoint());
+        frame_->StartResize(global);
         return true;
     }
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonDblClick:
         if (watched == imgTopLeft_ || watched == imgTopMiddle_ || watched == imgTopRight_) {
             imgMaximizeClick();
@@ -586,10 +589,10 @@ bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     case QEvent::MouseButtonPress:
-        frame_->StartMove(mouse->globalPosition().toPoint());
+        frame_->StartMove(global);
         return true;
     case QEvent::MouseMove:
-        return frame_->DragTo(mouse->globalPosition().toPoint());
+        return frame_->DragTo(global);
     case QEvent::MouseButtonRelease:
         frame_->EndDrag();
         return false;

@@ -92,26 +92,19 @@ TSkinImage *TZpStaticForm::BorderImage(const QString &name, const QString &viewP
 }
 
 bool TZpStaticForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != imgTopMiddle_)
+    const QEvent::Type type = event->type();
+    if (watched != imgTopMiddle_ ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (movable_ && mouse->button() == Qt::LeftButton) {
-            frame_->StartMove(mouse->globalPosition().toPoint());
-            return true;
-        }
-        break;
-    case QEvent::MouseMove:
-        if (frame_->DragTo(mouse->globalPosition().toPoint()))
-            return true;
-        break;
-    case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton && frame_->EndDrag())
-            return true;
-        break;
-    default:
-        break;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress && movable_ && mouse->button() == Qt::LeftButton) {
+        frame_->StartMove(global);
+        return true;
     }
+    if (type == QEvent::MouseMove && frame_->DragTo(global))
+        return true;
+    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && frame_->EndDrag())
+        return true;
     return QWidget::eventFilter(watched, event);
 }
