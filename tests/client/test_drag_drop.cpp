@@ -1,10 +1,15 @@
 // Files dropped on a control and dragged out of it: what the target accepts and reports, and
 // data made only when a target asks for it.
+#include "core/files/client_engine.h"
 #include "gui/common/drop_file_source.h"
 #include "gui/common/drop_file_target.h"
+#include "gui/filepage/file_list_view.h"
+#include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/file_page.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -69,6 +74,55 @@ private slots:
 
         target.Unregister();
         QVERIFY(!list.acceptDrops());
+    }
+
+    // The source learns the effect the target chose, whatever keys were held: told "move"
+    // for what was only copied, a source would delete the user's originals.
+    void dropReportsTheEffectTheTargetChose_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("no key") << int(Qt::NoModifier);
+        QTest::newRow("Shift") << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl") << int(Qt::ControlModifier);
+    }
+    void dropReportsTheEffectTheTargetChose() {
+        QFETCH(int, modifiers);
+        QWidget list;
+        TDropFileTarget target;
+        target.Register(&list);
+        target.SetDragOverHandler(
+            [](const QPoint &, Qt::DropActions, Qt::DropAction) { return Qt::CopyAction; });
+        QSignalSpy drops(&target, &TDropFileTarget::drop);
+        std::unique_ptr<QMimeData> data(Files({"file:///tmp/a.txt"}));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const auto keys = Qt::KeyboardModifiers(modifiers);
+        QDragEnterEvent enter(QPoint(1, 1), offered, data.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(&list, &enter);
+        QDropEvent drop(QPointF(1, 1), offered, data.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(&list, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(drops.size(), 1);
+        QCOMPARE(drops.first().at(2).value<Qt::DropAction>(), Qt::CopyAction);
+    }
+
+    // Files can be dropped on the file page in either view.
+    void filePageTakesDropsInBothViews_data() {
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("report view") << false;
+        QTest::newRow("thumbnail view") << true;
+    }
+    void filePageTakesDropsInBothViews() {
+        QFETCH(bool, thumbnails);
+        ClientEngine engine(1);
+        FilePage page(engine, nullptr);
+        page.List().SetThumbnailView(thumbnails);
+        QWidget *viewport =
+            thumbnails ? page.List().ThumbnailListView().viewport() : page.List().ReportView().viewport();
+        QVERIFY(viewport->acceptDrops());
+        std::unique_ptr<QMimeData> data(Files({"file:///tmp/a.txt"}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
     }
 
     void targetRefusesWhatHoldsNoFiles_data() {

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -26,19 +27,19 @@ TDropFileTarget::~TDropFileTarget() {
 }
 
 void TDropFileTarget::Register(QWidget *control) {
-    Unregister();
-    control_ = control;
-    previousAcceptDrops_ = control->acceptDrops();
+    controls_.append({control, control->acceptDrops()});
     control->setAcceptDrops(true);
     control->installEventFilter(this);
 }
 
 void TDropFileTarget::Unregister() {
-    if (!control_)
-        return;
-    control_->removeEventFilter(this);
-    control_->setAcceptDrops(previousAcceptDrops_);
-    control_ = nullptr;
+    for (const Watched &watched : std::as_const(controls_)) {
+        if (!watched.control)
+            continue;
+        watched.control->removeEventFilter(this);
+        watched.control->setAcceptDrops(watched.previousAcceptDrops);
+    }
+    controls_.clear();
 }
 
 bool TDropFileTarget::Offers(const QDropEvent &event) const {
@@ -46,20 +47,24 @@ bool TDropFileTarget::Offers(const QDropEvent &event) const {
     return event.mimeData() && event.mimeData()->hasFormat(QStringLiteral("text/uri-list"));
 }
 
-void TDropFileTarget::Decide(QDragMoveEvent &event) {
+Qt::DropAction TDropFileTarget::Decide(QDropEvent &event) {
     Qt::DropAction effect = event.proposedAction();
     if (dragOver_)
         effect = dragOver_(event.position().toPoint(), event.possibleActions(), effect);
     if (effect == Qt::IgnoreAction || !(event.possibleActions() & effect)) {
         event.ignore();
-        return;
+        return Qt::IgnoreAction;
     }
+    // Not acceptProposedAction: the source must learn this effect, not the one its keys proposed.
     event.setDropAction(effect);
     event.accept();
+    return effect;
 }
 
 bool TDropFileTarget::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != control_)
+    const bool ours = std::any_of(controls_.cbegin(), controls_.cend(),
+                                  [watched](const Watched &control) { return control.control == watched; });
+    if (!ours)
         return false;
     switch (event->type()) {
     case QEvent::DragEnter: {
@@ -86,8 +91,9 @@ bool TDropFileTarget::eventFilter(QObject *watched, QEvent *event) {
             dropEvent->ignore();
             return true;
         }
-        dropEvent->acceptProposedAction();
-        emit drop(paths, dropEvent->position().toPoint(), dropEvent->dropAction());
+        const Qt::DropAction effect = Decide(*dropEvent);
+        if (effect != Qt::IgnoreAction)
+            emit drop(paths, dropEvent->position().toPoint(), effect);
         return true;
     }
     default:

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <functional>
 
-class QDragMoveEvent;
-class QDropEvent;
 #include <QWidget>
 
-// Accepts local files dropped on one control (a list's viewport when the control scrolls).
+class QDropEvent;
+
+// Accepts local files dropped on its controls (the viewports of a list's views).
 // Nothing of the dragged data is read before the drop: entering and moving look only at the
 // offered formats. The drag-over handler decides the effect at every move.
 class TDropFileTarget : public QObject {
@@ -23,14 +23,16 @@ public:
     explicit TDropFileTarget(QObject *parent = nullptr);
     ~TDropFileTarget() override;
 
+    // Watches `control` as well as those registered before.
     void Register(QWidget *control);
+    // Stops watching every control; each gets back whether it accepted drops.
     void Unregister();
-    QWidget *Control() const { return control_; }
     void SetDragOverHandler(DragOverHandler handler) { dragOver_ = std::move(handler); }
 
 signals:
     void leave();
-    // The dropped local files (absolute paths) and the drop point in control coordinates.
+    // The dropped local files (absolute paths), the drop point in the coordinates of the
+    // control they were dropped on, and the effect the drag-over handler chose there.
     void drop(const QStringList &paths, const QPoint &position, Qt::DropAction effect);
 
 protected:
@@ -38,9 +40,13 @@ protected:
 
 private:
     bool Offers(const QDropEvent &event) const;
-    void Decide(QDragMoveEvent &event);
+    // The handler's effect at the event's position, accepted; Qt::IgnoreAction refused.
+    Qt::DropAction Decide(QDropEvent &event);
 
-    QPointer<QWidget> control_;
-    bool previousAcceptDrops_ = false;
+    struct Watched {
+        QPointer<QWidget> control;
+        bool previousAcceptDrops = false;
+    };
+    QList<Watched> controls_;
     DragOverHandler dragOver_;
 };

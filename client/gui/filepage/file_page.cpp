@@ -10,6 +10,7 @@
 #include "gui/skin/view_appliers.h"
 
 #include <QAction>
+#include <QListView>
 #include <QVBoxLayout>
 
 FilePage::FilePage(ClientEngine &engine, QWidget *dialogParent, QWidget *parent) : QWidget(parent) {
@@ -39,6 +40,7 @@ FilePage::FilePage(ClientEngine &engine, QWidget *dialogParent, QWidget *parent)
 
     dropTarget_ = new TDropFileTarget(this);
     dropTarget_->Register(list_->ReportView().viewport());
+    dropTarget_->Register(list_->ThumbnailListView().viewport());
     operations_ = new FilePageOperations(engine.session, *list_, navigator, *dropTarget_, dialogParent);
 }
 

@@ -256,7 +256,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
     connect(&dropTarget, &TDropFileTarget::drop, this,
             [this](const QStringList &paths, const QPoint &position, Qt::DropAction) {
                 const std::optional<TFileFoundData> entry =
-                    list_.EntryAt(list_.ReportView().indexAt(position));
+                    list_.EntryAt(list_.CurrentView().indexAt(position));
                 const bool onFolder =
                     entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
                 list_.SetDropTarget(QString());
@@ -270,7 +270,8 @@ Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }
-    const std::optional<TFileFoundData> entry = list_.EntryAt(list_.ReportView().indexAt(position));
+    // Only the shown view takes drops; the position is in its viewport's coordinates.
+    const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
     const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
     list_.SetDropTarget(onFolder ? entry->Name() : QString());
     return Qt::CopyAction;
