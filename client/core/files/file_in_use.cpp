@@ -6,14 +6,29 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 enum class LeaseAnswer { Free, Written, NotOffered };
 
+// A writer that opens the file while the lease is held breaks it, and the kernel tells the
+// holder with SIGIO, whose default action ends the program. Nothing here waits for that
+// notice (the lease goes at once), so the signal is ignored unless someone handles it.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGIO, SIG_IGN);
+    });
+}
+
 LeaseAnswer TryReadLease(const QString &path) {
+    IgnoreLeaseBreakSignal();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return LeaseAnswer::NotOffered;
