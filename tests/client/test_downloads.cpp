@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 class DownloadsTest : public QObject {
@@ -155,6 +157,38 @@ private slots:
         QVERIFY(!QFileInfo::exists(t.local.path() + "/gone.txt"));
         QCOMPARE(ReadAll(t.local.path() + "/here.txt"), QByteArray("here\n"));
         QVERIFY(!t.downloads.ProtectedDownload("gone.txt", t.local.path() + "/again.txt", true));
+    }
+
+    // A downloaded file gets the mode the user's umask gives a new file, and a file it
+    // replaces keeps its own mode, not the private mode of the temporary file it came in.
+    void downloadedFilesGetTheUsualMode_data() {
+        QTest::addColumn<int>("existingMode"); // -1: no file there yet
+        QTest::addColumn<int>("umask");
+        QTest::newRow("new file, umask 022") << -1 << 022;
+        QTest::newRow("new file, umask 077") << -1 << 077;
+        QTest::newRow("replaces a file of mode 640") << 0640 << 022;
+    }
+    void downloadedFilesGetTheUsualMode() {
+        QFETCH(int, existingMode);
+        QFETCH(int, umask);
+        ServerFile("Modes/doc.txt", "mode\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Modes"));
+        const QString target = t.local.path() + "/doc.txt";
+        if (existingMode >= 0) {
+            WriteAll(target, "old\n");
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
+        }
+        const mode_t previous = ::umask(mode_t(umask));
+        const bool downloaded = t.downloads.ProtectedDownload("doc.txt", target, true);
+        ::umask(previous);
+        QVERIFY(downloaded);
+        QCOMPARE(ReadAll(target), QByteArray("mode\n"));
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        const int expected = existingMode >= 0 ? existingMode : 0666 & ~umask;
+        QCOMPARE(int(status.st_mode & 07777), expected);
     }
 
     // Esc after the first of three files: it stays, the rest are skipped, the call says so.
