@@ -224,6 +224,32 @@ private slots:
         QVERIFY(!u.session.Busy());
     }
 
+    // An upload cut short by Esc is no success, whatever became of the part the server got.
+    void escapedUploadIsNoSuccess_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("part deleted") << int(MessageResult::Yes);
+        QTest::newRow("part kept") << int(MessageResult::No);
+    }
+    void escapedUploadIsNoSuccess() {
+        QFETCH(int, answer);
+        const QString folder = QString("EscOne%1").arg(answer);
+        QDir().mkpath(ServerPath("frank", folder));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter(folder));
+        const QString big = u.Local("big.bin", QByteArray(64 * 1024 * 1024, 'x'));
+        const auto escape =
+            connect(&u.session, &TStorageSession::transferProgress, &u.session, [&u](qint64 count, qint64) {
+                if (count > 0 && !u.session.Cancelled())
+                    u.session.CancelOperation();
+            });
+        u.prompts.Answer(MessageResult(answer));
+        const bool uploaded = u.uploads.UploadFile(big, u.session.CurrentFolder() + "/big.bin", false, false);
+        disconnect(escape);
+        QCOMPARE(u.prompts.Keys(), QStringList{"confirmdeleteunfinished"});
+        QVERIFY(!uploaded);
+    }
+
     // A dropped folder arrives as a tree, byte for byte, and the window stays where it was.
     void droppedFolderArrivesAsATree() {
         QDir().mkpath(ServerPath("frank", "Trees"));

@@ -107,14 +107,16 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
         Log(QStringLiteral("Put failed: ") + session_.LastResponse());
     session_.StopProgress();
     session_.ClearProgressBar();
-    if (session_.Cancelled()) {
+    // Cut short, the upload failed whatever the server did with the part it got.
+    const bool cancelled = session_.Cancelled();
+    if (cancelled) {
         if (ShowMessageByKey(QStringLiteral("confirmdeleteunfinished"), MessageKind::Warning,
                              MessageButtons::YesNo, LastPathPart(remotePath)) == MessageResult::Yes)
             session_.Dele(CollapseSlashes(remotePath));
         stopAll_ = true;
     }
     session_.SetFileControlsEnabled(true);
-    return sent && code >= 200 && code <= 299;
+    return sent && !cancelled && code >= 200 && code <= 299;
 }
 
 bool FileUploads::MakeRemoteFolder(const QString &name) {
