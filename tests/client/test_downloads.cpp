@@ -243,7 +243,8 @@ private slots:
         QCOMPARE(first, t.cache.path() + "/" + pid + "_1/report one.txt");
         QCOMPARE(second, t.cache.path() + "/" + pid + "_2/report one.txt");
         QTRY_COMPARE(ReadAll(t.local.path() + "/args"), (first + "\n" + second + "\n").toUtf8());
-        QCOMPARE(ReadAll(t.local.path() + "/copy-report one.txt"), QByteArray("the report\n"));
+        // The program notes its argument before it copies the file: wait for the copy too.
+        QTRY_COMPARE(ReadAll(t.local.path() + "/copy-report one.txt"), QByteArray("the report\n"));
         QCOMPARE(lockSeenByOther, (QList<int>{201, 201}));
         QCOMPARE(Sent(commands, "SITE rellock"),
                  (QStringList{"SITE rellock report one.txt", "SITE rellock report one.txt"}));
