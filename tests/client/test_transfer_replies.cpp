@@ -110,17 +110,23 @@ private slots:
         const int ok = int(MessageResult::Ok), cancel = int(MessageResult::Cancel);
         QTest::newRow("free: monitored") << QByteArray("200") << QByteArray("200") << QByteArray("7") << ok
                                          << QStringList{} << true << true << true << false;
+        // A lock this session did not take is never released by it.
         QTest::newRow("locked, OK: a copy") << QByteArray("201") << QByteArray("200") << QByteArray("7") << ok
-                                            << QStringList{"locked"} << false << true << false << true;
+                                            << QStringList{"locked"} << false << true << false << false;
         QTest::newRow("locked, Cancel") << QByteArray("201") << QByteArray("200") << QByteArray("7") << cancel
                                         << QStringList{"locked"} << false << false << false << false;
         QTest::newRow("read only") << QByteArray("450") << QByteArray("200") << QByteArray("7") << ok
-                                   << QStringList{"readonly"} << false << true << false << true;
+                                   << QStringList{"readonly"} << false << true << false << false;
         QTest::newRow("stream only") << QByteArray("451") << QByteArray("200") << QByteArray("7") << ok
                                      << QStringList{"dlg.streamonly.open"} << false << false << false
                                      << false;
         QTest::newRow("lock refused, OK") << QByteArray("200") << QByteArray("201") << QByteArray("7") << ok
-                                          << QStringList{"locked"} << true << true << false << true;
+                                          << QStringList{"locked"} << true << true << false << false;
+        // Only a 2xx reply holds the lock; an error gives a read-only copy.
+        QTest::newRow("lock error 550") << QByteArray("200") << QByteArray("550") << QByteArray("7") << ok
+                                        << QStringList{"readonly"} << true << true << false << false;
+        QTest::newRow("lock error 500") << QByteArray("200") << QByteArray("500") << QByteArray("7") << ok
+                                        << QStringList{"readonly"} << true << true << false << false;
         QTest::newRow("lock refused, Cancel")
             << QByteArray("200") << QByteArray("201") << QByteArray("7") << cancel << QStringList{"locked"}
             << true << false << false << false;

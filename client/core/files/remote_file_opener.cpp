@@ -46,13 +46,19 @@ RemoteFileOpener::LockState RemoteFileOpener::CheckLock(const QString &name, con
     }
 }
 
-RemoteFileOpener::LockState RemoteFileOpener::TakeLock(const QString &lockName) {
-    if (session_.SendSiteCommand(QStringLiteral("acqlock"), lockName).code != 201)
+// Only a 2xx reply other than 201 ("locked by another session") holds the lock; no reply or
+// an error leaves the file to be opened as a read-only copy.
+RemoteFileOpener::LockState RemoteFileOpener::TakeLock(const QString &name, const QString &lockName) {
+    const int code = session_.SendSiteCommand(QStringLiteral("acqlock"), lockName).code;
+    if (code == 201)
+        return ShowMessageByKey(QStringLiteral("locked"), MessageKind::Warning, MessageButtons::OkCancel) ==
+                       MessageResult::Ok
+                   ? LockState::CopyOnly
+                   : LockState::Stop;
+    if (code >= 200 && code <= 299)
         return LockState::Monitor;
-    return ShowMessageByKey(QStringLiteral("locked"), MessageKind::Warning, MessageButtons::OkCancel) ==
-                   MessageResult::Ok
-               ? LockState::CopyOnly
-               : LockState::Stop;
+    ShowMessageByKey(QStringLiteral("readonly"), MessageKind::Warning, MessageButtons::Ok, name);
+    return LockState::CopyOnly;
 }
 
 void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockName) {
@@ -75,9 +81,10 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
 
     LockState lock = CheckLock(name, lockName);
     if (lock == LockState::Monitor)
-        lock = TakeLock(lockName);
+        lock = TakeLock(name, lockName);
     if (lock == LockState::Stop)
         return;
+    // Only a lock this session took is monitored and released.
     const bool monitor = lock == LockState::Monitor;
 
     const QString remoteFolder = session_.GetCurrentFolder();
@@ -89,7 +96,8 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     session_.SetBusy(false);
     if (cancelled) {
         session_.SetCancel(false);
-        ReleaseLock(lockName);
+        if (monitor)
+            ReleaseLock(lockName);
         return;
     }
 
@@ -112,5 +120,6 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
             return;
     }
     // A program nobody monitors keeps running on its own; only the lock goes.
-    ReleaseLock(lockName);
+    if (monitor)
+        ReleaseLock(lockName);
 }

@@ -35,7 +35,7 @@ public:
 private:
     enum class LockState { Monitor, CopyOnly, Stop };
     LockState CheckLock(const QString &name, const QString &lockName);
-    LockState TakeLock(const QString &lockName);
+    LockState TakeLock(const QString &name, const QString &lockName);
 
     TStorageSession &session_;
     FileDownloads &downloads_;
