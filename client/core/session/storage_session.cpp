@@ -265,18 +265,10 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
         LaunchRelay(relayPort_);
     SetConnectionState(Connecting);
 
-    if (!NetworkAvailable()) {
-        SetConnectionState(NotConnected);
-        if (!ProxyFallbackFound()) {
-            emit passwordRejected();
-            ftp_.Settings().password.clear();
-            SetConnectionState(NotConnected);
-            ShowMessageByKey(QStringLiteral("connectfail"), MessageKind::Error, MessageButtons::Ok);
-            if (openMode_)
-                emit exitRequested();
-        }
-        return false;
-    }
+    // Only a hint: a server on this machine or the local network answers without a default
+    // route, and the connection attempt below says whether anybody does.
+    if (!NetworkAvailable())
+        Log(QStringLiteral("The system reports no network; trying the connection anyway"));
 
     FtpSettings &settings = ftp_.Settings();
     settings.userName = userName;
