@@ -269,6 +269,29 @@ private slots:
         QCOMPARE(u.session.CurrentFolder(), QString("/home/frank/Trees"));
     }
 
+    // Links to folders inside a dropped tree are not followed: a link to its own folder would
+    // nest copies without end, one out of the tree would upload private files. A link to a
+    // file uploads the file.
+    void linksToFoldersInADroppedTreeStayBehind() {
+        QDir().mkpath(ServerPath("frank", "Links"));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter("Links"));
+        u.Local("Tree/real.txt", "real");
+        const QString outside = u.Local("Private/secret.txt", "secret");
+        const QString tree = u.local.path() + "/Tree";
+        QVERIFY(QFile::link(tree, tree + "/self"));
+        QVERIFY(QFile::link(u.local.path() + "/Private", tree + "/out"));
+        QVERIFY(QFile::link(outside, tree + "/linked.txt"));
+        LogCapture log;
+        u.drops.Drop({tree}, {});
+
+        QCOMPARE(TreeOf(ServerPath("frank", "Links")),
+                 (QStringList{"Tree/", "Tree/linked.txt", "Tree/real.txt"}));
+        QCOMPARE(ReadAll(ServerPath("frank", "Links/Tree/linked.txt")), QByteArray("secret"));
+        QVERIFY(log.Contains("links to folders are not followed"));
+    }
+
     // The upload dialog's choice: files and a folder, in order without regard to case, into
     // the shown folder; the window stays there.
     void dialogChoice() {

@@ -172,6 +172,13 @@ void FileUploads::UploadFolder(const QString &localPath) {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (i > 0 && stopAll_)
             break;
+        // A link to a folder may lead back into the tree (copies without end) or out of it
+        // (private files): only the files and folders that are really there go up.
+        if (entries[i].isSymLink() && entries[i].isDir()) {
+            Log(QStringLiteral("Upload of \"%1\" skipped: links to folders are not followed")
+                    .arg(entries[i].filePath()));
+            continue;
+        }
         UploadPath(entries[i].filePath());
     }
     --folderDepth_;
