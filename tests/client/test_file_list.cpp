@@ -365,6 +365,16 @@ private slots:
         QVERIFY(signedOut.opener.opened.isEmpty());
     }
 
+    // A shortcut's folder that cannot be entered all the way: the same-named file where the
+    // walk stopped is another file, so nothing is opened and the user hears why.
+    void openFileInAFolderNotReached() {
+        auto page = SignedInPage();
+        QVERIFY(page);
+        page->navigator.OpenFileInFolder("mid.txt", "/home/frank/Sub/Missing");
+        QVERIFY(page->opener.opened.isEmpty());
+        QCOMPARE(page->prompts.Keys(), QStringList{"downloadfailed"});
+    }
+
     void thumbnailViewAsksForExactCasePictures() {
         auto page = SignedInPage();
         QVERIFY(page);

@@ -4,6 +4,7 @@
 #include "core/listing/folder_listing.h"
 #include "core/player/player_link.h"
 #include "core/session/storage_session.h"
+#include "core/util/message_box.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ void FileNavigator::ActionHomeDir() {
         ActivateEntry(nullptr, session_.HomeFolder());
 }
 
-void FileNavigator::GoToFolder(const QString &path, bool quiet) {
+bool FileNavigator::GoToFolder(const QString &path, bool quiet) {
     if (!session_.IsSignedIn() || navigating_)
-        return;
+        return false;
     FlagScope moving(navigating_);
     const QString home = session_.HomeFolder();
     QString relative = path;
@@ -124,10 +125,13 @@ void FileNavigator::GoToFolder(const QString &path, bool quiet) {
     session_.UpdatePermissions();
     // Each step names its folder in full: a relative step would be taken for "no change
     // needed" when it happens to equal the previous one.
+    bool reached = true;
     for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QString next = CollapseDoubleSlashes(standing + QLatin1Char('/') + part);
-        if (!session_.ProtectedCD(next))
+        if (!session_.ProtectedCD(next)) {
+            reached = false;
             continue;
+        }
         standing = next;
         session_.SetCurrentFolder(standing);
         session_.UpdatePermissions();
@@ -136,6 +140,7 @@ void FileNavigator::GoToFolder(const QString &path, bool quiet) {
         session_.RefreshListing();
         emit navigationFinished();
     }
+    return reached;
 }
 
 void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder) {
@@ -143,7 +148,11 @@ void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder)
         return;
     session_.SelectPage(SessionPage::Files);
     session_.UpdatePages();
-    GoToFolder(folder, false);
+    // Where the walk stopped short, a file of that name is another file.
+    if (!GoToFolder(folder, false)) {
+        ShowMessageByKey(QStringLiteral("downloadfailed"), MessageKind::Error, MessageButtons::Ok);
+        return;
+    }
     if (opener_)
         opener_->OpenRemoteFile(name, name);
 }

@@ -29,9 +29,11 @@ public:
     void ActionParentDir();
     void ActionHomeDir();
     // Walks from the home folder through the folders of `path` (below the home folder or a
-    // full path), skipping any it cannot enter. Quiet: no page switch and no listing.
-    void GoToFolder(const QString &path, bool quiet);
-    // Opens a file of another folder: goes there, lists it, then opens the file.
+    // full path), skipping any it cannot enter; true when it entered them all. Quiet: no
+    // page switch and no listing.
+    bool GoToFolder(const QString &path, bool quiet);
+    // Opens a file of another folder: goes there, lists it, then opens the file. A folder
+    // that cannot be reached opens nothing ("downloadfailed").
     void OpenFileInFolder(const QString &name, const QString &folder);
     // Esc of the main window: cancels the running operation, or else clears the cut marks
     // of the file page and lists again. True when the key was used.
