@@ -66,8 +66,10 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     }
     socket_->write("150 Here it comes\r\n");
     data->write(reply.data);
-    if (reply.keepDataOpen)
+    if (reply.keepDataOpen) {
+        socket_->write(reply.control); // a final reply that does not wait for the data
         return;
+    }
     data->disconnectFromHost();
     QTimer::singleShot(20, this, [this, reply] {
         if (socket_)

@@ -15,7 +15,8 @@
 class ScriptedFtpPeer : public QObject {
 public:
     // The reply to one command; the data, when the command is LIST or RETR, goes on the data
-    // connection first. `keepDataOpen` leaves the data connection open (a stalled transfer).
+    // connection first. `keepDataOpen` leaves the data connection open (a stalled transfer);
+    // the control reply, if any, then comes at once, before the data is through.
     struct Reply {
         Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0)
             : control(std::move(controlReply)), data(std::move(dataBytes)), keepDataOpen(keepOpen),

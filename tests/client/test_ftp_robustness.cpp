@@ -114,6 +114,8 @@ private slots:
         QTest::newRow("broken off by the server") << "broken";
         QTest::newRow("aborted by the user") << "aborted";
         QTest::newRow("control connection lost") << "lost";
+        QTest::newRow("cut by the client after the final reply") << "cut";
+        QTest::newRow("shorter than its size") << "short";
     }
     void failedDownloadLeavesTheLocalFileAlone() {
         QFETCH(QString, failure);
@@ -125,6 +127,14 @@ private slots:
             peer.On("RETR", [part](const QByteArray &) {
                 return ScriptedFtpPeer::Reply("426 Broken off\r\n", part);
             });
+        else if (failure == "cut")
+            // The final reply arrives while the data is still on its way, as through a relay.
+            peer.On("RETR", [part](const QByteArray &) {
+                return ScriptedFtpPeer::Reply("226 Done\r\n", part, true);
+            });
+        else if (failure == "short")
+            peer.On("RETR",
+                    [part](const QByteArray &) { return ScriptedFtpPeer::Reply("226 Done\r\n", part); });
         else
             peer.On("RETR", [part](const QByteArray &) { return ScriptedFtpPeer::Reply({}, part, true); });
         auto ftp = SignedIn(peer);
@@ -136,6 +146,11 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("the copy that was here before");
         old.close();
+        if (failure == "cut")
+            // Esc: the first report of progress closes the data link.
+            connect(ftp.get(), &TFtpClient::progress, ftp.get(), [&] { ftp->CloseDataConnection(); });
+        if (failure == "short")
+            ftp->Settings().expectedSize = part.size() + 1;
         if (failure == "aborted" || failure == "lost") {
             connect(ftp.get(), &TFtpClient::progress, ftp.get(), [&](qint64 bytes) {
                 if (bytes < part.size())

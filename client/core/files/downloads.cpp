@@ -91,7 +91,7 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     if (!generated && showProgress)
         session_.StartProgress();
     session_.SetTransferTotal(size);
-    const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath);
+    const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
     if (lockControls)
         session_.SetFileControlsEnabled(true);
     session_.StopProgress();

@@ -375,8 +375,10 @@ void TFtpClient::Close() {
 }
 
 void TFtpClient::CloseDataConnection() {
-    if (data_)
+    if (data_) {
+        dataCut_ = true;
         data_->abort();
+    }
     Wake();
 }
 
@@ -532,6 +534,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     transferred_ = 0;
     uploadDone_ = false;
     writeFailed_ = false;
+    dataCut_ = false;
     if (mode == DataMode::Download) {
         const QFileInfo target(settings_.localFileName);
         download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
@@ -592,7 +595,14 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     bool ok = waited && finished && !failed && !writeFailed_ && Connected();
     if (waited && !finished && !failed && !Connected())
         Fail(QStringLiteral("The connection closed"), true);
-    if (ok && mode == DataMode::Download && !CommitDownload()) {
+    // The final reply may come while data is still on its way (a relay does not hold it
+    // back): a download whose data link the client cut, or that has not the size the server
+    // gave, is short and never replaces the file.
+    if (ok && mode == DataMode::Download &&
+        (dataCut_ || (settings_.expectedSize >= 0 && transferred_ != settings_.expectedSize))) {
+        lastError_ = QStringLiteral("The download of %1 was cut short").arg(settings_.remoteFileName);
+        ok = false;
+    } else if (ok && mode == DataMode::Download && !CommitDownload()) {
         writeFailed_ = true;
         ok = false;
     }

@@ -45,6 +45,9 @@ struct FtpSettings {
     QString localFileName;
     QString remoteFolder;   // operand of CWD
     QString remoteFileName; // operand of SIZE, RETR, STOR, DELE, MKD, RMD, RNFR, LIST
+    // The size the server gave for the file to download; a download of another length is not
+    // kept. -1: not known.
+    qint64 expectedSize = -1;
     FtpConnectionType connectionType = FtpConnectionType::Direct;
     QString proxyHost;
     int proxyPort = 21;
@@ -163,4 +166,5 @@ private:
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;
+    bool dataCut_ = false; // the client closed the data link of the running transfer
 };

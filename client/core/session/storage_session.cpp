@@ -140,11 +140,12 @@ template <typename Call> bool TStorageSession::RunRequest(FtpRequest request, Ca
     return ok;
 }
 
-bool TStorageSession::Get(const QString &remotePath, const QString &localPath) {
+bool TStorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
     return RunRequest(FtpRequest::Get, [&] {
         ftp_.Settings().remoteFolder.clear();
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
+        ftp_.Settings().expectedSize = expectedSize;
         return ftp_.Get();
     });
 }

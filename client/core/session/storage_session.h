@@ -72,7 +72,9 @@ public:
 
     // Single requests. Each returns whether the server accepted it; LastStatusCode and
     // LastResponse tell why not.
-    bool Get(const QString &remotePath, const QString &localPath);
+    // A download of another length than `expectedSize` (the server's SIZE, -1 unknown) or
+    // one cut short by CancelOperation fails and leaves the local file as it was.
+    bool Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
     bool Put(const QString &localPath, const QString &remotePath);
     bool Dele(const QString &remotePath);
     bool Mkd(const QString &remotePath);
