@@ -17,6 +17,7 @@
 #include "session_recorder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -153,8 +154,10 @@ private slots:
         s->prompts.Answer(MessageResult(answer));
         RecordingHandoff handoff;
         QStringList launched;
+        QList<bool> writable; // a copy nobody saves back opens read-only
         RemoteFileOpener opener(*s->session, *s->downloads, [&](const QString &path) {
             launched << path;
+            writable << bool(QFileInfo(path).permissions() & QFile::WriteOwner);
             return LaunchedProgram::Start({"/bin/true"}, nullptr);
         });
         opener.SetEditHandoff(&handoff);
@@ -164,6 +167,7 @@ private slots:
         QCOMPARE(s->Sent("SITE acqlock").size(), acqlockSent ? 1 : 0);
         QCOMPARE(s->Sent("RETR").size(), downloaded ? 1 : 0);
         QCOMPARE(launched.size(), downloaded ? 1 : 0);
+        QCOMPARE(writable, downloaded ? QList<bool>{monitored} : QList<bool>{});
         QCOMPARE(handoff.taken.size(), monitored ? 1 : 0);
         if (monitored)
             QCOMPARE(handoff.taken.first(), opener.LastLocalPath() + " -> /home/x/doc.txt");

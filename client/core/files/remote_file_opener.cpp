@@ -17,6 +17,11 @@ namespace {
 // but not forever.
 constexpr int kBusyWaitMs = 120000;
 
+void MakeReadOnly(const QString &path) {
+    QFile::setPermissions(path, QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                             QFile::WriteGroup | QFile::WriteOther));
+}
+
 } // namespace
 
 RemoteFileOpener::RemoteFileOpener(TStorageSession &session, FileDownloads &downloads, Launcher launcher,
@@ -111,13 +116,19 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     session_.ShowStatusText(session_.GetQuotaString(-1));
 
+    // Changes to a copy nobody saves back would be lost: it opens read-only, so the program
+    // warns before saving into it.
+    const bool saveBack = monitor && handoff_;
+    if (!saveBack)
+        MakeReadOnly(localPath);
     std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
-    if (program && monitor && handoff_) {
+    if (program && saveBack) {
         session_.SetBusyCursor(false);
         QMutexLocker monitorLock(&downloads_.MonitorLock());
         if (handoff_->StartMonitor(std::move(program), localPath, remoteFolder + QLatin1Char('/') + name))
             return;
+        MakeReadOnly(localPath);
     }
     // A program nobody monitors keeps running on its own; only the lock goes.
     if (monitor)
