@@ -71,9 +71,9 @@ public:
     bool Idle() const { return ftp_.Ready() && operations_ == 0; }
 
     // Single requests. Each returns whether the server accepted it; LastStatusCode and
-    // LastResponse tell why not.
-    // A download of another length than `expectedSize` (the server's SIZE, -1 unknown) or
-    // one cut short by CancelOperation fails and leaves the local file as it was.
+    // LastResponse tell why not. A Get of another length than `expectedSize` (the server's
+    // SIZE, -1 unknown) or one cut short by CancelOperation fails and leaves the local file
+    // as it was.
     bool Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
     bool Put(const QString &localPath, const QString &remotePath);
     bool Dele(const QString &remotePath);
