@@ -54,6 +54,14 @@ class UploadsTest : public QObject {
             WriteAll(local.path() + "/" + name, bytes);
             return local.path() + "/" + name;
         }
+        // Esc as soon as the first bytes of a transfer went out; disconnect when done.
+        QMetaObject::Connection EscapeAtFirstProgress() {
+            return QObject::connect(&session, &TStorageSession::transferProgress, &session,
+                                    [this](qint64 count, qint64) {
+                                        if (count > 0 && !session.Cancelled())
+                                            session.CancelOperation();
+                                    });
+        }
         QStringList Stored(const QSignalSpy &spy) const {
             QStringList lines;
             for (const QList<QVariant> &call : spy)
@@ -208,11 +216,7 @@ private slots:
         QVERIFY(u.Enter(folder));
         const QStringList paths{u.Local("1-big.bin", QByteArray(64 * 1024 * 1024, 'x')),
                                 u.Local("2-next.txt", "n")};
-        const auto escape =
-            connect(&u.session, &TStorageSession::transferProgress, &u.session, [&u](qint64 count, qint64) {
-                if (count > 0 && !u.session.Cancelled())
-                    u.session.CancelOperation();
-            });
+        const auto escape = u.EscapeAtFirstProgress();
         u.prompts.Answer(MessageResult(answer));
         u.drops.Drop(paths, {});
         disconnect(escape);
@@ -238,11 +242,7 @@ private slots:
         QVERIFY(u.signedIn);
         QVERIFY(u.Enter(folder));
         const QString big = u.Local("big.bin", QByteArray(64 * 1024 * 1024, 'x'));
-        const auto escape =
-            connect(&u.session, &TStorageSession::transferProgress, &u.session, [&u](qint64 count, qint64) {
-                if (count > 0 && !u.session.Cancelled())
-                    u.session.CancelOperation();
-            });
+        const auto escape = u.EscapeAtFirstProgress();
         u.prompts.Answer(MessageResult(answer));
         const bool uploaded = u.uploads.UploadFile(big, u.session.CurrentFolder() + "/big.bin", false, false);
         disconnect(escape);
