@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 #include <thread>
 
 class SessionUpkeepTest : public QObject {
@@ -155,6 +157,26 @@ private slots:
             label = s->session->Listing().DisplayName(label, true);
         QCOMPARE(s->recorder->pathLabel, label);
         QCOMPARE(s->recorder->mailIndicator, !indicatorGoes);
+    }
+
+    // A quota check whose getsp gets no answer (here: refused because a PWD is still running)
+    // knows nothing about the quota; it must not say the quota is exceeded.
+    void quotaCheckWithoutAnAnswerIsNoRefusal() {
+        ScriptedPrompts prompts;
+        auto s = SignIn([](ScriptedFtpPeer &peer) { peer.On("SITE getsp", "200 2048 10240\r\n"); });
+        QVERIFY(s);
+        TStorageSession &session = *s->session;
+        QCOMPARE(session.Quota(), 10240); // known from the sign-in
+        s->peer.On("PWD", [](const QByteArray &) {
+            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
+        });
+        prompts.messages.clear();
+        std::optional<bool> exceeded;
+        QTimer::singleShot(50, &session, [&] { exceeded = session.QuotaCheck(); });
+        QCOMPARE(session.GetCurrentFolder(), QString("/home/x"));
+        QVERIFY(exceeded.has_value());
+        QVERIFY(!*exceeded);
+        QCOMPARE(prompts.Keys(), QStringList());
     }
 
     void freeSpaceAfterAListing_data() {

@@ -462,6 +462,7 @@ void TStorageSession::UpdatePathLabel() {
 
 qint64 TStorageSession::ReadFreeSpace() {
     const SiteReply reply = SendSiteCommand(QStringLiteral("getsp"));
+    freeSpaceAnswered_ = reply.code != 0;
     if (reply.code == 0)
         return kNoNumber;
     freeSpace_ = ReplyNumber(reply.text, 2, kNoNumber);
@@ -485,7 +486,13 @@ QString TStorageSession::GetQuotaString(qint64 freeSpace) {
 
 bool TStorageSession::QuotaCheck() {
     const qint64 first = ReadFreeSpace();
+    const bool firstAnswered = freeSpaceAnswered_;
     const qint64 second = ReadFreeSpace();
+    // No answer (a request still running, a lost connection) says nothing about the quota.
+    if (!firstAnswered || !freeSpaceAnswered_) {
+        Log(QStringLiteral("QuotaCheck: getsp got no answer; the quota is unknown"));
+        return false;
+    }
     if ((second == kNoNumber && quota_ == kNoNumber) || first >= 0)
         return false;
     ShowMessageByKey(buddyAccount_ ? QStringLiteral("quotaexceeded.buddy") : QStringLiteral("quotaexceeded"),

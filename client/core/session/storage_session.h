@@ -282,6 +282,7 @@ private:
     FtpRequest expected_ = FtpRequest::None;
     qint64 freeSpace_ = kNoNumber;
     qint64 quota_ = kNoNumber;
+    bool freeSpaceAnswered_ = false; // the last getsp got a reply
     qint64 transferTotal_ = 0;
     qint64 transferCount_ = 0;
     int operations_ = 0;
