@@ -2,6 +2,7 @@
 
 #include "app/splash_window.h"
 #include "core/files/client_engine.h"
+#include "core/files/opened_copies.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -171,6 +172,6 @@ void VelmaroApp::Destroy() {
     main_.reset();
     engine_.reset();
     if (config_.ok && IsLastInstance())
-        DeleteCacheFolder(config_.cacheFolder);
+        DeleteCacheFolderKeepingChangedCopies(config_.cacheFolder);
     DeleteSettingsKey();
 }

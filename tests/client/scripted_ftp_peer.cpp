@@ -7,6 +7,7 @@ ScriptedFtpPeer::ScriptedFtpPeer(quint16 port) {
     data_.listen(QHostAddress::LocalHost);
     connect(&control_, &QTcpServer::newConnection, this, [this] {
         socket_ = control_.nextPendingConnection();
+        ++connections_;
         socket_->write("220 scripted peer\r\n");
         connect(socket_, &QTcpSocket::readyRead, this, [this] { OnCommand(); });
     });
@@ -53,7 +54,12 @@ void ScriptedFtpPeer::Answer(const QByteArray &verb, const QByteArray &argument)
 void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     if (!socket_)
         return;
-    if (verb != "LIST" && verb != "RETR") {
+    const bool refused = reply.control.startsWith('4') || reply.control.startsWith('5');
+    if ((verb != "LIST" && verb != "RETR") || refused) {
+        // A refused transfer gets no data: its data connection goes unused.
+        if (refused && verb != "PASV")
+            if (QTcpSocket *unused = data_.nextPendingConnection())
+                unused->abort();
         socket_->write(reply.control);
         if (verb == "QUIT")
             socket_->disconnectFromHost();

@@ -46,6 +46,8 @@ public:
     }
     QStringList Received() const { return received_; }
     bool ClientConnected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+    // Control connections accepted so far.
+    int Connections() const { return connections_; }
 
 private:
     void OnCommand();
@@ -58,4 +60,5 @@ private:
     QPointer<QTcpSocket> socket_;
     QHash<QByteArray, Handler> handlers_;
     QStringList received_;
+    int connections_ = 0;
 };

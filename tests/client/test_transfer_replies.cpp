@@ -1,6 +1,6 @@
-// Opens and downloads against a scripted server: every lock reply, and names no honest
-// server sends (steps up, slashes, control characters, overlong names, a folder that
-// contains itself).
+// Opens and downloads against a scripted server: every lock reply, transfers the server or
+// the local disk refuses, and names no honest server sends (steps up, slashes, control
+// characters, overlong names, a folder that contains itself).
 #include "core/files/downloads.h"
 #include "core/files/edit_handoff.h"
 #include "core/files/remote_file_opener.h"
@@ -15,6 +15,7 @@
 #include "scripted_prompts.h"
 #include "session_internals.h"
 #include "session_recorder.h"
+#include "stepping_clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,6 +178,96 @@ private slots:
     }
 
     // A folder the server marks as not writable takes no drops: nothing is stored.
+    // Files that did not arrive are reported once per operation, naming the first and the
+    // count, with the reason; a drop that lost files plays no "done" sound.
+    void failedTransfersAreReportedOnce_data() {
+        QTest::addColumn<QString>("operation");  // "download", "dialog" (upload) or "drop"
+        QTest::addColumn<QStringList>("names");  // listed for a download, local for an upload
+        QTest::addColumn<QByteArray>("refused"); // the name the server refuses, "*" every one
+        QTest::addColumn<bool>("blockedTarget"); // the download folder cannot be made
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("shown"); // parts of the message
+        QTest::newRow("download: every file refused")
+            << "download" << QStringList{"a.txt", "b.txt"} << QByteArray("*") << false
+            << "transferfailed.download.many" << QStringList{"2 files", "/a.txt\"", "550 Permission denied"};
+        QTest::newRow("download: the second refused")
+            << "download" << QStringList{"a.txt", "b.txt"} << QByteArray("b.txt") << false
+            << "transferfailed.download.one" << QStringList{"/b.txt\"", "550 Permission denied"};
+        QTest::newRow("download: folder cannot be made")
+            << "download" << QStringList{"a.txt", "b.txt"} << QByteArray() << true
+            << "transferfailed.download.many"
+            << QStringList{"2 files", "/a.txt\"", "Cannot create the folder"};
+        QTest::newRow("upload: refused")
+            << "dialog" << QStringList{"c.txt"} << QByteArray("*") << false << "transferfailed.upload.one"
+            << QStringList{"/c.txt\"", "553 Not allowed"};
+        QTest::newRow("upload: a chosen file is gone")
+            << "dialog" << QStringList{"gone.txt", "refused.txt"} << QByteArray("*") << false
+            << "transferfailed.upload.many" << QStringList{"2 files", "/gone.txt\"", "No readable file"};
+        QTest::newRow("drop: refused")
+            << "drop" << QStringList{"c.txt"} << QByteArray("*") << false << "transferfailed.upload.one"
+            << QStringList{"/c.txt\"", "553 Not allowed"};
+    }
+    void failedTransfersAreReportedOnce() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, refused);
+        QFETCH(bool, blockedTarget);
+        QFETCH(QString, key);
+        QFETCH(QStringList, shown);
+        QByteArray listing;
+        for (const QString &name : names)
+            listing += ListLine(name.toUtf8());
+        auto s = SignIn(listing);
+        QVERIFY(s);
+        s->peer.On("RETR", [refused](const QByteArray &name) {
+            return refused == "*" || name.endsWith(refused)
+                       ? ScriptedFtpPeer::Reply("550 Permission denied\r\n")
+                       : ScriptedFtpPeer::Reply("226 Done\r\n", "payload");
+        });
+        s->peer.On("STOR", "553 Not allowed\r\n");
+        s->peer.On("SITE getsp", "200 2048 10240\r\n");
+
+        int sounds = 0;
+        if (operation == "download") {
+            QString target = s->sandbox.path() + "/target";
+            if (blockedTarget) {
+                QFile blocker(target);
+                QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+                target += "/sub";
+            }
+            QStringList selected = names;
+            s->downloads->DownloadItems(selected, target);
+        } else {
+            s->peer.On("SIZE", "550 No such file\r\n"); // nothing to replace on the server
+            QStringList local;
+            for (const QString &name : names) {
+                local << s->sandbox.path() + "/" + name;
+                if (name != "gone.txt") {
+                    QFile file(local.last());
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("x");
+                }
+            }
+            FileUploads uploads(*s->session);
+            DropUploads drops(*s->session, uploads);
+            drops.SetAttentionSound([&] { ++sounds; });
+            SteppingClock clock(QDateTime(QDate(2026, 12, 14), QTime(12, 0)), 11); // a long drop
+            InstallClock(&clock);
+            if (operation == "drop")
+                drops.Drop(local, {});
+            else
+                uploads.UploadList(local);
+            InstallClock(nullptr);
+        }
+
+        QCOMPARE(s->prompts.Keys(), QStringList{key});
+        const QString text = s->prompts.messages.first().text;
+        for (const QString &part : shown)
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(sounds, 0);
+        QVERIFY(!s->session->Busy());
+    }
+
     void readOnlyFolderRefusesDrops() {
         auto s = SignIn(ListLine("a.txt"));
         QVERIFY(s);

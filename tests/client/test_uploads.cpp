@@ -7,6 +7,7 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "session_internals.h"
+#include "stepping_clock.h"
 #include "transfer_fixture.h"
 
 #include <QProcess>
@@ -14,25 +15,6 @@
 #include <QTest>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A wall clock that moves on by a step each time it is read.
-class SteppingClock : public Clock {
-public:
-    SteppingClock(QDateTime start, int stepSeconds) : now_(std::move(start)), step_(stepSeconds) {}
-    QDateTime Now() const override {
-        const QDateTime now = now_;
-        now_ = now_.addSecs(step_);
-        return now;
-    }
-
-private:
-    mutable QDateTime now_;
-    int step_;
-};
-
-} // namespace
 
 class UploadsTest : public QObject {
     Q_OBJECT

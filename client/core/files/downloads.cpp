@@ -76,6 +76,7 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
         size = session_.RemoteSize(remoteName);
     }
     if (size < 0) {
+        failures_.Add(localPath, session_.LastFailure());
         Log(generated ? QStringLiteral("ProtectedDownload: File not found")
                       : QStringLiteral("ProtectedDownload: Remote file \"%1\" not found").arg(remoteName));
         if (generated)
@@ -95,6 +96,8 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     if (lockControls)
         session_.SetFileControlsEnabled(true);
     session_.StopProgress();
+    if (!ok && !session_.Cancelled())
+        failures_.Add(localPath, session_.LastFailure());
     if (!ok) {
         Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastResponse()));
         if (generated)
@@ -104,10 +107,13 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
 }
 
 bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
+    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+        return false;
     const TListingSnapshot savedListing = session_.Listing().SaveListing();
     const QString remoteFolder = session_.GetCurrentFolder();
     if (folder.isEmpty())
         NextDownloadNumber();
+    failures_.Clear();
     session_.SetBusy(true);
     bool completed = true;
     {
@@ -132,6 +138,7 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
             completed = false;
         }
     }
+    failures_.Report();
     return completed;
 }
 
@@ -147,7 +154,7 @@ void FileDownloads::DownloadItem(const QString &name, const QString &folder) {
     }
     QCoreApplication::processEvents();
     if (!QDir().mkpath(folder)) {
-        Log(QStringLiteral("Cannot create the folder \"%1\"").arg(folder));
+        failures_.Add(folder + QLatin1Char('/') + name, QStringLiteral("Cannot create the folder ") + folder);
         return;
     }
     if (entry->IsFolder())
@@ -167,12 +174,18 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
     const QString remoteFolder = session_.GetCurrentFolder();
     if (!session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name)) {
         // Listing the folder we are still in would download it into itself.
-        Log(QStringLiteral("Download of folder \"%1\" skipped: it cannot be entered").arg(name));
+        if (!session_.Cancelled())
+            failures_.Add(folder + QLatin1Char('/') + name, session_.LastFailure());
         return;
     }
     const QString localName = rawNames_ ? name : session_.Listing().DisplayName(name, true);
     const QString localFolder = folder + QLatin1Char('/') + (IsPlainLocalName(localName) ? localName : name);
-    QDir().mkpath(localFolder);
+    if (!QDir().mkpath(localFolder)) {
+        failures_.Add(localFolder, QStringLiteral("Cannot create the folder ") + localFolder);
+        session_.Listing().RestoreListing(savedListing);
+        session_.ProtectedCD(remoteFolder);
+        return;
+    }
 
     ++folderDepth_;
     session_.RefreshListing();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/transfer_failures.h"
+
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QStringList>
@@ -34,7 +36,9 @@ public:
 
     // Downloads the named entries of the current remote folder (folders with their trees)
     // into `folder`, or into a new temporary download folder when `folder` is empty. Each
-    // name is replaced by its local path. False when the user cancelled.
+    // name is replaced by its local path. False when the user cancelled or another operation
+    // runs. Files that did not
+    // arrive are reported once at the end.
     bool DownloadItems(QStringList &names, QString folder);
     void DownloadItem(const QString &name, const QString &folder);
     void DownloadFolder(const QString &name, const QString &folder);
@@ -60,6 +64,7 @@ private:
     QRecursiveMutex monitorLock_;
     QString cacheFolder_;
     int downloadNumber_ = 0;
+    TransferFailures failures_{TransferFailures::Direction::Download};
     int folderDepth_ = 0;
     bool rawNames_ = false;
 };

@@ -70,7 +70,7 @@ QStringList FileChanges::DeleteList(const QString &folder, const QStringList &na
 }
 
 void FileChanges::DeleteEntries(const QStringList &names) {
-    if (names.isEmpty() || session_.Busy() || session_.ListingInProgress())
+    if (names.isEmpty() || !MayStart())
         return;
     Log(QStringLiteral("entering delete proc"));
     const QString folder = session_.Listing().RemoteFolder();
@@ -129,7 +129,8 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
         !IsYes(folder ? QStringLiteral("confirmdeletedir") : QStringLiteral("confirmdeletefile"), shownPath))
         return;
     const bool deleted = folder ? session_.Rmd(path) : session_.Dele(path);
-    if (!deleted)
+    // A request cut off by Esc, a sign-out or the end of the program is no refusal.
+    if (!deleted && !session_.Cancelled())
         ShowMessageByKey(folder ? QStringLiteral("delete_folder_failed")
                                 : QStringLiteral("delete_file_failed"),
                          MessageKind::Error, MessageButtons::Ok, shownPath);
@@ -157,6 +158,10 @@ bool FileChanges::RenameEntry(const QString &fromPath, const QString &toPath) {
     return session_.Rename(fromPath, toPath);
 }
 
+bool FileChanges::MayStart() const {
+    return session_.MayStartOperation() == TStorageSession::OperationGate::Now;
+}
+
 bool FileChanges::WaitUntilNotBusy() {
     const QDeadlineTimer deadline(kBusyWaitMs);
     QTimer wake; // events keep coming, so each wait below ends in time to look again
@@ -167,7 +172,9 @@ bool FileChanges::WaitUntilNotBusy() {
 }
 
 void FileChanges::RenameSelected(const QString &name) {
-    if (!WaitUntilNotBusy()) {
+    // Inside another request's wait (a thumbnail fetch, a listing) nothing may start; the
+    // window asks again once that work has ended.
+    if (!WaitUntilNotBusy() || !MayStart()) {
         Log(QStringLiteral("Rename not started: another operation is still running"));
         return;
     }
@@ -204,7 +211,7 @@ void FileChanges::RenameSelected(const QString &name) {
 // ---- new folder -------------------------------------------------------------------------
 
 void FileChanges::MakeNewDirectory() {
-    if (session_.QuotaCheck())
+    if (!MayStart() || session_.QuotaCheck())
         return;
     const std::optional<QString> answer = CurrentPrompts().AskText(
         {GetText(QStringLiteral("makenewdircaption")), GetText(QStringLiteral("makenewdirprompt")), {}});

@@ -47,6 +47,9 @@ private:
     void RunDeletePass(const QStringList &items, bool folders, bool allConfirmed);
     void DeleteStep(const QString &item, bool folder, bool allConfirmed);
     QString SharedFolderPath() const;
+    // Whether the session lets an operation start now; rename first waits a while for a
+    // running operation to end.
+    bool MayStart() const;
     bool WaitUntilNotBusy();
     void ListNewFolder();
 

@@ -1,6 +1,7 @@
 #include "core/files/file_navigator.h"
 
 #include "core/files/file_opener.h"
+#include "core/files/pending_operation.h"
 #include "core/listing/folder_listing.h"
 #include "core/player/player_link.h"
 #include "core/session/storage_session.h"
@@ -33,18 +34,18 @@ private:
 } // namespace
 
 FileNavigator::FileNavigator(TStorageSession &session, QObject *parent)
-    : QObject(parent), session_(session) {}
+    : QObject(parent), session_(session), pending_(new PendingOperation(session, this)) {}
 
 QString FileNavigator::RemoteFolder() const {
     return session_.RequestFolder();
 }
 
-bool FileNavigator::CanActivate() const {
-    return !navigating_ && !session_.Busy() && session_.ListingComplete() && !session_.ListingInProgress();
-}
-
 void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &path) {
-    if (!CanActivate() || (entry == nullptr && path.isEmpty()))
+    if (navigating_ || (entry == nullptr && path.isEmpty()))
+        return;
+    // Pressed while only background work runs, the key is carried out when that work ends.
+    const std::optional<TFileFoundData> target = entry ? std::make_optional(*entry) : std::nullopt;
+    if (!pending_->StartsNow([this, target, path] { ActivateEntry(target ? &*target : nullptr, path); }))
         return;
     session_.SetBusyCursor(true);
     const QString name = entry ? entry->Name() : QString();

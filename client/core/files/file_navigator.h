@@ -6,6 +6,7 @@
 #include <QString>
 
 class FileOpener;
+class PendingOperation;
 class PlayerLink;
 class TStorageSession;
 
@@ -47,7 +48,6 @@ signals:
     void navigationFinished();
 
 private:
-    bool CanActivate() const;
     void ActivateFile(const TFileFoundData &entry);
     void EnterFolder(const QString &target);
     QString RemoteFolder() const;
@@ -55,5 +55,6 @@ private:
     TStorageSession &session_;
     PlayerLink *player_ = nullptr;
     FileOpener *opener_ = nullptr;
+    PendingOperation *pending_;
     bool navigating_ = false;
 };

@@ -2,20 +2,15 @@
 
 #include "core/files/downloads.h"
 #include "core/files/edit_handoff.h"
+#include "core/files/opened_copies.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 
 namespace {
-
-// Another operation may still be running when the download is done; the open waits for it,
-// but not forever.
-constexpr int kBusyWaitMs = 120000;
 
 void MakeReadOnly(const QString &path) {
     QFile::setPermissions(path, QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser |
@@ -67,14 +62,18 @@ RemoteFileOpener::LockState RemoteFileOpener::TakeLock(const QString &name, cons
 }
 
 void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockName) {
-    if (session_.QuotaCheck())
+    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now || session_.QuotaCheck())
         return;
     Log(QStringLiteral("executefile('%1', '%2')").arg(name, lockName));
     session_.PauseKeepAlive();
+    // The whole open is one operation: nothing else starts while its questions and requests
+    // wait.
+    session_.SetBusy(true);
     struct Restore {
         RemoteFileOpener &opener;
         ~Restore() {
             opener.session_.ResumeKeepAlive();
+            opener.session_.SetBusy(false);
             opener.session_.SetBusyCursor(false);
         }
     } restore{*this};
@@ -94,14 +93,9 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
 
     const QString remoteFolder = session_.GetCurrentFolder();
     const QString folder = downloads_.OpenFolder(downloads_.NextDownloadNumber());
-    session_.SetBusy(true);
     downloads_.DownloadItem(name, folder);
-    // Clearing the busy flag clears the cancel flag too: read it first.
-    const bool cancelled = session_.Cancelled();
-    session_.SetBusy(false);
-    if (cancelled) {
-        session_.SetCancel(false);
-        if (monitor)
+    if (session_.Cancelled()) {
+        if (monitor && !session_.Ending())
             ReleaseLock(lockName);
         return;
     }
@@ -111,9 +105,6 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     if (!QFileInfo(localPath).isFile())
         ShowMessageByKey(QStringLiteral("downloadfailed"), MessageKind::Error, MessageButtons::Ok);
 
-    const QDeadlineTimer deadline(kBusyWaitMs);
-    while (session_.Busy() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     session_.ShowStatusText(session_.GetQuotaString(-1));
 
     // Changes to a copy nobody saves back would be lost: it opens read-only, so the program
@@ -121,6 +112,7 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     const bool saveBack = monitor && handoff_;
     if (!saveBack)
         MakeReadOnly(localPath);
+    NoteOpenedCopy(localPath);
     std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
     if (program && saveBack) {

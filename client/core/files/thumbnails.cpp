@@ -17,6 +17,8 @@ ThumbnailFetcher::ThumbnailFetcher(TStorageSession &session, FileDownloads &down
 
 void ThumbnailFetcher::FetchThumbnails(const QStringList &names) {
     const int generation = listingGeneration_;
+    // The user's operations wait for the whole fetch, not only for its single requests.
+    TStorageSession::BackgroundWork background(session_);
     for (const QString &name : names) {
         if (generation != listingGeneration_ || !session_.IsSignedIn())
             return;

@@ -33,7 +33,8 @@ bool DropUploads::AcceptsDrops() const {
 }
 
 void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry) {
-    if (session_.Busy() || !AcceptsDrops() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now || !AcceptsDrops() ||
+        session_.QuotaCheck() || !session_.FreeSpaceCheck())
         return;
     uploads_.SetReplaceAll(false);
     session_.SetBusyCursor(true);
@@ -51,7 +52,9 @@ void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry
     session_.SetBusyCursor(false);
     session_.SetBusy(false);
 
-    if (SecondsOfDay() - startedAt > kSoundAfterSeconds && sound_)
+    // The sound says "done": a drop that lost files says so in words instead.
+    uploads_.ReportFailures();
+    if (uploads_.FailureCount() == 0 && SecondsOfDay() - startedAt > kSoundAfterSeconds && sound_)
         sound_();
     session_.CloseDataConnection();
     session_.SetCancel(false);

@@ -9,8 +9,9 @@ class TStorageSession;
 
 // Files dropped on the file list from another program: uploaded into the current folder,
 // or into the folder entry they were dropped on, after which the window lists the folder
-// it showed before. A drop that took more than ten seconds ends with a sound, so a user
-// who turned away hears that it is done.
+// it showed before. Files that did not arrive are reported once; a drop that lost none and
+// took more than ten seconds ends with a sound, so a user who turned away hears that it is
+// done.
 class DropUploads : public QObject {
     Q_OBJECT
 public:

@@ -27,6 +27,7 @@ void FileUploads::BeginOperation(const QString &lastListedFolder) {
     lastListed_ = lastListedFolder;
     replaceAll_ = false;
     stopAll_ = false;
+    failures_.Clear();
 }
 
 FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, const QString &remotePath,
@@ -95,20 +96,23 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
             FormatText(GetText(QStringLiteral("uploading")), {TransferDisplayPath(lastListed_, remotePath)}));
     }
     // Still free to read now? (A program may have started writing since the question.)
-    if (OpenForWritingElsewhere(localPath))
+    if (OpenForWritingElsewhere(localPath)) {
+        failures_.Add(localPath,
+                      FormatMessage(GetMessageText(QStringLiteral("openfile")), LastPathPart(remotePath)));
         return false;
+    }
     session_.SetFileControlsEnabled(false);
     if (showProgress)
         session_.StartProgress();
     session_.SetTransferTotal(QFileInfo(localPath).size());
     const bool sent = session_.Put(localPath, CollapseSlashes(remotePath));
     const int code = session_.LastStatusCode();
-    if (!sent)
-        Log(QStringLiteral("Put failed: ") + session_.LastResponse());
     session_.StopProgress();
     session_.ClearProgressBar();
     // Cut short, the upload failed whatever the server did with the part it got.
     const bool cancelled = session_.Cancelled();
+    if (!sent && !cancelled)
+        failures_.Add(localPath, session_.LastFailure());
     if (cancelled) {
         if (ShowMessageByKey(QStringLiteral("confirmdeleteunfinished"), MessageKind::Warning,
                              MessageButtons::YesNo, LastPathPart(remotePath)) == MessageResult::Yes)
@@ -131,6 +135,11 @@ void FileUploads::UploadPath(const QString &localPath) {
         const QString before = session_.GetCurrentFolder();
         UploadFolder(localPath);
         session_.ProtectedCD(before);
+        return;
+    }
+    if (!info.isFile()) {
+        // Gone since it was chosen, or no file that can be read (a pipe, a device).
+        failures_.Add(localPath, QStringLiteral("No readable file"));
         return;
     }
     const QString remoteName = SafeRemoteName(info.fileName());
@@ -158,8 +167,8 @@ void FileUploads::UploadFolder(const QString &localPath) {
     session_.Listing().EmptyList();
     if (!session_.ProtectedCD(lastListed_ + QLatin1Char('/') + remoteName)) {
         // Uploading into the folder we are still in would mix the trees.
-        Log(QStringLiteral("Upload of folder \"%1\" skipped: the remote folder cannot be entered")
-                .arg(localPath));
+        if (!session_.Cancelled())
+            failures_.Add(localPath, session_.LastFailure());
         session_.Listing().RestoreListing(savedListing);
         return;
     }
@@ -189,7 +198,7 @@ void FileUploads::UploadFolder(const QString &localPath) {
 }
 
 void FileUploads::UploadList(QStringList localPaths) {
-    if (localPaths.isEmpty())
+    if (localPaths.isEmpty() || session_.MayStartOperation() != TStorageSession::OperationGate::Now)
         return;
     localPaths.sort(Qt::CaseInsensitive);
     BeginOperation(session_.GetCurrentFolder());
@@ -202,6 +211,7 @@ void FileUploads::UploadList(QStringList localPaths) {
     }
     session_.SetBusy(false);
     replaceAll_ = false;
+    failures_.Report();
 }
 
 bool FileUploads::UploadText(const QString &text, const QString &fileName) {

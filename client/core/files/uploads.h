@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/transfer_failures.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -39,8 +41,11 @@ public:
     bool UploadText(const QString &text, const QString &fileName);
     bool MakeRemoteFolder(const QString &name);
 
-    // One upload operation (a drop, a list) shares these.
+    // One upload operation (a drop, a list) shares these. The files that did not arrive are
+    // counted for the operation's one report.
     void BeginOperation(const QString &lastListedFolder);
+    int FailureCount() const { return failures_.Count(); }
+    void ReportFailures() const { failures_.Report(); }
     void SetLastListedFolder(const QString &folder) { lastListed_ = folder; }
     QString LastListedFolder() const { return lastListed_; }
     bool StopAll() const { return stopAll_; }
@@ -58,5 +63,6 @@ private:
     QString lastListed_;
     bool replaceAll_ = false;
     bool stopAll_ = false;
+    TransferFailures failures_{TransferFailures::Direction::Upload};
     int folderDepth_ = 0;
 };

@@ -122,8 +122,13 @@ bool TFtpClient::WaitFor(const std::function<bool()> &done) {
         QEventLoop *outer = loop_;
         loop_ = &loop;
         QTimer::singleShot(int(qMin<qint64>(limit - idle.elapsed(), 1000)), &loop, &QEventLoop::quit);
-        loop.exec();
+        const int result = loop.exec();
         loop_ = outer;
+        if (result < 0) {
+            // The program is quitting: no event loop runs any more, so nothing can arrive.
+            Fail(QStringLiteral("Quitting"), true);
+            return false;
+        }
     }
     return true;
 }
@@ -286,8 +291,12 @@ bool TFtpClient::ConnectControl(const QString &host, quint16 port) {
         QEventLoop *outer = loop_;
         loop_ = &pause;
         QTimer::singleShot(kConnectRetryMs, &pause, &QEventLoop::quit);
-        pause.exec();
+        const int result = pause.exec();
         loop_ = outer;
+        if (result < 0) {
+            Fail(QStringLiteral("Quitting"), true);
+            return false;
+        }
     }
 }
 

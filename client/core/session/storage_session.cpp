@@ -230,7 +230,7 @@ void TStorageSession::EnsureConnected() {
     {
         Locker lock(&lock_);
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
-        if (!ftp_.Connected() && !cancel_ && !busy_) {
+        if (!ftp_.Connected() && !cancel_ && !busy_ && !ending_) {
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
             ExpectRequest(FtpRequest::Connect);
@@ -262,6 +262,8 @@ bool TStorageSession::ProxyFallbackFound() {
 bool TStorageSession::Login(const QString &userName, const QString &password) {
     OperationScope operation(*this);
     busy_ = false;
+    cancel_ = false;
+    ending_ = false;
     if (CountProcesses(RelayProgramPath()) == 0)
         LaunchRelay(relayPort_);
     SetConnectionState(Connecting);
@@ -354,10 +356,21 @@ void TStorageSession::SetBusy(bool on) {
     SetConnectionState(CheckConnection() ? SignedIn : NotConnected);
     SetBusyCursor(false);
     ClearProgressBar();
-    cancel_ = false;
+    // Once the program or the session is ending, what comes after the operation stops too.
+    cancel_ = ending_;
     transferCount_ = 0;
     transferTotal_ = 0;
     ClearOperands();
+}
+
+TStorageSession::OperationGate TStorageSession::MayStartOperation() const {
+    if (!IsSignedIn() || ending_)
+        return OperationGate::Refused;
+    if (background_ > 0)
+        return OperationGate::Later;
+    if (busy_ || listingInProgress_ || !listingComplete_ || !Idle())
+        return OperationGate::Refused;
+    return OperationGate::Now;
 }
 
 void TStorageSession::CancelOperation() {
@@ -598,7 +611,7 @@ void TStorageSession::FinishListing() {
 void TStorageSession::KeepAliveTick() {
     // A tick that fires inside a request's wait skips its turn: its commands would be
     // refused or answered out of order.
-    if (!Idle() || busy_ || !listingComplete_)
+    if (!Idle() || busy_ || !listingComplete_ || background_ > 0)
         return;
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
@@ -608,6 +621,7 @@ void TStorageSession::KeepAliveTick() {
     }
     if (busy_ || !listingComplete_ || tickDepth_ > 0)
         return;
+    BackgroundWork background(*this);
     busy_ = true;
     BeginListUpdate();
     ++tickDepth_;
@@ -640,8 +654,9 @@ void TStorageSession::KeepAliveTick() {
 }
 
 void TStorageSession::StatusTimerTick() {
-    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0)
+    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0 || background_ > 0)
         return;
+    BackgroundWork background(*this);
     QCoreApplication::processEvents();
     {
         Locker lock(&lock_);
@@ -655,6 +670,8 @@ void TStorageSession::StatusTimerTick() {
 // ---- sign-out ---------------------------------------------------------------------------
 
 void TStorageSession::Disconnect() {
+    ending_ = true;
+    cancel_ = true;
     SetConnectionState(NotConnected);
     // A sign-out in the middle of a transfer ends the transfer and with it the connection;
     // QUIT would be refused while the request runs.
@@ -720,6 +737,7 @@ void TStorageSession::Logout() {
 }
 
 void TStorageSession::Shutdown() {
+    ending_ = true;
     cancel_ = true;
     tmStatusLabel_.stop();
     tmAlive_.stop();

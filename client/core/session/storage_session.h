@@ -66,9 +66,31 @@ public:
     void CancelOperation();
     bool Cancelled() const { return cancel_; }
     void SetCancel(bool on) { cancel_ = on; }
+    // A sign-out or the end of the program has begun: nothing reconnects, and the cancel
+    // flag stays set for what an interrupted operation still does, until the next sign-in.
+    bool Ending() const { return ending_; }
     // No request is in flight and no session operation is running: the timers and the idle
     // queue may talk to the server.
     bool Idle() const { return ftp_.Ready() && operations_ == 0; }
+
+    // Whether an operation the user asked for (an open, a transfer, a change, a drop) may
+    // start: now; later, when only background work runs (the keep-alive tick, the status
+    // timer's quota request, a thumbnail fetch), whose end it should wait for; or not at all
+    // while another of the user's operations or a listing runs, or while signed out. Every
+    // entry point asks, so none starts inside another's wait.
+    enum class OperationGate { Now, Later, Refused };
+    OperationGate MayStartOperation() const;
+    // Marks work the user did not ask for, for as long as it lives.
+    class BackgroundWork {
+    public:
+        explicit BackgroundWork(TStorageSession &session) : session_(session) { ++session_.background_; }
+        ~BackgroundWork() { --session_.background_; }
+        BackgroundWork(const BackgroundWork &) = delete;
+        BackgroundWork &operator=(const BackgroundWork &) = delete;
+
+    private:
+        TStorageSession &session_;
+    };
 
     // Single requests. Each returns whether the server accepted it; LastStatusCode and
     // LastResponse tell why not. A Get of another length than `expectedSize` (the server's
@@ -82,6 +104,11 @@ public:
     bool Rename(const QString &fromPath, const QString &toPath);
     int LastStatusCode() const { return ftp_.StatusCode(); }
     QString LastResponse() const { return ftp_.LastResponse(); }
+    // Why the last request failed, in the words that fit: a local error (a file that cannot
+    // be written or read, a lost connection) or else the server's reply.
+    QString LastFailure() const {
+        return ftp_.LastError().isEmpty() ? ftp_.LastResponse() : ftp_.LastError();
+    }
     bool Connected() const { return ftp_.Connected(); }
     // Ends the running request at once (the transfer's progress does when cancelled).
     void AbortRequest() { ftp_.Abort(); }
@@ -278,6 +305,7 @@ private:
     bool streamOnly_ = false;
     bool busy_ = false;
     bool cancel_ = false;
+    bool ending_ = false;
     bool waiting_ = true;
     FtpRequest expected_ = FtpRequest::None;
     qint64 freeSpace_ = kNoNumber;
@@ -286,6 +314,7 @@ private:
     qint64 transferTotal_ = 0;
     qint64 transferCount_ = 0;
     int operations_ = 0;
+    int background_ = 0;
     QString proxyText_;
     qint64 elapsedMs_ = 0;
     int tickDepth_ = 0;

@@ -129,7 +129,3 @@ bool PrepareCacheFolder(const QString &folder, QString *error) {
     }
     return true;
 }
-
-void DeleteCacheFolder(const QString &folder) {
-    QDir(folder).removeRecursively();
-}

@@ -35,6 +35,3 @@ QString ExpandEnvironment(const QString &text, const QProcessEnvironment &enviro
 // owned by someone else or is open to others, since other users could plant or read the
 // files opened from the storage. The reason goes to `error`.
 bool PrepareCacheFolder(const QString &folder, QString *error);
-
-// Removes the cache folder with everything in it; failures are ignored.
-void DeleteCacheFolder(const QString &folder);

@@ -3,6 +3,7 @@
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
+#include "core/files/pending_operation.h"
 #include "core/files/remote_file_opener.h"
 #include "core/files/thumbnails.h"
 #include "core/files/upload_drop.h"
@@ -36,6 +37,7 @@ FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget 
     drops_->SetAttentionSound(&PlayAttentionSound);
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
+    pending_ = new PendingOperation(session_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
@@ -172,9 +174,17 @@ QStringList FilePageOperations::TargetNames() const {
 
 // ---- the items --------------------------------------------------------------------------
 
+bool FilePageOperations::StartsNow(void (FilePageOperations::*handler)()) {
+    return pending_->StartsNow([this, handler, fromMenu = fromMenu_] {
+        fromMenu_ = fromMenu;
+        (this->*handler)();
+        fromMenu_ = false;
+    });
+}
+
 void FilePageOperations::miOpenClick() {
     const QStringList names = list_.SelectedNames();
-    if (names.size() != 1 || session_.Busy() || !MenuState().open.Usable())
+    if (names.size() != 1 || !MenuState().open.Usable() || !StartsNow(&FilePageOperations::miOpenClick))
         return;
     const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first());
     if (!entry)
@@ -187,7 +197,8 @@ void FilePageOperations::miOpenClick() {
 
 void FilePageOperations::miDownloadClick() {
     const QStringList names = TargetNames();
-    if (names.isEmpty() || session_.Busy() || !MenuState().download.enabled || session_.QuotaCheck())
+    if (names.isEmpty() || !MenuState().download.enabled ||
+        !StartsNow(&FilePageOperations::miDownloadClick) || session_.QuotaCheck())
         return;
     const std::optional<QString> folder = CurrentPrompts().ChooseFolder();
     if (!folder)
@@ -198,21 +209,21 @@ void FilePageOperations::miDownloadClick() {
 
 void FilePageOperations::miSharingClick() {
     const QStringList names = list_.SelectedNames();
-    if (names.size() != 1 || session_.Busy() || !MenuState().sharing.Usable())
+    if (names.size() != 1 || !MenuState().sharing.Usable() || !StartsNow(&FilePageOperations::miSharingClick))
         return;
     if (const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first()))
         sharing_->miSharingClick(*entry);
 }
 
 void FilePageOperations::miUploadClick() {
-    if (session_.Busy() || !session_.IsSignedIn() || !session_.WriteAllowed())
+    if (!session_.WriteAllowed() || !StartsNow(&FilePageOperations::miUploadClick))
         return;
     uploads_->UploadList(CurrentPrompts().ChooseFiles());
     session_.RefreshListing();
 }
 
 void FilePageOperations::miNewDirectoryClick() {
-    if (!session_.Busy() && MenuState().newFolder.enabled)
+    if (MenuState().newFolder.enabled && StartsNow(&FilePageOperations::miNewDirectoryClick))
         changes_->MakeNewDirectory();
 }
 
@@ -235,13 +246,13 @@ void FilePageOperations::miSelectAllClick() {
 
 void FilePageOperations::miDeleteClick() {
     const QStringList names = TargetNames();
-    if (!names.isEmpty() && !session_.Busy() && MenuState().del.enabled)
+    if (!names.isEmpty() && MenuState().del.enabled && StartsNow(&FilePageOperations::miDeleteClick))
         changes_->DeleteEntries(names);
 }
 
 void FilePageOperations::miRenameClick() {
     const QStringList names = list_.SelectedNames();
-    if (names.size() == 1 && MenuState().rename.enabled)
+    if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick))
         changes_->RenameSelected(names.first());
 }
 
@@ -261,12 +272,16 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                     entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
                 list_.SetDropTarget(QString());
                 list_.setFocus();
-                drops_->Drop(paths, onFolder ? entry->Name() : QString());
+                const QString folderEntry = onFolder ? entry->Name() : QString();
+                const auto drop = [this, paths, folderEntry] { drops_->Drop(paths, folderEntry); };
+                if (pending_->StartsNow(drop))
+                    drop();
             });
 }
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
-    if (!drops_->AcceptsDrops() || session_.Busy()) {
+    // A drop while only background work runs waits for its end; other work refuses it.
+    if (!drops_->AcceptsDrops() || session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }

@@ -14,6 +14,7 @@ class FileListWidget;
 class FileNavigator;
 class FileUploads;
 class FolderSharing;
+class PendingOperation;
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -65,6 +66,9 @@ private:
     Qt::DropAction DragOver(const QPoint &position);
     MenuEntry EntryFacts(const QString &name) const;
     QStringList TargetNames() const;
+    // Whether `handler` may go on now; a handler that arrives while only background work
+    // runs is run again when that work ends.
+    bool StartsNow(void (FilePageOperations::*handler)());
 
     TStorageSession &session_;
     FileListWidget &list_;
@@ -77,6 +81,7 @@ private:
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
     std::unique_ptr<FolderSharing> sharing_;
+    PendingOperation *pending_;
     QMenu *menu_ = nullptr;
     // The menu's items; each with a key also has an action of the list that carries the key.
     struct MenuItems {

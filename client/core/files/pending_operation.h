@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class TStorageSession;
+
+// An operation the user asked for (a key, a menu item, a drop) while only background work
+// ran: it is carried out as soon as the session lets operations start, instead of being
+// lost. It is dropped when one of the user's own operations takes the session first, when
+// the session ends, or after a minute. A newer request replaces an older one.
+class PendingOperation : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 50;
+    static constexpr int kGiveUpMs = 60000;
+
+    explicit PendingOperation(TStorageSession &session, QObject *parent = nullptr);
+
+    // True when the session lets `operation` start now, and the caller goes on with it.
+    // False otherwise; when only background work runs, `operation` is kept for later.
+    bool StartsNow(std::function<void()> operation);
+    bool Waiting() const { return bool(operation_); }
+
+private:
+    void Poll();
+
+    TStorageSession &session_;
+    QTimer poll_;
+    std::function<void()> operation_;
+    int polls_ = 0;
+};
