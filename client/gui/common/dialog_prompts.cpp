@@ -1,5 +1,7 @@
 #include "gui/common/dialog_prompts.h"
 
+#include "gui/common/focus_return.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 
 MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
+    const FocusReturn focus;
     QMessageBox box(parent_);
     box.setWindowTitle(QStringLiteral("Quorix"));
     box.setText(request.text);
@@ -56,6 +59,7 @@ MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
 }
 
 std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
+    const FocusReturn focus;
     bool ok = false;
     const QString text =
         QInputDialog::getText(parent_, request.caption, request.prompt,
@@ -66,10 +70,12 @@ std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
 }
 
 std::optional<QString> DialogPrompts::ChooseFolder() {
+    const FocusReturn focus;
     const QString folder = QFileDialog::getExistingDirectory(parent_, QString(), QDir::homePath());
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 
 QStringList DialogPrompts::ChooseFiles() {
+    const FocusReturn focus;
     return QFileDialog::getOpenFileNames(parent_, QString(), QDir::homePath());
 }

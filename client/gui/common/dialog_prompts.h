@@ -5,7 +5,8 @@
 class QWidget;
 
 // The prompts of a process with windows: message boxes and input boxes (password boxes
-// show "*" for what is typed), centred on the main window when there is one.
+// show "*" for what is typed), centred on the main window when there is one. When one
+// closes, the keyboard focus goes back where it was.
 class DialogPrompts : public Prompts {
 public:
     void SetParentWindow(QWidget *window) { parent_ = window; }

@@ -8,6 +8,7 @@
 #include "core/util/tables.h"
 #include "gui/filepage/file_list_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -104,9 +105,18 @@ QAbstractItemView &FileListWidget::CurrentView() {
 }
 
 void FileListWidget::SetThumbnailView(bool on) {
+    // The view that goes out of sight must not take the keyboard with it.
+    const bool hadFocus = HasFocus();
     proxy_->SetThumbnailView(on);
     stack_->setCurrentWidget(on ? static_cast<QWidget *>(thumbnailView_) : reportView_);
     ApplyFont();
+    if (hadFocus)
+        FocusList();
+}
+
+bool FileListWidget::HasFocus() const {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 void FileListWidget::ActionViewThumbnails() {

@@ -53,6 +53,10 @@ public:
     FileListProxy &Proxy() { return *proxy_; }
     int FontPointSize() const { return listFont_.pointSize(); }
 
+    // The keyboard goes to the shown view, on its current entry (the first when none).
+    void FocusList();
+    bool HasFocus() const;
+
 signals:
     // In thumbnail view after a listing: the picture files to fetch thumbnails for.
     void thumbnailsWanted(const QStringList &names);
@@ -67,7 +71,6 @@ private:
     void OnListingStarted();
     void OnListingFinished();
     void SetListEnabled(bool on);
-    void FocusList();
 
     TStorageSession &session_;
     FileNavigator &navigator_;

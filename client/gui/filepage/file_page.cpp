@@ -10,6 +10,7 @@
 #include "gui/skin/view_appliers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -71,6 +72,12 @@ void FilePage::SetCacheFolder(const QString &folder) {
 }
 
 void FilePage::SetControlsEnabled(bool on) {
+    // A disabled list loses the keyboard; it gets it back, on the same entry, when the
+    // transfer ends (also when the focus went nowhere meanwhile).
+    if (!on && list_->isEnabled())
+        listHadFocus_ = list_->HasFocus();
     list_->setEnabled(on);
     toolbar_->setEnabled(on);
+    if (on && isVisible() && (listHadFocus_ || !QApplication::focusWidget()))
+        list_->FocusList();
 }

@@ -38,6 +38,7 @@ private:
 
     QWidget *toolbar_;
     FileListWidget *list_;
+    bool listHadFocus_ = false;
     TDropFileTarget *dropTarget_;
     FilePageOperations *operations_;
     QAction *actionLogout_;
