@@ -1,8 +1,11 @@
-# quorix_add_test(NAME SOURCES src... [LIBS lib...] [QT] [GUI] [LOCK name...] [TIMEOUT s] [LABELS l...])
+# quorix_add_test(NAME SOURCES src... [LIBS lib...] [QT] [GUI] [BROWSER] [LOCK name...] [TIMEOUT s]
+#                 [LABELS l...])
 # One executable per test file. QT tests run guiless or, with GUI, on the offscreen platform.
-# LOCK serialises tests that need a fixed port (the relay's 1501) or another shared resource.
+# BROWSER marks a test that runs the embedded browser engine, in its own process or in the
+# client it starts. LOCK serialises tests that need a fixed port (the relay's 1501) or
+# another shared resource.
 function(quorix_add_test name)
-  cmake_parse_arguments(T "QT;GUI" "TIMEOUT" "SOURCES;LIBS;LOCK;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;GUI;BROWSER" "TIMEOUT" "SOURCES;LIBS;LOCK;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quorix_test_support)
   if(T_QT OR T_GUI)
@@ -20,6 +23,12 @@ function(quorix_add_test name)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_BROWSER AND QUORIX_SANITIZE)
+    # The browser engine's own allocator frees with another size than it allocated; that
+    # report is about the engine, not about this program, and stops every such test.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                 "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+  endif()
   if(T_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCK}")
   endif()
