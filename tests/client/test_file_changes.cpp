@@ -59,12 +59,22 @@ QStringList ChangeRequests(const QSignalSpy &spy, const QString &folder) {
     return lines;
 }
 
-// Shown messages as "key" or "key:text".
+// Shown messages as "key:text", the text's first line (a refusal's reason follows on the
+// next one).
 QStringList MessagesOf(const ScriptedPrompts &prompts) {
     QStringList shown;
     for (const MessageRequest &message : prompts.messages)
-        shown << message.key + ':' + message.text;
+        shown << message.key + ':' + message.text.section("\r\n", 0, 0);
     return shown;
+}
+
+// The reasons given in the failure messages: their second lines.
+QStringList ReasonsOf(const ScriptedPrompts &prompts) {
+    QStringList reasons;
+    for (const MessageRequest &message : prompts.messages)
+        if (message.key.endsWith("_failed"))
+            reasons << message.text.section("\r\n", 1);
+    return reasons;
 }
 
 // The expected form of MessagesOf: "key" for a text without a place, "key:name" for one
@@ -77,7 +87,8 @@ QStringList ExpectedMessages(const QStringList &messages, const QString &shownFo
         expected << key + ':' +
                         FormatMessage(GetMessageText(key), name.isEmpty() || shownFolder.isEmpty()
                                                                ? name
-                                                               : shownFolder + '/' + name);
+                                                               : shownFolder + '/' + name)
+                            .section("\r\n", 0, 0);
     }
     return expected;
 }
@@ -315,6 +326,11 @@ private slots:
         QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel", "delete_file_failed:f.txt",
                                                         "delete_folder_failed:full"},
                                                        QString()));
+        // Each says why, in the server's words.
+        const QStringList reasons = ReasonsOf(prompts);
+        QCOMPARE(reasons.size(), 2);
+        for (const QString &reason : reasons)
+            QVERIFY2(reason.startsWith("550 "), qPrintable(reason));
         QCOMPARE(TreeOf(holiday), before);
         QCOMPARE(owner->SendSiteCommand("UNPROTECT", "Holiday").code, 200);
         fs::remove_all(holiday / "full");
@@ -548,6 +564,9 @@ private slots:
             << QStringList{"a.txt"} << QString() << QStringList() << QStringList{"a.txt"};
         QTest::newRow("question closed")
             << QStringList{"a.txt"} << kCancel << QStringList() << QStringList{"a.txt"};
+        // Said why, not sent: the server would take it for a path.
+        QTest::newRow("a slash in the name")
+            << QStringList{"a.txt"} << "a/b" << QStringList() << QStringList{"a.txt"};
     }
     void newFolder() {
         QFETCH(QStringList, tree);
@@ -582,7 +601,7 @@ private slots:
                      qPrintable(QString::number(sinceAnswer.elapsed())));
             QVERIFY(session->Listing().FindEntry("Fresh"));
         }
-        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(prompts.Keys(), answer.contains('/') ? QStringList{"newfolder.badname"} : QStringList());
     }
 
     void singleRequests() {

@@ -185,6 +185,9 @@ private slots:
         QTest::addColumn<QString>("statusText");
         QTest::newRow("full") << QByteArray("200 0 10240") << QStringList{"nospace"}
                               << FormatText(GetText("quotastring"), {"u", 10.0, 10, 0.0});
+        // Over the quota (the server counted a transfer it then dropped): no negative free space.
+        QTest::newRow("over the quota") << QByteArray("200 -1024 1048576") << QStringList{"nospace"}
+                                        << FormatText(GetText("quotastring"), {"u", 1025.0, 1024, 0.0});
         QTest::newRow("room left") << QByteArray("200 2048 10240") << QStringList{}
                                    << FormatText(GetText("quotastring"), {"u", 8.0, 10, 2.0});
         // Kilobyte counts past 2^31: an account of several terabytes, not "unlimited".

@@ -133,7 +133,7 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
     if (!deleted && !session_.Cancelled())
         ShowMessageByKey(folder ? QStringLiteral("delete_folder_failed")
                                 : QStringLiteral("delete_file_failed"),
-                         MessageKind::Error, MessageButtons::Ok, shownPath);
+                         MessageKind::Error, MessageButtons::Ok, shownPath, session_.LastFailure());
     --remaining_;
     ++processed_;
 }
@@ -217,6 +217,10 @@ void FileChanges::MakeNewDirectory() {
         {GetText(QStringLiteral("makenewdircaption")), GetText(QStringLiteral("makenewdirprompt")), {}});
     if (!answer || answer->isEmpty())
         return;
+    if (!IsPlainEntryName(*answer)) {
+        ShowMessageByKey(QStringLiteral("newfolder.badname"), MessageKind::Warning, MessageButtons::Ok);
+        return;
+    }
     session_.ClearRequestFolder();
     // A refusal shows nothing: the listing simply lacks the folder.
     session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);

@@ -492,9 +492,11 @@ QString TStorageSession::GetQuotaString(qint64 freeSpace) {
         freeSpace = ReadFreeSpace();
     if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
         return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
+    // Over the quota the server reports less than nothing free: the use says so, the free
+    // space shows none.
     return FormatText(GetText(QStringLiteral("quotastring")),
                       {userName_, double(quota_ - freeSpace) / 1024.0, qlonglong(quota_ / 1024),
-                       double(freeSpace) / 1024.0});
+                       double(qMax<qint64>(freeSpace, 0)) / 1024.0});
 }
 
 bool TStorageSession::QuotaCheck() {
