@@ -123,7 +123,7 @@ void VelmaroApp::CloseRequest(bool ask) {
         return;
     TStorageSession &session = engine_->session;
     if (ask && session.CheckConnection() &&
-        ShowMessageByKey(QStringLiteral("disconnect"), MessageKind::Warning, MessageButtons::YesNo) !=
+        ShowMessageByKey(QStringLiteral("disconnect.close"), MessageKind::Warning, MessageButtons::YesNo) !=
             MessageResult::Yes)
         return;
     if (session.Busy())

@@ -30,7 +30,8 @@ public:
     int Run();
 
     // The close button, the window's close event and the task bar's "Close": asks
-    // "disconnect" while connected (unless `ask` is false: the session of the desktop ends).
+    // "disconnect.close" while connected (unless `ask` is false: the session of the desktop
+    // ends).
     void CloseRequest(bool ask = true);
     void ExitProgram();
     bool OpenShortcut(const QString &file);

@@ -123,6 +123,47 @@ private slots:
         QVERIFY(t.prompts.messages.isEmpty());
     }
 
+    // Files of the same names already in the target folder: each is replaced only when the
+    // user says so; no answer (Esc) stops the rest.
+    void sameNamesInTheTargetAreAskedAbout_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("replaced"); // which of a, b, c got the server's content
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("completed");
+        const int yes = int(MessageResult::Yes), no = int(MessageResult::No),
+                  all = int(MessageResult::YesToAll), esc = int(MessageResult::Cancel);
+        QTest::newRow("skip each") << QList<int>{no, no, no} << "" << 3 << true;
+        QTest::newRow("replace one") << QList<int>{no, yes, no} << "b" << 3 << true;
+        QTest::newRow("replace all from the second") << QList<int>{no, all} << "bc" << 2 << true;
+        QTest::newRow("Esc stops") << QList<int>{esc} << "" << 1 << false;
+    }
+    void sameNamesInTheTargetAreAskedAbout() {
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, replaced);
+        QFETCH(int, questions);
+        QFETCH(bool, completed);
+        for (const char *name : {"a", "b", "c"})
+            ServerFile(std::string("Again/") + name + ".txt", QByteArray("server ") + name);
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Again"));
+        const QString target = t.local.path() + "/again";
+        for (const QString &name : {"a", "b", "c"})
+            WriteAll(target + "/" + name + ".txt", "local " + name.toUtf8());
+        for (const int answer : answers)
+            t.prompts.Answer(MessageResult(answer));
+
+        QStringList names{"a.txt", "b.txt", "c.txt"};
+        QCOMPARE(t.downloads.DownloadItems(names, target), completed);
+
+        QCOMPARE(t.prompts.Keys(), QStringList(questions, "download.confirmreplace"));
+        for (const QString &name : {"a", "b", "c"})
+            QCOMPARE(ReadAll(target + "/" + name + ".txt"),
+                     (replaced.contains(name) ? "server " : "local ") + name.toUtf8());
+        QVERIFY(!t.session.Busy());
+        QVERIFY(!t.session.Cancelled());
+    }
+
     void sharedFolderArrivesUnderItsDisplayName() {
         ServerFile("_XyAQ23__9ui/note.txt", "in the shared folder\n");
         TransferSession t(*fixture_);

@@ -209,18 +209,22 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("end");
-        QTest::newRow("Backspace goes up")
-            << "W1/W3" << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "/W1";
+        QTest::addColumn<QString>("current"); // the entry the keyboard is on afterwards, if it matters
+        QTest::newRow("Backspace goes up, onto the folder left")
+            << "W1/W3" << int(Qt::Key_Backspace) << int(Qt::NoModifier) << "/W1"
+            << "W3";
         QTest::newRow("Ctrl+Home goes home")
-            << "W1/W3" << int(Qt::Key_Home) << int(Qt::ControlModifier) << "";
-        QTest::newRow("Home alone stays") << "W1/W3" << int(Qt::Key_Home) << int(Qt::NoModifier) << "/W1/W3";
-        QTest::newRow("F5 lists again") << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1";
+            << "W1/W3" << int(Qt::Key_Home) << int(Qt::ControlModifier) << "" << QString();
+        QTest::newRow("Home alone stays")
+            << "W1/W3" << int(Qt::Key_Home) << int(Qt::NoModifier) << "/W1/W3" << QString();
+        QTest::newRow("F5 lists again") << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1" << QString();
     }
     void keysMoveBetweenFolders() {
         QFETCH(QString, start);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, end);
+        QFETCH(QString, current);
         auto page = SignedInPage();
         QVERIFY(page);
         page->navigator.GoToFolder(start, false);
@@ -230,6 +234,11 @@ private slots:
         QCOMPARE(page->session.Listing().RemoteFolder(), home_ + end);
         QCOMPARE(listings.size(), modifiers == Qt::NoModifier && key == Qt::Key_Home ? 0 : 1);
         QCOMPARE(bool(page->session.Listing().FindEntry("..")), !end.isEmpty());
+        if (!current.isEmpty()) {
+            const QAbstractItemView &view = page->list.ReportView();
+            QCOMPARE(view.currentIndex().data(EntryListModel::NameRole).toString(), current);
+            QCOMPARE(page->list.SelectedNames(), QStringList{current});
+        }
     }
 
     void doubleClickActivates_data() {

@@ -2,6 +2,7 @@
 // lines are fed in directly (no server can hold a "/" in a name).
 #include "core/files/file_navigator.h"
 #include "core/listing/entry_list_model.h"
+#include "core/listing/size_text.h"
 #include "core/session/storage_session.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
@@ -95,8 +96,34 @@ private slots:
         const QString date = rows.index(rows.rowCount() - 1, EntryListModel::DateColumn).data().toString();
         QVERIFY(page.list.ReportView().fontMetrics().horizontalAdvance(date) <
                 header.sectionSize(EntryListModel::DateColumn));
-        QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), FileListView::kSizeWidth);
+        QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), page.list.ReportView().SizeWidth());
+        QVERIFY(header.sectionSize(EntryListModel::SizeColumn) >= FileListView::kSizeWidth);
         QCOMPARE(header.length(), page.list.ReportView().viewport()->width());
+    }
+
+    // The date and size columns take a width set by hand, across listings, until the font
+    // changes; then both fit the new font, so a large size text is not cut off.
+    void columnsResizeByHandAndFitTheFont() {
+        OfflinePage page;
+        page.List({"a.txt"});
+        page.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.list));
+        FileListView &view = page.list.ReportView();
+        QHeaderView &header = *view.header();
+        QCOMPARE(header.sectionResizeMode(EntryListModel::SizeColumn), QHeaderView::Interactive);
+        QCOMPARE(header.sectionResizeMode(EntryListModel::DateColumn), QHeaderView::Interactive);
+        header.resizeSection(EntryListModel::SizeColumn, 150);
+        page.List({"b.txt"});
+        QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), 150);
+
+        QFont larger = view.font();
+        larger.setPointSize(larger.pointSize() * 2);
+        view.setFont(larger);
+        QCOMPARE(header.sectionSize(EntryListModel::SizeColumn), view.SizeWidth());
+        QVERIFY(view.fontMetrics().horizontalAdvance(FormatSize(qint64(512.5 * 1024 * 1024 * 1024))) <
+                header.sectionSize(EntryListModel::SizeColumn));
+        QVERIFY(view.fontMetrics().horizontalAdvance("28 Dec 2026 23:59:59") <
+                header.sectionSize(EntryListModel::DateColumn));
     }
 
     // A drag over an entry paints it in the view table's colour for drop targets.

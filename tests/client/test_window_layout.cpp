@@ -106,6 +106,28 @@ private slots:
         QVERIFY(under.window.Button("imgMaximize").isVisibleTo(&under.window));
     }
 
+    // Help opened with the window near the screen's right edge: the window moves left so the
+    // panel beside it stays on the screen; with room to spare it stays where it is.
+    void helpPanelStaysOnTheScreen_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<bool>("moves"); // left until the window and the panel just fit
+        QTest::newRow("room to spare") << 100 << false;
+        QTest::newRow("at the default place on 1280 pixels") << 240 << true;
+        QTest::newRow("partly off the screen") << 900 << true;
+    }
+    void helpPanelStaysOnTheScreen() {
+        QFETCH(int, left);
+        QFETCH(bool, moves);
+        const QRect work(0, 0, 1280, 1024);
+        WindowUnderTest under(fixture_->RelayPort(), work);
+        under.window.setGeometry(left, 100, 800, 600);
+        under.window.imgHelpClick();
+        QTRY_COMPARE_WITH_TIMEOUT(under.help->Slider().CurrentState(), TZpFormSlider::Out, 5000);
+        const int expectedLeft = moves ? work.width() - under.help->width() - 800 : left;
+        QCOMPARE(under.window.geometry(), QRect(expectedLeft, 100, 800, 600));
+        QVERIFY(under.help->x() + under.help->width() <= work.width());
+    }
+
     void doubleClickOnTheBorder_data() {
         QTest::addColumn<QString>("border");
         QTest::addColumn<bool>("maximises");

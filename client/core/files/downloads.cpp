@@ -3,6 +3,7 @@
 #include "core/files/local_names.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
+#include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
@@ -114,6 +115,7 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
     if (folder.isEmpty())
         NextDownloadNumber();
     failures_.Clear();
+    replaceAll_ = false;
     session_.SetBusy(true);
     bool completed = true;
     {
@@ -157,10 +159,29 @@ void FileDownloads::DownloadItem(const QString &name, const QString &folder) {
         failures_.Add(folder + QLatin1Char('/') + name, QStringLiteral("Cannot create the folder ") + folder);
         return;
     }
+    const QString localPath = folder + QLatin1Char('/') + name;
     if (entry->IsFolder())
         DownloadFolder(name, folder);
-    else
-        ProtectedDownload(name, folder + QLatin1Char('/') + name, false);
+    else if (MayReplace(localPath))
+        ProtectedDownload(name, localPath, false);
+}
+
+bool FileDownloads::MayReplace(const QString &localPath) {
+    if (replaceAll_ || !QFileInfo::exists(localPath))
+        return true;
+    switch (ShowMessageByKey(QStringLiteral("download.confirmreplace"), MessageKind::Warning,
+                             MessageButtons::YesNoYesToAll, QDir::toNativeSeparators(localPath))) {
+    case MessageResult::YesToAll:
+        replaceAll_ = true;
+        return true;
+    case MessageResult::Yes:
+        return true;
+    case MessageResult::No:
+        return false;
+    default:
+        session_.SetCancel(true); // Esc: the rest of the download stops too
+        return false;
+    }
 }
 
 void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {

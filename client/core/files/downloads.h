@@ -40,6 +40,8 @@ public:
     // runs. Files that did not
     // arrive are reported once at the end.
     bool DownloadItems(QStringList &names, QString folder);
+    // A file of the same name in the target folder is replaced only when the user says so
+    // (Yes, or Yes to all for the rest of the operation); No skips it, Esc stops.
     void DownloadItem(const QString &name, const QString &folder);
     void DownloadFolder(const QString &name, const QString &folder);
 
@@ -59,6 +61,7 @@ public:
 
 private:
     bool Download(const QString &remoteName, const QString &localPath, bool quiet, bool generated);
+    bool MayReplace(const QString &localPath);
 
     TStorageSession &session_;
     QRecursiveMutex monitorLock_;
@@ -67,4 +70,5 @@ private:
     TransferFailures failures_{TransferFailures::Direction::Download};
     int folderDepth_ = 0;
     bool rawNames_ = false;
+    bool replaceAll_ = false;
 };

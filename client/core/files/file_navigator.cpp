@@ -6,6 +6,7 @@
 #include "core/player/player_link.h"
 #include "core/session/storage_session.h"
 #include "core/util/message_box.h"
+#include "core/util/text_utils.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ void FileNavigator::ActivateFile(const TFileFoundData &entry) {
 
 void FileNavigator::EnterFolder(const QString &target) {
     FlagScope moving(navigating_);
+    const QString before = session_.CurrentFolder();
+    const QString leaving = target == TFolderListing::kParentName ? LastPathPart(before) : QString();
     emit navigationStarted();
     session_.BeginListUpdate();
     session_.Listing().EmptyList();
@@ -81,6 +84,7 @@ void FileNavigator::EnterFolder(const QString &target) {
     }
     session_.RefreshListing();
     session_.EndListUpdate();
+    cameFrom_ = session_.CurrentFolder() != before ? leaving : QString();
     emit navigationFinished();
 }
 

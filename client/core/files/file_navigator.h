@@ -26,6 +26,9 @@ public:
     // case) or opened. A non-empty `path` is entered instead of the entry. Nothing happens
     // while an operation or a listing runs.
     void ActivateEntry(const TFileFoundData *entry, const QString &path = {});
+    // After a step up: the entry of the folder that was left, for the list to land on;
+    // empty after any other move.
+    QString CameFrom() const { return cameFrom_; }
     void ActionRefreshDir();
     void ActionParentDir();
     void ActionHomeDir();
@@ -57,4 +60,5 @@ private:
     FileOpener *opener_ = nullptr;
     PendingOperation *pending_;
     bool navigating_ = false;
+    QString cameFrom_;
 };

@@ -41,6 +41,7 @@ MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
     case MessageButtons::YesNoYesToAll:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         yesToAll = box.addButton(QMessageBox::YesToAll);
+        box.setDefaultButton(QMessageBox::No); // keeping what is there is the safe answer
         break;
     }
     box.exec();

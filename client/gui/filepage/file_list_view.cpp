@@ -1,6 +1,7 @@
 #include "gui/filepage/file_list_view.h"
 
 #include "core/listing/entry_list_model.h"
+#include "core/listing/size_text.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -24,6 +25,14 @@ FileListView::FileListView(QWidget *parent) : QTreeView(parent) {
     header()->setMinimumSectionSize(kMinNameWidth);
     // A model reset (each listing) makes the header's sections anew.
     connect(header(), &QHeaderView::sectionCountChanged, this, &FileListView::SizeColumns);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (sizing_)
+            return;
+        if (column == EntryListModel::DateColumn)
+            handDateWidth_ = width;
+        else if (column == EntryListModel::SizeColumn)
+            handSizeWidth_ = width;
+    });
 }
 
 void FileListView::setModel(QAbstractItemModel *model) {
@@ -35,11 +44,13 @@ void FileListView::SizeColumns() {
     QHeaderView *columns = header();
     if (columns->count() < EntryListModel::ColumnCount)
         return;
+    sizing_ = true;
     columns->setSectionResizeMode(EntryListModel::NameColumn, QHeaderView::Stretch);
-    columns->setSectionResizeMode(EntryListModel::DateColumn, QHeaderView::Fixed);
-    columns->setSectionResizeMode(EntryListModel::SizeColumn, QHeaderView::Fixed);
-    columns->resizeSection(EntryListModel::DateColumn, DateWidth());
-    columns->resizeSection(EntryListModel::SizeColumn, kSizeWidth);
+    columns->setSectionResizeMode(EntryListModel::DateColumn, QHeaderView::Interactive);
+    columns->setSectionResizeMode(EntryListModel::SizeColumn, QHeaderView::Interactive);
+    columns->resizeSection(EntryListModel::DateColumn, handDateWidth_ > 0 ? handDateWidth_ : DateWidth());
+    columns->resizeSection(EntryListModel::SizeColumn, handSizeWidth_ > 0 ? handSizeWidth_ : SizeWidth());
+    sizing_ = false;
 }
 
 int FileListView::DateWidth() const {
@@ -48,8 +59,15 @@ int FileListView::DateWidth() const {
     return qMax(kDateWidth, fontMetrics().horizontalAdvance(widest) + 2 * kDatePadding);
 }
 
+int FileListView::SizeWidth() const {
+    static const QString widest = FormatSize(qint64(999.99 * 1024 * 1024 * 1024));
+    return qMax(kSizeWidth, fontMetrics().horizontalAdvance(widest) + 2 * kDatePadding);
+}
+
 void FileListView::changeEvent(QEvent *event) {
     QTreeView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        handDateWidth_ = handSizeWidth_ = 0; // widths for the old font no longer fit
         SizeColumns();
+    }
 }

@@ -3,7 +3,9 @@
 #include <QTreeView>
 
 // The report view of the file list: rows of name, date and size, no tree decoration and
-// never a horizontal scroll bar (the name column takes what is left).
+// never a horizontal scroll bar (the name column takes what is left). The date and size
+// columns fit the list's font and can be widened or narrowed by hand; a width set by hand
+// lasts until the font changes.
 class FileListView : public QTreeView {
     Q_OBJECT
 public:
@@ -15,12 +17,18 @@ public:
     explicit FileListView(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
-    // The date column's width for the list's font: never below kDateWidth.
+    // The date and size columns' widths for the list's font: never below kDateWidth and
+    // kSizeWidth.
     int DateWidth() const;
+    int SizeWidth() const;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void SizeColumns();
+
+    int handDateWidth_ = 0; // 0: none set by hand
+    int handSizeWidth_ = 0;
+    bool sizing_ = false;
 };

@@ -81,6 +81,7 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
     connect(&navigator_, &FileNavigator::navigationStarted, this, [this] { SetListEnabled(false); });
     connect(&navigator_, &FileNavigator::navigationFinished, this, [this] {
         SetListEnabled(true);
+        SelectEntry(navigator_.CameFrom());
         FocusList();
     });
 }
@@ -243,6 +244,20 @@ void FileListWidget::OnListingFinished() {
 void FileListWidget::SetListEnabled(bool on) {
     reportView_->setEnabled(on);
     thumbnailView_->setEnabled(on);
+}
+
+void FileListWidget::SelectEntry(const QString &name) {
+    if (name.isEmpty())
+        return;
+    for (int row = 0; row < proxy_->rowCount(); ++row) {
+        const QModelIndex index = proxy_->index(row, 0);
+        if (index.data(EntryListModel::NameRole).toString() != name)
+            continue;
+        CurrentView().selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+        CurrentView().scrollTo(index);
+        return;
+    }
 }
 
 void FileListWidget::FocusList() {

@@ -56,6 +56,8 @@ public:
     // The keyboard goes to the shown view, on its current entry (the first when none).
     void FocusList();
     bool HasFocus() const;
+    // Makes the named entry the current and only selected one, when the list has it.
+    void SelectEntry(const QString &name);
 
 signals:
     // In thumbnail view after a listing: the picture files to fetch thumbnails for.

@@ -452,6 +452,13 @@ void TfrmVYX::imgHelpClick() {
             imgMaximize_->show();
             const QRect work = WorkArea();
             setGeometry(work.left(), work.top(), work.width() - HelpWidth(), work.height());
+        } else {
+            // The panel slides out beside the right edge: a window too far right makes room by
+            // moving left, so the panel stays on the screen.
+            const QRect work = WorkArea();
+            const int overflow = x() + width() + HelpWidth() - (work.x() + work.width());
+            if (overflow > 0)
+                move(qMax(work.left(), x() - overflow), y());
         }
         help_->OpenHelpPage(session_.IsSignedIn() ? session_.UserName() : QString(),
                             session_.IsSignedIn() ? session_.Password() : QString(), session_.BuddyAccount());
