@@ -128,6 +128,17 @@ std::string RefusalPage(PortalLanguage language, std::string_view signInAddress)
     return PortalPage(language, swedish ? "Inloggning misslyckades" : "Sign-in failed", content);
 }
 
+std::string ForeignSignInPage(PortalLanguage language, std::string_view signInAddress) {
+    const bool swedish = language == PortalLanguage::Swedish;
+    const std::string content =
+        std::string("<p>") +
+        (swedish ? "Inloggningen skickades inte från portalens egen sida och togs inte emot."
+                 : "This sign-in was not sent from the portal's own page, so it was not accepted.") +
+        "</p>\n<p><a href=\"" + HtmlEscape(signInAddress) + "\">" +
+        (swedish ? "Logga in här" : "Sign in here") + "</a></p>\n";
+    return PortalPage(language, swedish ? "Inloggning nekad" : "Sign-in refused", content);
+}
+
 std::string SignedOutPage(PortalLanguage language) {
     const bool swedish = language == PortalLanguage::Swedish;
     const std::string content =

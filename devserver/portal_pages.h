@@ -21,6 +21,8 @@ std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddre
 std::string OfflineHelpPage(PortalLanguage language);
 // The same page for every failed sign-in, whatever was wrong.
 std::string RefusalPage(PortalLanguage language, std::string_view signInAddress);
+// A sign-in that a page of another site may have sent.
+std::string ForeignSignInPage(PortalLanguage language, std::string_view signInAddress);
 std::string SignedOutPage(PortalLanguage language);
 std::string MessagePage(PortalLanguage language, std::string_view title, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include "home_jail.h"
 #include "password_hash.h"
 #include "portal_pages.h"
+#include "portal_post_source.h"
 #include "portal_sign_in_form.h"
 
 #include <algorithm>
@@ -164,6 +165,10 @@ bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std:
 
 HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage language,
                                   const std::string &signInAddress) {
+    // Before anything is checked: another site's page must not be able to block the account
+    // with wrong passwords, nor sign this browser in to an account of its choosing.
+    if (IsForeignPost(request))
+        return PageResponse(403, ForeignSignInPage(language, signInAddress));
     const std::string contentType = request.Header("content-type");
     const auto form = ParseSignInForm(request.body);
     auto badRequest = [language](const char *text) {

@@ -1,16 +1,15 @@
 // The web portal of the real devserver program: its pages, the form sign-in with its
 // cookie, storage pages behind the home jail, logout, and bad requests.
 
+#include "portal_test_client.h"
 #include "running_devserver.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
-#include <cctype>
 #include <regex>
 
 using namespace testsupport;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,62 +17,7 @@ namespace {
 // A password that only signs in when "&", "=", "%" and "+" survive the form.
 const std::string kAlicePassword = "p&ss=w%rd+1";
 
-struct Reply {
-    int status = 0;
-    std::string head;
-    std::string body;
-
-    std::string Header(const std::string &name) const {
-        std::string lowerHead = head;
-        for (char &c : lowerHead)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string key = "\r\n" + name + ":";
-        for (char &c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const auto at = lowerHead.find(key);
-        if (at == std::string::npos)
-            return {};
-        const auto start = head.find_first_not_of(' ', at + key.size());
-        return head.substr(start, head.find("\r\n", start) - start);
-    }
-    bool Has(const std::string &text) const { return body.find(text) != std::string::npos; }
-};
-
-Reply Exchange(int port, const std::string &request) {
-    TcpClient client(port);
-    Reply reply;
-    if (!client.connected() || !client.Send(request))
-        return reply;
-    const std::string all = client.ReadToEnd(10s);
-    const auto headEnd = all.find("\r\n\r\n");
-    if (all.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos)
-        return reply;
-    reply.status = std::stoi(all.substr(9, 3));
-    reply.head = all.substr(0, headEnd);
-    reply.body = all.substr(headEnd + 4);
-    return reply;
-}
-
-std::string FormEncode(const std::string &text) {
-    static const char *digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
-// The client's post: fixed fields, name and password as given.
-std::string SignInBody(const std::string &name, const std::string &password) {
-    return "targetpage=/portal/Storage_External&module=com.tavrel.hub.LoginModule&action=verify&username=" +
-           name + "&password=" + password;
-}
+using Reply = PortalReply;
 
 class Portal : public testing::Test {
 protected:
@@ -91,14 +35,11 @@ protected:
 
     Reply Get(const std::string &path, const std::string &extraHeaders = {},
               const std::string &method = "GET") {
-        return Exchange(server.portalPort(),
-                        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+        return PortalExchange(server.portalPort(), method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                                       extraHeaders + "\r\n");
     }
     Reply Post(const std::string &path, const std::string &body) {
-        return Exchange(server.portalPort(), "POST " + path +
-                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                        "application/x-www-form-urlencoded\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        return PortalPost(server.portalPort(), path, body);
     }
     // "quorix_portal=..." of a fresh sign-in of alice, or empty.
     std::string SignInAlice() {
@@ -341,7 +282,7 @@ void PrintTo(const BadRequestCase &c, std::ostream *out) {
 class PortalBadRequests : public Portal, public testing::WithParamInterface<BadRequestCase> {};
 
 TEST_P(PortalBadRequests, Get400AndTheServerKeepsServing) {
-    const Reply reply = Exchange(server.portalPort(), GetParam().bytes);
+    const Reply reply = PortalExchange(server.portalPort(), GetParam().bytes);
     EXPECT_EQ(reply.status, 400) << GetParam().name;
     EXPECT_EQ(Get("/welcome").status, 200) << GetParam().name;
 }
