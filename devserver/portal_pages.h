@@ -16,8 +16,10 @@ std::string PortalPage(PortalLanguage language, std::string_view title, std::str
                        std::string_view account = {});
 
 std::string WelcomePage(PortalLanguage language);
-// The online help carries a sign-in form that posts to `signInAddress`.
-std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddress);
+// The online help; for a visitor (no `account`) with a sign-in form that posts to
+// `signInAddress`.
+std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddress,
+                           std::string_view account = {});
 std::string OfflineHelpPage(PortalLanguage language);
 // The same page for every failed sign-in, whatever was wrong.
 std::string RefusalPage(PortalLanguage language, std::string_view signInAddress);

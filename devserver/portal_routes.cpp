@@ -111,8 +111,10 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         if (help->first == "online" && request.method == "POST") {
             response = SignIn(request, language, onlineAddress);
         } else {
+            // A signed-in visitor gets the online help without a second sign-in form.
             response = onlyGet([&] {
-                return PageResponse(200, help->first == "online" ? OnlineHelpPage(language, onlineAddress)
+                return PageResponse(200, help->first == "online" ? OnlineHelpPage(language, onlineAddress,
+                                                                                  SessionAccount(request))
                                                                  : OfflineHelpPage(language));
             });
             if (response.status == 405 && help->first == "online")
@@ -127,12 +129,15 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         return onlyGet([&] { return Logout(request, language); });
     if (*path == "/storage" || path->starts_with("/storage/"))
         return onlyGet([&] {
-            // Without a live session the account name stays empty, which names no account.
-            const std::string token = CookieValue(request.Header("cookie"), kCookieName);
-            const auto account = token.empty() ? std::nullopt : sessions_.AccountOf(token);
-            return Storage(account.value_or(""), language, path->substr(std::string_view("/storage").size()));
+            return Storage(SessionAccount(request), language,
+                           path->substr(std::string_view("/storage").size()));
         });
     return PageResponse(404, MessagePage(language, "Not found", "There is no page at this address."));
+}
+
+std::string PortalRoutes::SessionAccount(const HttpRequest &request) {
+    const std::string token = CookieValue(request.Header("cookie"), kCookieName);
+    return token.empty() ? std::string() : sessions_.AccountOf(token).value_or("");
 }
 
 bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std::string> &passwords) {

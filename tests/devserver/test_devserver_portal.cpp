@@ -215,6 +215,28 @@ TEST_F(Portal, NamesAreEscapedInTheList) {
     EXPECT_EQ(Get("/storage/%3Cb%3E%26%22x%22.txt", "Cookie: " + cookie + "\r\n").body, "x");
 }
 
+TEST_F(Portal, OnlineHelpOffersTheSignInOnlyWithoutASession) {
+    const std::string cookie = "Cookie: " + SignInAlice() + "\r\n";
+    struct Case {
+        const char *name;
+        std::string headers;
+        bool form;
+    };
+    const Case cases[] = {
+        {"visitor", "", true},
+        {"signed in", cookie, false},
+        {"forged session", "Cookie: quorix_portal=" + std::string(64, 'A') + "\r\n", true},
+    };
+    for (const auto &c : cases) {
+        const Reply reply = Get("/help/en/online", c.headers);
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_EQ(reply.Has("name=\"password\""), c.form) << c.name;
+        EXPECT_TRUE(reply.Has("Drag files")) << c.name << ": the help itself is always there";
+    }
+    Get("/logout", cookie);
+    EXPECT_TRUE(Get("/help/en/online", cookie).Has("name=\"password\"")) << "after signing out";
+}
+
 TEST_F(Portal, LinksOutOfTheHomeAreNotListed) {
     const Reply home = Get("/storage/", "Cookie: " + SignInAlice() + "\r\n");
     EXPECT_TRUE(home.Has("Docs/"));
