@@ -5,6 +5,7 @@
 #include "portal_pages.h"
 #include "portal_post_source.h"
 #include "portal_sign_in_form.h"
+#include "storage_names.h"
 
 #include <algorithm>
 #include <ctime>
@@ -244,6 +245,8 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
         for (fs::directory_iterator it(*real, ec), end;
              !ec && it != end && entries.size() < kMaxListedEntries; it.increment(ec)) {
             const std::string entryName = it->path().filename().string();
+            if (IsHiddenName(entryName))
+                continue; // the server's own files, which the client never lists either
             const auto target = jail.Target(*virtualPath + "/" + entryName);
             if (!target)
                 continue; // a link that leads out of the storage is not shown
@@ -254,9 +257,6 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
             entry.modified = ModifiedText(*target);
             entries.push_back(std::move(entry));
         }
-        std::sort(entries.begin(), entries.end(), [](const StorageEntry &a, const StorageEntry &b) {
-            return a.folder != b.folder ? a.folder : a.name < b.name;
-        });
         return PageResponse(200, StoragePage(language, name, folder, entries));
     }
     if (fs::is_regular_file(status)) {

@@ -1,5 +1,6 @@
 // The web portal of the real devserver program: its pages, the form sign-in with its
-// cookie, storage pages behind the home jail, logout, and bad requests.
+// cookie, storage pages behind the home jail as the client would show them, logout, and
+// bad requests.
 
 #include "portal_test_client.h"
 #include "running_devserver.h"
@@ -16,6 +17,19 @@ namespace {
 
 // A password that only signs in when "&", "=", "%" and "+" survive the form.
 const std::string kAlicePassword = "p&ss=w%rd+1";
+const std::string kSharedFolder = "_XyAQ23__9ui";
+
+// The text a reader sees: the page without its tags.
+std::string VisibleText(const std::string &html) {
+    return std::regex_replace(html, std::regex("<[^>]*>"), "");
+}
+
+std::size_t CountOf(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 using Reply = PortalReply;
 
@@ -31,6 +45,11 @@ protected:
         WriteFile(server.root() / "outside.txt", "outside the homes\n");
         fs::create_symlink(server.Home("bob"), server.Home("alice") / "to-bob");
         fs::create_symlink(server.root() / "outside.txt", server.Home("alice") / "outside-link.txt");
+        // What the server keeps for itself, and the shared folder under its stored name.
+        fs::create_directories(server.Home("alice") / ".thumbs");
+        WriteFile(server.Home("alice") / ".thumbs" / "pic.jpg", "thumbnail");
+        fs::create_directories(server.Home("alice") / kSharedFolder / "Trip");
+        WriteFile(server.Home("alice") / kSharedFolder / "plan.txt", "plan\n");
     }
 
     Reply Get(const std::string &path, const std::string &extraHeaders = {},
@@ -213,6 +232,65 @@ TEST_F(Portal, NamesAreEscapedInTheList) {
     EXPECT_TRUE(home.Has("&lt;b&gt;&amp;&quot;x&quot;.txt"));
     EXPECT_FALSE(home.Has("<b>"));
     EXPECT_EQ(Get("/storage/%3Cb%3E%26%22x%22.txt", "Cookie: " + cookie + "\r\n").body, "x");
+}
+
+struct StoragePageCase {
+    const char *path;
+    const char *language;
+    std::vector<std::string> shown;  // in the visible text
+    std::vector<std::string> hidden; // nowhere in the visible text
+    const char *link;                // an address the page links to
+};
+
+void PrintTo(const StoragePageCase &c, std::ostream *out) {
+    *out << c.path << " " << c.language;
+}
+
+class PortalStoragePages : public Portal, public testing::WithParamInterface<StoragePageCase> {};
+
+TEST_P(PortalStoragePages, ShowWhatTheClientShowsAndNameTheUserOnce) {
+    const auto &c = GetParam();
+    const Reply reply =
+        Get(c.path, "Cookie: " + SignInAlice() + "\r\nAccept-Language: " + c.language + "\r\n");
+    ASSERT_EQ(reply.status, 200) << c.path;
+    const std::string text = VisibleText(reply.body);
+    for (const auto &shown : c.shown)
+        EXPECT_NE(text.find(shown), std::string::npos) << c.path << " lacks " << shown << "\n" << text;
+    for (const auto &hidden : c.hidden)
+        EXPECT_EQ(text.find(hidden), std::string::npos) << c.path << " shows " << hidden << "\n" << text;
+    EXPECT_TRUE(reply.Has(std::string("href=\"") + c.link + "\"")) << c.path << " lacks a link to " << c.link;
+    EXPECT_EQ(CountOf(text, "alice"), 1u) << c.path << "\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortalStoragePages,
+    testing::Values(
+        StoragePageCase{"/storage/",
+                        "en",
+                        {"Docs", "My shared folder"},
+                        {".thumbs", kSharedFolder},
+                        "/storage/_XyAQ23__9ui/"},
+        StoragePageCase{
+            "/storage/", "sv", {"Min delade mapp"}, {".thumbs", kSharedFolder}, "/storage/_XyAQ23__9ui/"},
+        StoragePageCase{"/storage/_XyAQ23__9ui/",
+                        "en",
+                        {"My shared folder", "plan.txt", "Trip"},
+                        {kSharedFolder},
+                        "/storage/_XyAQ23__9ui/Trip/"},
+        StoragePageCase{"/storage/Docs/", "en", {"notes.txt", "Deep"}, {}, "/storage/"}));
+
+TEST_F(Portal, PagesFitTheNarrowHelpPanel) {
+    // The client shows these pages in a side panel about 320 pixels wide.
+    const std::string cookie = "Cookie: " + SignInAlice() + "\r\n";
+    const std::regex fixedWidth("width:\\s*([0-9]+)px");
+    for (const char *path :
+         {"/welcome", "/help/en/online", "/help/en/offline", "/storage/Docs/", "/logout"}) {
+        const Reply reply = Get(path, cookie);
+        EXPECT_TRUE(reply.Has("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"))
+            << path;
+        for (std::sregex_iterator it(reply.body.begin(), reply.body.end(), fixedWidth), end; it != end; ++it)
+            EXPECT_LE(std::stoi((*it)[1]), 240) << path << ": " << it->str();
+    }
 }
 
 TEST_F(Portal, OnlineHelpOffersTheSignInOnlyWithoutASession) {
