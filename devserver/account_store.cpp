@@ -1,14 +1,13 @@
 #include "account_store.h"
 
 #include "password_hash.h"
+#include "storage_names.h"
 
 #include <openssl/crypto.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char *kSharedFolder = "_XyAQ23__9ui";
 
 bool SameSecret(const std::string &a, const std::string &b) {
     return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -17,7 +16,7 @@ bool SameSecret(const std::string &a, const std::string &b) {
 // The folder a buddy password opens, or nothing.
 std::optional<std::string> BuddyFolder(const AccountMetadata &metadata, const std::string &password) {
     if (SameSecret(metadata.sharePassword, password))
-        return std::string(kSharedFolder);
+        return std::string(kSharedFolderName);
     for (const auto &[path, marks] : metadata.folders)
         if (SameSecret(marks.password, password))
             return path;

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "password_hash.h"
+#include "storage_names.h"
 
 #include <algorithm>
 #include <ctime>
@@ -119,8 +120,8 @@ void FtpSession::OnMailALink(const std::string &argument) {
     if (credentialsOk && buddy_) {
         std::lock_guard lock(account_->mutex);
         const auto folder = jail_->AccountRelative(jail_->root()).value_or("");
-        const std::string &secret = folder == "_XyAQ23__9ui" ? account_->metadata.sharePassword
-                                                             : account_->metadata.folders[folder].password;
+        const std::string &secret = folder == kSharedFolderName ? account_->metadata.sharePassword
+                                                                : account_->metadata.folders[folder].password;
         credentialsOk = !secret.empty() && secret.size() == password.size() &&
                         CRYPTO_memcmp(secret.data(), password.data(), secret.size()) == 0;
     } else if (credentialsOk) {

@@ -3,6 +3,7 @@
 #include "ftp_session.h"
 
 #include "password_hash.h"
+#include "storage_names.h"
 
 #include <locale>
 #include <optional>
@@ -12,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kSharedFolder = "_XyAQ23__9ui";
 constexpr const char *kListSeparator = "\\&";
 
 // The code point that starts at `at` in UTF-8 text, moving `at` past it; nothing for bytes
@@ -158,7 +158,7 @@ void FtpSession::OnSiteSetfolderpass(const std::string &argument) {
     const auto relative = path ? jail_->AccountRelative(*path) : std::nullopt;
     std::error_code ec;
     if (buddy_ || !IsValidSharingPassword(password) || !real || !relative || relative->empty() ||
-        *relative == kSharedFolder || !fs::is_directory(*real, ec)) {
+        *relative == kSharedFolderName || !fs::is_directory(*real, ec)) {
         Reply(550, "Could not share the folder.");
         return;
     }
@@ -227,7 +227,7 @@ void FtpSession::OnSiteSharepass(const std::string &argument) {
         return;
     }
     std::error_code ec;
-    fs::create_directories(account_->home / kSharedFolder, ec);
+    fs::create_directories(account_->home / kSharedFolderName, ec);
     std::lock_guard lock(account_->mutex);
     if (account_->metadata.sharePassword == password) {
         Reply(201, "Same password as before.");

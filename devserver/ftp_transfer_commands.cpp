@@ -4,6 +4,7 @@
 #include "ftp_session.h"
 
 #include "listing_format.h"
+#include "storage_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -158,7 +159,7 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
     };
     if (fs::is_directory(*real, ec)) {
         for (const auto &entry : fs::directory_iterator(*real, ec)) {
-            if (!showHidden && entry.path().filename().string().front() == '.')
+            if (!showHidden && IsHiddenName(entry.path().filename().string()))
                 continue;
             std::error_code entryError;
             if (entry.is_symlink(entryError)) {

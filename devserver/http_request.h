@@ -18,6 +18,10 @@ struct HttpRequest {
     std::string query;                          // after "?", without it
     std::map<std::string, std::string> headers; // names in lower case; repeated names joined by ", "
     std::string body;
+    // Where the connection arrived (the portal as its client reached it), from the socket
+    // rather than from the request: an IPv4 address and a port.
+    std::string localAddress;
+    int localPort = 0;
 
     std::string Header(const std::string &lowerCaseName) const;
 };

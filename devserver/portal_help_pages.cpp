@@ -104,8 +104,11 @@ std::string OfflineHelpPage(PortalLanguage language) {
     return PortalPage(language, texts.helpTitle, texts.topics);
 }
 
-std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddress) {
+std::string OnlineHelpPage(PortalLanguage language, std::string_view signInAddress,
+                           std::string_view account) {
     const HelpTexts &texts = TextsOf(language);
+    if (!account.empty())
+        return PortalPage(language, texts.helpTitle, texts.topics, account);
     // The same fields, in the same order, as the client's own sign-in post.
     std::string form = std::string("<h2>") + texts.signInTitle + "</h2>\n" + texts.signInIntro +
                        "<form method=\"post\" action=\"" + HtmlEscape(signInAddress) +

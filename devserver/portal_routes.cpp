@@ -3,7 +3,9 @@
 #include "home_jail.h"
 #include "password_hash.h"
 #include "portal_pages.h"
+#include "portal_post_source.h"
 #include "portal_sign_in_form.h"
+#include "storage_names.h"
 
 #include <algorithm>
 #include <ctime>
@@ -110,8 +112,10 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         if (help->first == "online" && request.method == "POST") {
             response = SignIn(request, language, onlineAddress);
         } else {
+            // A signed-in visitor gets the online help without a second sign-in form.
             response = onlyGet([&] {
-                return PageResponse(200, help->first == "online" ? OnlineHelpPage(language, onlineAddress)
+                return PageResponse(200, help->first == "online" ? OnlineHelpPage(language, onlineAddress,
+                                                                                  SessionAccount(request))
                                                                  : OfflineHelpPage(language));
             });
             if (response.status == 405 && help->first == "online")
@@ -126,12 +130,15 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         return onlyGet([&] { return Logout(request, language); });
     if (*path == "/storage" || path->starts_with("/storage/"))
         return onlyGet([&] {
-            // Without a live session the account name stays empty, which names no account.
-            const std::string token = CookieValue(request.Header("cookie"), kCookieName);
-            const auto account = token.empty() ? std::nullopt : sessions_.AccountOf(token);
-            return Storage(account.value_or(""), language, path->substr(std::string_view("/storage").size()));
+            return Storage(SessionAccount(request), language,
+                           path->substr(std::string_view("/storage").size()));
         });
     return PageResponse(404, MessagePage(language, "Not found", "There is no page at this address."));
+}
+
+std::string PortalRoutes::SessionAccount(const HttpRequest &request) {
+    const std::string token = CookieValue(request.Header("cookie"), kCookieName);
+    return token.empty() ? std::string() : sessions_.AccountOf(token).value_or("");
 }
 
 bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std::string> &passwords) {
@@ -164,6 +171,10 @@ bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std:
 
 HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage language,
                                   const std::string &signInAddress) {
+    // Before anything is checked: another site's page must not be able to block the account
+    // with wrong passwords, nor sign this browser in to an account of its choosing.
+    if (IsForeignPost(request))
+        return PageResponse(403, ForeignSignInPage(language, signInAddress));
     const std::string contentType = request.Header("content-type");
     const auto form = ParseSignInForm(request.body);
     auto badRequest = [language](const char *text) {
@@ -234,6 +245,8 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
         for (fs::directory_iterator it(*real, ec), end;
              !ec && it != end && entries.size() < kMaxListedEntries; it.increment(ec)) {
             const std::string entryName = it->path().filename().string();
+            if (IsHiddenName(entryName))
+                continue; // the server's own files, which the client never lists either
             const auto target = jail.Target(*virtualPath + "/" + entryName);
             if (!target)
                 continue; // a link that leads out of the storage is not shown
@@ -244,9 +257,6 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
             entry.modified = ModifiedText(*target);
             entries.push_back(std::move(entry));
         }
-        std::sort(entries.begin(), entries.end(), [](const StorageEntry &a, const StorageEntry &b) {
-            return a.folder != b.folder ? a.folder : a.name < b.name;
-        });
         return PageResponse(200, StoragePage(language, name, folder, entries));
     }
     if (fs::is_regular_file(status)) {

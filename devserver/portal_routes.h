@@ -8,7 +8,7 @@
 
 // What the web portal answers to one request:
 //   GET  /, /welcome                         the online welcome page
-//   GET  /help/online, /help/LANG/online     online help with a sign-in form
+//   GET  /help/online, /help/LANG/online     online help, with a sign-in form for a visitor
 //   POST /help/online, /help/LANG/online     the sign-in form (the storage page or a refusal)
 //   GET  /help/offline, /help/LANG/offline   help for a visitor who is not signed in
 //   GET  /storage/PATH                       a folder or file of the signed-in account
@@ -23,6 +23,8 @@ public:
     HttpResponse Handle(const HttpRequest &request);
 
 private:
+    // The account of the request's live session; empty (which names no account) without one.
+    std::string SessionAccount(const HttpRequest &request);
     HttpResponse SignIn(const HttpRequest &request, PortalLanguage language,
                         const std::string &signInAddress);
     // `pathBelow` is "" or "/..." after "/storage"; an unknown account is not signed in.

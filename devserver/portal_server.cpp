@@ -3,6 +3,7 @@
 #include "portal_pages.h"
 #include "tcp_listener.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -29,6 +30,18 @@ void LingerAndClose(NetSocket &socket) {
             break;
         if (got > 0)
             dropped += static_cast<std::size_t>(got);
+    }
+}
+
+// The address and port the connection arrived at.
+void NoteLocalAddress(int fd, HttpRequest &request) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    char text[INET_ADDRSTRLEN];
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+        address.sin_family == AF_INET && ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) {
+        request.localAddress = text;
+        request.localPort = ntohs(address.sin_port);
     }
 }
 
@@ -86,6 +99,7 @@ void PortalServer::Serve(int fd) {
         return;
     HttpResponse response;
     if (status == HttpReadStatus::Ok) {
+        NoteLocalAddress(fd, request);
         response = routes_.Handle(request);
     } else {
         const char *why = status == HttpReadStatus::TooLarge   ? "The request is too large."

@@ -1,79 +1,37 @@
 // The web portal of the real devserver program: its pages, the form sign-in with its
-// cookie, storage pages behind the home jail, logout, and bad requests.
+// cookie, storage pages behind the home jail as the client would show them, logout, and
+// bad requests.
 
+#include "portal_test_client.h"
 #include "running_devserver.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
-#include <cctype>
 #include <regex>
 
 using namespace testsupport;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
 
 // A password that only signs in when "&", "=", "%" and "+" survive the form.
 const std::string kAlicePassword = "p&ss=w%rd+1";
+const std::string kSharedFolder = "_XyAQ23__9ui";
 
-struct Reply {
-    int status = 0;
-    std::string head;
-    std::string body;
-
-    std::string Header(const std::string &name) const {
-        std::string lowerHead = head;
-        for (char &c : lowerHead)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string key = "\r\n" + name + ":";
-        for (char &c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const auto at = lowerHead.find(key);
-        if (at == std::string::npos)
-            return {};
-        const auto start = head.find_first_not_of(' ', at + key.size());
-        return head.substr(start, head.find("\r\n", start) - start);
-    }
-    bool Has(const std::string &text) const { return body.find(text) != std::string::npos; }
-};
-
-Reply Exchange(int port, const std::string &request) {
-    TcpClient client(port);
-    Reply reply;
-    if (!client.connected() || !client.Send(request))
-        return reply;
-    const std::string all = client.ReadToEnd(10s);
-    const auto headEnd = all.find("\r\n\r\n");
-    if (all.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos)
-        return reply;
-    reply.status = std::stoi(all.substr(9, 3));
-    reply.head = all.substr(0, headEnd);
-    reply.body = all.substr(headEnd + 4);
-    return reply;
+// The text a reader sees: the page without its tags.
+std::string VisibleText(const std::string &html) {
+    return std::regex_replace(html, std::regex("<[^>]*>"), "");
 }
 
-std::string FormEncode(const std::string &text) {
-    static const char *digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
+std::size_t CountOf(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
-// The client's post: fixed fields, name and password as given.
-std::string SignInBody(const std::string &name, const std::string &password) {
-    return "targetpage=/portal/Storage_External&module=com.tavrel.hub.LoginModule&action=verify&username=" +
-           name + "&password=" + password;
-}
+using Reply = PortalReply;
 
 class Portal : public testing::Test {
 protected:
@@ -87,18 +45,20 @@ protected:
         WriteFile(server.root() / "outside.txt", "outside the homes\n");
         fs::create_symlink(server.Home("bob"), server.Home("alice") / "to-bob");
         fs::create_symlink(server.root() / "outside.txt", server.Home("alice") / "outside-link.txt");
+        // What the server keeps for itself, and the shared folder under its stored name.
+        fs::create_directories(server.Home("alice") / ".thumbs");
+        WriteFile(server.Home("alice") / ".thumbs" / "pic.jpg", "thumbnail");
+        fs::create_directories(server.Home("alice") / kSharedFolder / "Trip");
+        WriteFile(server.Home("alice") / kSharedFolder / "plan.txt", "plan\n");
     }
 
     Reply Get(const std::string &path, const std::string &extraHeaders = {},
               const std::string &method = "GET") {
-        return Exchange(server.portalPort(),
-                        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+        return PortalExchange(server.portalPort(), method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                                       extraHeaders + "\r\n");
     }
     Reply Post(const std::string &path, const std::string &body) {
-        return Exchange(server.portalPort(), "POST " + path +
-                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                        "application/x-www-form-urlencoded\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        return PortalPost(server.portalPort(), path, body);
     }
     // "quorix_portal=..." of a fresh sign-in of alice, or empty.
     std::string SignInAlice() {
@@ -274,6 +234,87 @@ TEST_F(Portal, NamesAreEscapedInTheList) {
     EXPECT_EQ(Get("/storage/%3Cb%3E%26%22x%22.txt", "Cookie: " + cookie + "\r\n").body, "x");
 }
 
+struct StoragePageCase {
+    const char *path;
+    const char *language;
+    std::vector<std::string> shown;  // in the visible text
+    std::vector<std::string> hidden; // nowhere in the visible text
+    const char *link;                // an address the page links to
+};
+
+void PrintTo(const StoragePageCase &c, std::ostream *out) {
+    *out << c.path << " " << c.language;
+}
+
+class PortalStoragePages : public Portal, public testing::WithParamInterface<StoragePageCase> {};
+
+TEST_P(PortalStoragePages, ShowWhatTheClientShowsAndNameTheUserOnce) {
+    const auto &c = GetParam();
+    const Reply reply =
+        Get(c.path, "Cookie: " + SignInAlice() + "\r\nAccept-Language: " + c.language + "\r\n");
+    ASSERT_EQ(reply.status, 200) << c.path;
+    const std::string text = VisibleText(reply.body);
+    for (const auto &shown : c.shown)
+        EXPECT_NE(text.find(shown), std::string::npos) << c.path << " lacks " << shown << "\n" << text;
+    for (const auto &hidden : c.hidden)
+        EXPECT_EQ(text.find(hidden), std::string::npos) << c.path << " shows " << hidden << "\n" << text;
+    EXPECT_TRUE(reply.Has(std::string("href=\"") + c.link + "\"")) << c.path << " lacks a link to " << c.link;
+    EXPECT_EQ(CountOf(text, "alice"), 1u) << c.path << "\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortalStoragePages,
+    testing::Values(
+        StoragePageCase{"/storage/",
+                        "en",
+                        {"Docs", "My shared folder"},
+                        {".thumbs", kSharedFolder},
+                        "/storage/_XyAQ23__9ui/"},
+        StoragePageCase{
+            "/storage/", "sv", {"Min delade mapp"}, {".thumbs", kSharedFolder}, "/storage/_XyAQ23__9ui/"},
+        StoragePageCase{"/storage/_XyAQ23__9ui/",
+                        "en",
+                        {"My shared folder", "plan.txt", "Trip"},
+                        {kSharedFolder},
+                        "/storage/_XyAQ23__9ui/Trip/"},
+        StoragePageCase{"/storage/Docs/", "en", {"notes.txt", "Deep"}, {}, "/storage/"}));
+
+TEST_F(Portal, PagesFitTheNarrowHelpPanel) {
+    // The client shows these pages in a side panel about 320 pixels wide.
+    const std::string cookie = "Cookie: " + SignInAlice() + "\r\n";
+    const std::regex fixedWidth("width:\\s*([0-9]+)px");
+    for (const char *path :
+         {"/welcome", "/help/en/online", "/help/en/offline", "/storage/Docs/", "/logout"}) {
+        const Reply reply = Get(path, cookie);
+        EXPECT_TRUE(reply.Has("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"))
+            << path;
+        for (std::sregex_iterator it(reply.body.begin(), reply.body.end(), fixedWidth), end; it != end; ++it)
+            EXPECT_LE(std::stoi((*it)[1]), 240) << path << ": " << it->str();
+    }
+}
+
+TEST_F(Portal, OnlineHelpOffersTheSignInOnlyWithoutASession) {
+    const std::string cookie = "Cookie: " + SignInAlice() + "\r\n";
+    struct Case {
+        const char *name;
+        std::string headers;
+        bool form;
+    };
+    const Case cases[] = {
+        {"visitor", "", true},
+        {"signed in", cookie, false},
+        {"forged session", "Cookie: quorix_portal=" + std::string(64, 'A') + "\r\n", true},
+    };
+    for (const auto &c : cases) {
+        const Reply reply = Get("/help/en/online", c.headers);
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_EQ(reply.Has("name=\"password\""), c.form) << c.name;
+        EXPECT_TRUE(reply.Has("Drag files")) << c.name << ": the help itself is always there";
+    }
+    Get("/logout", cookie);
+    EXPECT_TRUE(Get("/help/en/online", cookie).Has("name=\"password\"")) << "after signing out";
+}
+
 TEST_F(Portal, LinksOutOfTheHomeAreNotListed) {
     const Reply home = Get("/storage/", "Cookie: " + SignInAlice() + "\r\n");
     EXPECT_TRUE(home.Has("Docs/"));
@@ -341,7 +382,7 @@ void PrintTo(const BadRequestCase &c, std::ostream *out) {
 class PortalBadRequests : public Portal, public testing::WithParamInterface<BadRequestCase> {};
 
 TEST_P(PortalBadRequests, Get400AndTheServerKeepsServing) {
-    const Reply reply = Exchange(server.portalPort(), GetParam().bytes);
+    const Reply reply = PortalExchange(server.portalPort(), GetParam().bytes);
     EXPECT_EQ(reply.status, 400) << GetParam().name;
     EXPECT_EQ(Get("/welcome").status, 200) << GetParam().name;
 }

@@ -1,9 +1,11 @@
 // The web portal's text handling in-process: request heads, bounded reads from a socket,
-// percent-decoding, sign-in forms, cookies, language choice and escaping.
+// percent-decoding, sign-in forms, where a post comes from, cookies, language choice and
+// escaping.
 
 #include "http_request.h"
 #include "portal_language.h"
 #include "portal_pages.h"
+#include "portal_post_source.h"
 #include "portal_sign_in_form.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +203,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SignInForms, ABrokenEscapeBeforeThePasswordIsRefused) {
     EXPECT_FALSE(ParseSignInForm("module=m%zz&username=a&password=b"));
+}
+
+// Which posts the portal takes as its own, for the address the connection arrived at.
+struct SourceCase {
+    const char *name;
+    const char *localAddress;
+    const char *host;   // nullptr: no Host header
+    const char *origin; // nullptr: no Origin header
+    bool foreign;
+};
+
+void PrintTo(const SourceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class PostSources : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(PostSources, AreTheOwnOriginOrForeign) {
+    const auto &c = GetParam();
+    HttpRequest request;
+    request.localAddress = c.localAddress;
+    request.localPort = 4480;
+    if (c.host)
+        request.headers["host"] = c.host;
+    if (c.origin)
+        request.headers["origin"] = c.origin;
+    EXPECT_EQ(IsForeignPost(request), c.foreign) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PostSources,
+    testing::Values(
+        SourceCase{"same address", "127.0.0.1", "127.0.0.1:4480", "http://127.0.0.1:4480", false},
+        SourceCase{"loopback by name", "127.0.0.1", "LocalHost:4480", "http://localhost:4480", false},
+        SourceCase{"no Host header", "127.0.0.1", nullptr, "http://127.0.0.1:4480", false},
+        SourceCase{"network address", "192.168.1.5", "192.168.1.5:4480", "http://192.168.1.5:4480", false},
+        SourceCase{"loopback name on a network address", "192.168.1.5", "localhost:4480",
+                   "http://localhost:4480", true},
+        SourceCase{"a name that merely leads here", "127.0.0.1", "pages.example:4480",
+                   "http://pages.example:4480", true},
+        SourceCase{"other port", "127.0.0.1", "127.0.0.1:4480", "http://127.0.0.1:4481", true},
+        SourceCase{"default port is not the portal's", "127.0.0.1", "127.0.0.1", "http://127.0.0.1", true},
+        SourceCase{"secure scheme", "127.0.0.1", "127.0.0.1:4480", "https://127.0.0.1:4480", true},
+        SourceCase{"origin differs from Host", "127.0.0.1", "127.0.0.1:4480", "http://localhost:4480", true},
+        SourceCase{"origin with a path", "127.0.0.1", "127.0.0.1:4480", "http://127.0.0.1:4480/", true},
+        SourceCase{"origin with user", "127.0.0.1", "127.0.0.1:4480", "http://u@127.0.0.1:4480", true},
+        SourceCase{"empty origin", "127.0.0.1", "127.0.0.1:4480", "", true}));
+
+TEST(PostSources, DefaultPortCountsWhenThePortalIsOnIt) {
+    HttpRequest request;
+    request.localAddress = "127.0.0.1";
+    request.localPort = 80;
+    request.headers = {{"host", "127.0.0.1"}, {"origin", "http://127.0.0.1"}};
+    EXPECT_FALSE(IsForeignPost(request));
+    request.headers["origin"] = "http://127.0.0.1:80";
+    EXPECT_FALSE(IsForeignPost(request));
 }
 
 struct CookieCase {
