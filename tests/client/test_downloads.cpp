@@ -148,7 +148,7 @@ private slots:
         QVERIFY(t.signedIn);
         QVERIFY(t.Enter("Again"));
         const QString target = t.local.path() + "/again";
-        for (const QString &name : {"a", "b", "c"})
+        for (const QString name : {"a", "b", "c"})
             WriteAll(target + "/" + name + ".txt", "local " + name.toUtf8());
         for (const int answer : answers)
             t.prompts.Answer(MessageResult(answer));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(t.downloads.DownloadItems(names, target), completed);
 
         QCOMPARE(t.prompts.Keys(), QStringList(questions, "download.confirmreplace"));
-        for (const QString &name : {"a", "b", "c"})
+        for (const QString name : {"a", "b", "c"})
             QCOMPARE(ReadAll(target + "/" + name + ".txt"),
                      (replaced.contains(name) ? "server " : "local ") + name.toUtf8());
         QVERIFY(!t.session.Busy());

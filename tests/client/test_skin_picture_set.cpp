@@ -295,16 +295,25 @@ private slots:
         }
     }
 
-    void splashLeavesRoomForTheVersion() {
+    // The program draws the version in black 8-point text at (5, 8): it stands on a tab of
+    // one light colour, wide enough for "Version: 88.88.88", with far more than the 4.5:1
+    // contrast small text needs (the dark picture alone gave 1.6:1).
+    void splashCarriesTheVersionOnALightTab() {
         const QImage splash =
             QImage(SkinFolder() + QStringLiteral("splash.png")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(splash.size(), QSize(568, 227));
-        // The version is drawn at (5, 8): that strip holds nothing but the plain background.
-        for (int y = 4; y < 28; ++y) {
-            for (int x = 1; x < 220; ++x)
-                QVERIFY2(splash.pixel(x, y) == splash.pixel(0, y),
-                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        const QRgb tab = splash.pixel(5, 8);
+        for (int y = 1; y < 18; ++y) {
+            for (int x = 0; x < 126; ++x)
+                QVERIFY2(splash.pixel(x, y) == tab, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        const double luminance =
+            0.2126 * linear(qRed(tab)) + 0.7152 * linear(qGreen(tab)) + 0.0722 * linear(qBlue(tab));
+        QVERIFY2((luminance + 0.05) / 0.05 >= 7.0, qPrintable(QString::number((luminance + 0.05) / 0.05)));
     }
 
     // Controls placed from the view table lie inside their parent and never on each other.

@@ -70,7 +70,7 @@ private slots:
         QFETCH(bool, movedWhileMaximised);
         const QRect work(30, 20, 1000, 700);
         WindowUnderTest under(fixture_->RelayPort(), work);
-        const QRect before(120, 90, 640, 480);
+        const QRect before(60, 90, 640, 480); // the help panel fits beside it
         under.window.setGeometry(before);
         if (helpShown)
             under.window.imgHelpClick();
@@ -174,7 +174,7 @@ private slots:
         QFETCH(QPoint, delta);
         QFETCH(QPoint, expectedMove);
         QFETCH(QSize, expectedSize);
-        WindowUnderTest under(fixture_->RelayPort());
+        WindowUnderTest under(fixture_->RelayPort(), QRect(0, 0, 1280, 1024)); // the help panel fits
         const QRect before(100, 80, 700, 500);
         under.window.setGeometry(before);
         under.window.imgHelpClick();
