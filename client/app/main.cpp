@@ -2,6 +2,7 @@
 #include "app/velmaro_app.h"
 #include "core/util/process_services.h"
 #include "core/util/start_options.h"
+#include "gui/skin/skin_style.h"
 
 #include <QApplication>
 
@@ -14,6 +15,10 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
+    // Dialogs, menus and fields take the skin's palette (the style's palette, not the desktop's).
+    auto *style = new SkinStyle;
+    QApplication::setStyle(style);
+    QApplication::setPalette(style->standardPalette());
     VelmaroApp app(ParseStartArguments(QApplication::arguments().mid(1)), kDefaultRelayPort);
     if (!app.Start())
         return 0;

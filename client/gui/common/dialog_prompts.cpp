@@ -1,82 +1,165 @@
 #include "gui/common/dialog_prompts.h"
 
+#include "core/util/tables.h"
 #include "gui/common/focus_return.h"
+#include "gui/skin/headed_dialog.h"
+#include "gui/skin/skin_style.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString TitleOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return GetText(QStringLiteral("msgtitle.warning"));
+    case MessageKind::Error:
+        return GetText(QStringLiteral("msgtitle.error"));
+    case MessageKind::Confirmation:
+        return GetText(QStringLiteral("msgtitle.confirmation"));
+    case MessageKind::Information:
+        break;
+    }
+    return GetText(QStringLiteral("msgtitle.information"));
+}
+
+QStyle::StandardPixmap SignOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case MessageKind::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case MessageKind::Confirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    case MessageKind::Information:
+        break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+// A button ends the dialog with its answer past this offset: 0 stays the dialog's own
+// "rejected" (Esc, or closed by the window manager).
+constexpr int kAnswered = 100;
+
+QPushButton *AddButton(QDialogButtonBox &box, QDialog &dialog, const QString &key, MessageResult result) {
+    QPushButton *button = box.addButton(GetText(key), QDialogButtonBox::ActionRole);
+    QObject::connect(button, &QPushButton::clicked, &dialog,
+                     [&dialog, result] { dialog.done(kAnswered + int(result)); });
+    return button;
+}
+
+// A file chooser of Qt's own inside a headed dialog: the same look everywhere, and a title
+// the user sees without a window manager.
+QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMode mode) {
+    const FocusReturn focus;
+    HeadedDialog dialog(parent, GetText(titleKey));
+    auto *chooser = new QFileDialog(&dialog);
+    chooser->setWindowFlags(Qt::Widget); // a part of the headed dialog, not a window of its own
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setDirectory(QDir::homePath());
+    chooser->setSizeGripEnabled(false);
+    dialog.Body()->addWidget(chooser);
+    chooser->show(); // a dialog starts hidden, also as a part of another window
+    QObject::connect(chooser, &QFileDialog::finished, &dialog, &QDialog::done);
+    dialog.resize(720, 480);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return chooser->selectedFiles();
+}
+
+} // namespace
 
 MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
     const FocusReturn focus;
-    QMessageBox box(parent_);
-    box.setWindowTitle(QStringLiteral("Quorix"));
-    box.setText(request.text);
-    switch (request.kind) {
-    case MessageKind::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MessageKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MessageKind::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case MessageKind::Confirmation:
-        box.setIcon(QMessageBox::Question);
-        break;
-    }
-    QPushButton *yesToAll = nullptr;
+    HeadedDialog dialog(parent_, TitleOf(request.kind));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    auto *sign = new QLabel(&dialog);
+    sign->setPixmap(SkinStyle::MessageSign(SignOf(request.kind), 32, dialog.devicePixelRatioF()));
+    sign->setAlignment(Qt::AlignTop);
+    row->addWidget(sign);
+    auto *text = new QLabel(request.text, &dialog);
+    text->setObjectName(QStringLiteral("messageText"));
+    text->setTextFormat(Qt::PlainText); // names of files and folders are shown as they are
+    text->setWordWrap(true);
+    text->setMinimumWidth(260);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    dialog.Body()->addLayout(row);
+
+    QDialogButtonBox box(&dialog);
+    QPushButton *preferred = nullptr;
+    // What Esc (or closing the dialog) answers: No to a plain question, Cancel elsewhere.
+    MessageResult onEscape = MessageResult::Cancel;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case MessageButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        preferred = AddButton(box, dialog, QStringLiteral("dialog.ok"), MessageResult::Ok);
+        onEscape = MessageResult::Ok;
         break;
     case MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        preferred = AddButton(box, dialog, QStringLiteral("dialog.ok"), MessageResult::Ok);
+        AddButton(box, dialog, QStringLiteral("dialog.cancel"), MessageResult::Cancel);
+        break;
+    case MessageButtons::YesNo:
+        preferred = AddButton(box, dialog, QStringLiteral("dialog.yes"), MessageResult::Yes);
+        AddButton(box, dialog, QStringLiteral("dialog.no"), MessageResult::No);
+        onEscape = MessageResult::No;
         break;
     case MessageButtons::YesNoYesToAll:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        yesToAll = box.addButton(QMessageBox::YesToAll);
-        box.setDefaultButton(QMessageBox::No); // keeping what is there is the safe answer
+        AddButton(box, dialog, QStringLiteral("dialog.yes"), MessageResult::Yes);
+        // Keeping what is there is the safe answer; Esc stops the whole operation.
+        preferred = AddButton(box, dialog, QStringLiteral("dialog.no"), MessageResult::No);
+        AddButton(box, dialog, QStringLiteral("dialog.yestoall"), MessageResult::YesToAll);
         break;
     }
-    box.exec();
-    if (yesToAll && box.clickedButton() == yesToAll)
-        return MessageResult::YesToAll;
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok:
-        return MessageResult::Ok;
-    case QMessageBox::Yes:
-        return MessageResult::Yes;
-    case QMessageBox::No:
-        return MessageResult::No;
-    default:
-        return MessageResult::Cancel; // closed without a button
-    }
+    preferred->setDefault(true);
+    preferred->setFocus();
+    dialog.Body()->addWidget(&box);
+    const int result = dialog.exec();
+    return result >= kAnswered ? MessageResult(result - kAnswered) : onEscape;
 }
 
 std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
     const FocusReturn focus;
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, request.caption, request.prompt,
-                              request.secret ? QLineEdit::Password : QLineEdit::Normal, request.initial, &ok);
-    if (!ok)
+    HeadedDialog dialog(parent_, request.caption);
+    auto *prompt = new QLabel(request.prompt, &dialog);
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    dialog.Body()->addWidget(prompt);
+    auto *field = new QLineEdit(request.initial, &dialog);
+    field->setObjectName(QStringLiteral("promptField"));
+    field->setEchoMode(request.secret ? QLineEdit::Password : QLineEdit::Normal);
+    field->setMinimumWidth(300);
+    field->selectAll();
+    dialog.Body()->addWidget(field);
+    QDialogButtonBox box(&dialog);
+    QPushButton *ok = box.addButton(GetText(QStringLiteral("dialog.ok")), QDialogButtonBox::AcceptRole);
+    box.addButton(GetText(QStringLiteral("dialog.cancel")), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(&box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(&box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialog.Body()->addWidget(&box);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return field->text();
 }
 
 std::optional<QString> DialogPrompts::ChooseFolder() {
-    const FocusReturn focus;
-    const QString folder = QFileDialog::getExistingDirectory(parent_, QString(), QDir::homePath());
-    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    const QStringList chosen = Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
 }
 
 QStringList DialogPrompts::ChooseFiles() {
-    const FocusReturn focus;
-    return QFileDialog::getOpenFileNames(parent_, QString(), QDir::homePath());
+    return Choose(parent_, QStringLiteral("dlg.choosefiles.caption"), QFileDialog::ExistingFiles);
 }

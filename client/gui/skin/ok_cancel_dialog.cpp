@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 TfrmZpDialog::TfrmZpDialog(QWidget *parent)
-    : QDialog(parent), gbOuter_(new QGroupBox(this)),
+    : HeadedDialog(parent, QString()), gbOuter_(new QGroupBox(this)),
       btnOK_(new QPushButton(GetText(QStringLiteral("dialog.ok")), this)),
       btnCancel_(new QPushButton(GetText(QStringLiteral("dialog.cancel")), this)) {
     gbOuter_->setObjectName(QStringLiteral("gbOuter"));
@@ -22,17 +22,6 @@ TfrmZpDialog::TfrmZpDialog(QWidget *parent)
     buttons->addWidget(btnOK_);
     buttons->addWidget(btnCancel_);
     buttons->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(gbOuter_, 1);
-    layout->addLayout(buttons);
-}
-
-void TfrmZpDialog::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    if (QWidget *owner = parentWidget()) {
-        const QRect area = owner->window()->frameGeometry();
-        QRect frame = frameGeometry();
-        frame.moveCenter(area.center());
-        move(frame.topLeft());
-    }
+    Body()->addWidget(gbOuter_, 1);
+    Body()->addLayout(buttons);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "gui/skin/headed_dialog.h"
 
 class QGroupBox;
 class QPushButton;
 
-// The base of the program's small dialogs: an outer group box filling the dialog and OK
-// and Cancel at its bottom left. It opens centred on its parent window.
-class TfrmZpDialog : public QDialog {
+// The base of the program's small dialogs: below the heading (the window title), an outer
+// group box filling the dialog and OK and Cancel at its bottom left. It opens centred on
+// its parent window.
+class TfrmZpDialog : public HeadedDialog {
     Q_OBJECT
 public:
     explicit TfrmZpDialog(QWidget *parent = nullptr);
@@ -15,9 +16,6 @@ public:
     QGroupBox *OuterGroup() const { return gbOuter_; }
     QPushButton *OkButton() const { return btnOK_; }
     QPushButton *CancelButton() const { return btnCancel_; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QGroupBox *gbOuter_;

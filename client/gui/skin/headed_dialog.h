@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QVBoxLayout;
+
+// A dialog in the skin's colours that names itself in a heading band of its own, so its
+// title is seen even where no window manager draws one. It opens centred on its parent's
+// window.
+class HeadedDialog : public QDialog {
+    Q_OBJECT
+public:
+    HeadedDialog(QWidget *parent, const QString &title);
+
+    // Where the dialog's content goes, below the heading.
+    QVBoxLayout *Body() const { return body_; }
+    QLabel *Heading() const { return heading_; }
+
+protected:
+    // The heading follows the window title.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *heading_;
+    QVBoxLayout *body_;
+};
