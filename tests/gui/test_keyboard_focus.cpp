@@ -1,0 +1,100 @@
+// The keyboard after dialogs, without a window manager to hand the focus back: once a
+// message box and the folder chooser of a download have closed, Enter and Backspace reach
+// the file list again without a click, and a step up lands on the folder that was left.
+#include "velmaro_rig.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using guitest::ScreenWindow;
+using guitest::VelmaroRig;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kScreenLimit = 30s;
+
+std::optional<ScreenWindow> WaitForDialog(VelmaroRig &rig, int pid, const ScreenWindow &main) {
+    return rig.desktop().WaitForWindow(
+        pid, [&](const ScreenWindow &window) { return window.id != main.id && window.width < main.width; },
+        kScreenLimit);
+}
+
+bool DialogGone(VelmaroRig &rig, int pid, const ScreenWindow &main) {
+    return testsupport::WaitUntil(
+        [&] {
+            for (const ScreenWindow &window : rig.desktop().VisibleWindows(pid))
+                if (window.id != main.id && window.width < main.width)
+                    return false;
+            return true;
+        },
+        kScreenLimit);
+}
+
+// Inside Documents when "Welcome.txt" can be read and "Pictures" cannot; at home the other way.
+bool InDocuments(VelmaroRig &rig) {
+    return testsupport::WaitUntil(
+        [&] {
+            const auto words = rig.ReadScreen("documents");
+            return guitest::ContainsWord(words, "Welcome.txt") && !guitest::ContainsWord(words, "Pictures");
+        },
+        kScreenLimit);
+}
+
+bool AtHome(VelmaroRig &rig) {
+    return testsupport::WaitUntil(
+        [&] {
+            const auto words = rig.ReadScreen("home");
+            return guitest::ContainsWord(words, "Pictures") && !guitest::ContainsWord(words, "Welcome.txt");
+        },
+        kScreenLimit);
+}
+
+TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
+    VelmaroRig rig;
+    if (rig.relayPortTaken)
+        GTEST_SKIP() << rig.error;
+    ASSERT_TRUE(rig.ok()) << rig.error;
+    auto &client = rig.StartClient({});
+    const auto main = rig.WaitForMainWindow(client.pid(), 40s);
+    ASSERT_TRUE(main) << client.Stderr();
+    ASSERT_TRUE(rig.SignIn(*main)) << guitest::JoinWords(rig.ReadScreen("signed-in"));
+    const auto documents = rig.WaitForWord("Documents", kScreenLimit);
+    ASSERT_TRUE(documents);
+    rig.desktop().Focus(main->id);
+    rig.desktop().Click(documents->centerX(), documents->centerY());
+
+    // A message box (the version number); the user answers it in the box itself.
+    rig.desktop().Key("alt+shift+v");
+    const auto box = WaitForDialog(rig, client.pid(), *main);
+    ASSERT_TRUE(box) << "Alt+Shift+V showed no message box";
+    rig.desktop().Focus(box->id);
+    rig.desktop().Key("Return");
+    ASSERT_TRUE(DialogGone(rig, client.pid(), *main));
+    rig.desktop().Key("Return");
+    EXPECT_TRUE(InDocuments(rig)) << "Enter after the message box did not reach the list: "
+                                  << guitest::JoinWords(rig.ReadScreen("after-box"));
+    rig.desktop().Key("BackSpace");
+    ASSERT_TRUE(AtHome(rig)) << "Backspace did not reach the list: " << guitest::JoinWords(rig.ReadScreen("up"));
+
+    // Backspace landed on "Documents": Ctrl+D downloads it through the folder chooser.
+    rig.desktop().Key("ctrl+d");
+    const auto chooser = WaitForDialog(rig, client.pid(), *main);
+    ASSERT_TRUE(chooser) << "Ctrl+D showed no folder chooser";
+    const fs::path target = rig.ScratchFolder() / "downloads";
+    fs::create_directories(target);
+    rig.desktop().Focus(chooser->id);
+    rig.desktop().Type(target.string());
+    rig.desktop().Key("Return");
+    ASSERT_TRUE(DialogGone(rig, client.pid(), *main));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(target / "Documents" / "Welcome.txt"); },
+                                       kScreenLimit))
+        << "the folder did not arrive: " << client.Stderr();
+    ASSERT_TRUE(AtHome(rig));
+    rig.desktop().Key("Return");
+    EXPECT_TRUE(InDocuments(rig)) << "Enter after the download did not reach the list: "
+                                  << guitest::JoinWords(rig.ReadScreen("after-download"));
+    EXPECT_TRUE(client.running());
+}
+
+} // namespace
