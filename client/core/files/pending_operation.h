@@ -21,7 +21,6 @@ public:
     // True when the session lets `operation` start now, and the caller goes on with it.
     // False otherwise; when only background work runs, `operation` is kept for later.
     bool StartsNow(std::function<void()> operation);
-    bool Waiting() const { return bool(operation_); }
 
 private:
     void Poll();

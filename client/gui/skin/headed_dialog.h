@@ -15,7 +15,6 @@ public:
 
     // Where the dialog's content goes, below the heading.
     QVBoxLayout *Body() const { return body_; }
-    QLabel *Heading() const { return heading_; }
 
 protected:
     // The heading follows the window title.
