@@ -1,6 +1,7 @@
 // The keyboard after dialogs, without a window manager to hand the focus back: once a
-// message box and the folder chooser of a download have closed, Enter and Backspace reach
-// the file list again without a click, and a step up lands on the folder that was left.
+// message box, the folder chooser of a download and an open have come and gone, Enter,
+// Backspace and the arrow keys reach the file list again without a click, and a step up
+// lands on the folder that was left.
 #include "velmaro_rig.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kScreenLimit = 30s;
-
-std::optional<ScreenWindow> WaitForDialog(VelmaroRig &rig, int pid, const ScreenWindow &main) {
-    return rig.desktop().WaitForWindow(
-        pid, [&](const ScreenWindow &window) { return window.id != main.id && window.width < main.width; },
-        kScreenLimit);
-}
 
 bool DialogGone(VelmaroRig &rig, int pid, const ScreenWindow &main) {
     return testsupport::WaitUntil(
@@ -50,12 +45,32 @@ bool AtHome(VelmaroRig &rig) {
         kScreenLimit);
 }
 
+// Plain text opens with a program of the test's own that copies the file it is given to
+// `copy`; the machine's type database is the only thing taken from outside.
+std::map<std::string, std::string> RecordingDesktop(VelmaroRig &rig, const fs::path &copy) {
+    const fs::path root = rig.ScratchFolder() / "desktop";
+    fs::create_directories(root / "types");
+    fs::create_directories(root / "data" / "applications");
+    fs::create_directories(rig.ConfigFolder());
+    fs::create_directory_symlink("/usr/share/mime", root / "types" / "mime");
+    const fs::path program = root / "record.sh";
+    testsupport::WriteFile(program, "#!/bin/sh\ncp \"$1\" \"" + copy.string() + "\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    testsupport::WriteFile(root / "data" / "applications" / "recorder.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + program.string() +
+                               " %f\nMimeType=text/plain;\n");
+    testsupport::WriteFile(rig.ConfigFolder() / "mimeapps.list",
+                           "[Default Applications]\ntext/plain=recorder.desktop\n");
+    return {{"XDG_DATA_HOME", (root / "data").string()}, {"XDG_DATA_DIRS", (root / "types").string()}};
+}
+
 TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
     VelmaroRig rig;
     if (rig.relayPortTaken)
         GTEST_SKIP() << rig.error;
     ASSERT_TRUE(rig.ok()) << rig.error;
-    auto &client = rig.StartClient({});
+    const fs::path opened = rig.ScratchFolder() / "opened.txt";
+    auto &client = rig.StartClient({}, RecordingDesktop(rig, opened));
     const auto main = rig.WaitForMainWindow(client.pid(), 40s);
     ASSERT_TRUE(main) << client.Stderr();
     ASSERT_TRUE(rig.SignIn(*main)) << guitest::JoinWords(rig.ReadScreen("signed-in"));
@@ -66,7 +81,7 @@ TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
 
     // A message box (the version number); the user answers it in the box itself.
     rig.desktop().Key("alt+shift+v");
-    const auto box = WaitForDialog(rig, client.pid(), *main);
+    const auto box = rig.WaitForDialog(client.pid(), *main, kScreenLimit);
     ASSERT_TRUE(box) << "Alt+Shift+V showed no message box";
     rig.desktop().Focus(box->id);
     rig.desktop().Key("Return");
@@ -79,7 +94,7 @@ TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
 
     // Backspace landed on "Documents": Ctrl+D downloads it through the folder chooser.
     rig.desktop().Key("ctrl+d");
-    const auto chooser = WaitForDialog(rig, client.pid(), *main);
+    const auto chooser = rig.WaitForDialog(client.pid(), *main, kScreenLimit);
     ASSERT_TRUE(chooser) << "Ctrl+D showed no folder chooser";
     const fs::path target = rig.ScratchFolder() / "downloads";
     fs::create_directories(target);
@@ -92,8 +107,20 @@ TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
         << "the folder did not arrive: " << client.Stderr();
     ASSERT_TRUE(AtHome(rig));
     rig.desktop().Key("Return");
-    EXPECT_TRUE(InDocuments(rig)) << "Enter after the download did not reach the list: "
+    ASSERT_TRUE(InDocuments(rig)) << "Enter after the download did not reach the list: "
                                   << guitest::JoinWords(rig.ReadScreen("after-download"));
+
+    // End goes to "Welcome.txt", the last entry; Enter opens it in the recording program.
+    rig.desktop().Key("End");
+    rig.desktop().Key("Return");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, kScreenLimit))
+        << "Enter did not open the file: " << client.Stderr();
+    // Four steps up reach "[Up one level]"; Enter takes the list home.
+    for (int step = 0; step < 4; ++step)
+        rig.desktop().Key("Up");
+    rig.desktop().Key("Return");
+    EXPECT_TRUE(AtHome(rig)) << "the arrow keys and Enter after the open did not reach the list: "
+                             << guitest::JoinWords(rig.ReadScreen("after-open"));
     EXPECT_TRUE(client.running());
 }
 
