@@ -15,13 +15,6 @@ namespace {
 
 constexpr auto kScreenLimit = 30s;
 
-// A smaller window of the client than its main window: a dialog.
-std::optional<ScreenWindow> WaitForDialog(VelmaroRig &rig, int pid, const ScreenWindow &main) {
-    return rig.desktop().WaitForWindow(
-        pid, [&](const ScreenWindow &window) { return window.id != main.id && window.width < main.width; },
-        kScreenLimit);
-}
-
 TEST(FileWork, DropDownloadAndDelete) {
     VelmaroRig rig;
     if (rig.relayPortTaken)
@@ -57,7 +50,7 @@ TEST(FileWork, DropDownloadAndDelete) {
     rig.desktop().Focus(main->id);
     rig.desktop().Click(documents->centerX(), documents->centerY());
     rig.desktop().Key("ctrl+d");
-    const auto folderDialog = WaitForDialog(rig, client.pid(), *main);
+    const auto folderDialog = rig.WaitForDialog(client.pid(), *main, kScreenLimit);
     ASSERT_TRUE(folderDialog) << "Ctrl+D showed no folder dialog";
     const fs::path target = rig.ScratchFolder() / "downloads";
     fs::create_directories(target);
@@ -82,7 +75,7 @@ TEST(FileWork, DropDownloadAndDelete) {
     ASSERT_TRUE(again);
     rig.desktop().Click(again->centerX(), again->centerY());
     rig.desktop().Key("Delete");
-    const auto question = WaitForDialog(rig, client.pid(), *main);
+    const auto question = rig.WaitForDialog(client.pid(), *main, kScreenLimit);
     ASSERT_TRUE(question) << "Del asked nothing";
     rig.desktop().Focus(question->id);
     rig.desktop().Key("Return");

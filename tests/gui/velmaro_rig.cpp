@@ -137,6 +137,13 @@ std::optional<ScreenWindow> VelmaroRig::WaitForMainWindow(int pid, std::chrono::
         limit);
 }
 
+std::optional<ScreenWindow> VelmaroRig::WaitForDialog(int pid, const ScreenWindow &main,
+                                                     std::chrono::milliseconds limit) const {
+    return desktop_->WaitForWindow(
+        pid, [&](const ScreenWindow &window) { return window.id != main.id && window.width < main.width; },
+        limit);
+}
+
 bool VelmaroRig::AnyMainWindowVisible(int pid) const {
     for (const auto &window : desktop_->VisibleWindows(pid))
         if (window.width >= kMainWindowMinWidth && window.height >= kMainWindowMinHeight)

@@ -52,6 +52,8 @@ public:
     // The client's main window: its largest visible window (dialogs and the splash are smaller).
     std::optional<ScreenWindow> WaitForMainWindow(int pid, std::chrono::milliseconds limit) const;
     bool AnyMainWindowVisible(int pid) const;
+    // Another window of the process, smaller than its main window: a dialog.
+    std::optional<ScreenWindow> WaitForDialog(int pid, const ScreenWindow &main, std::chrono::milliseconds limit) const;
     // Types the demo account into the welcome page as a person would and waits until the
     // home folder's "Documents" can be read on the screen.
     bool SignIn(const ScreenWindow &main, const std::string &user = "demo",
