@@ -1,5 +1,6 @@
 #include "gui/filepage/file_page_operations.h"
 
+#include "core/files/company_folder.h"
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
@@ -58,7 +59,7 @@ void FilePageOperations::SetCacheFolder(const QString &folder) {
 // armed whatever the menu shows, and every handler checks what the selection allows.
 QAction *FilePageOperations::AddItem(const QString &name, const QString &captionKey, const QKeySequence &keys,
                                      void (FilePageOperations::*handler)()) {
-    QString caption = GetText(captionKey);
+    QString caption = captionKey.isEmpty() ? QString() : GetText(captionKey);
     if (!keys.isEmpty())
         caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     auto *action = menu_->addAction(caption);
@@ -95,6 +96,10 @@ void FilePageOperations::BuildMenu() {
                              &FilePageOperations::miRefreshClick);
     items_.newFolder = AddItem(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"),
                                QKeySequence(Qt::Key_F7), &FilePageOperations::miNewDirectoryClick);
+    // Never shown: its key works until the menu first opens.
+    items_.companyFolder =
+        AddItem(QStringLiteral("miCompanyFolder"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F),
+                &FilePageOperations::miCompanyFolderClick);
     menu_->addSeparator();
     items_.selectAll = AddItem(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
                                QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
@@ -103,6 +108,10 @@ void FilePageOperations::BuildMenu() {
                          QKeySequence(Qt::Key_Delete), &FilePageOperations::miDeleteClick);
     items_.rename = AddItem(QStringLiteral("miRename"), QStringLiteral("files.popup.rename"),
                             QKeySequence(Qt::Key_F2), &FilePageOperations::miRenameClick);
+    // Never shown: sign-out is reached by its key.
+    menu_->addSeparator()->setVisible(false);
+    items_.disconnect = AddItem(QStringLiteral("miDisconnect"), QStringLiteral("files.popup.disconnect"),
+                                QKeySequence(Qt::CTRL | Qt::Key_E), &FilePageOperations::miDisconnectClick);
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
                                     static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
@@ -135,6 +144,7 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.writable = session_.WriteAllowed();
     inputs.streamOnly = session_.StreamOnly();
     inputs.buddy = session_.BuddyAccount();
+    inputs.menuOpened = menuOpened_;
     const FileMenuState state = ComputeFileMenuState(inputs);
 
     const auto apply = [](QAction *action, const MenuItemState &item) {
@@ -150,6 +160,8 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.rename, state.rename);
     apply(items_.sharing, state.sharing);
     apply(items_.upload, state.upload);
+    apply(items_.companyFolder, state.companyFolder);
+    apply(items_.disconnect, state.disconnect);
     if (!state.sharingCaptionKey.isEmpty())
         items_.sharing->setText(GetText(state.sharingCaptionKey));
     menu_->setDefaultAction(state.openIsDefault ? items_.open : nullptr);
@@ -160,6 +172,7 @@ void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
     const QStringList selected = list_.SelectedNames();
     if (!selected.isEmpty())
         rememberedSelection_ = selected;
+    menuOpened_ = true;
     MenuState();
     menu_->popup(globalPosition);
 }
@@ -216,7 +229,7 @@ void FilePageOperations::miSharingClick() {
 }
 
 void FilePageOperations::miUploadClick() {
-    if (!session_.WriteAllowed() || !StartsNow(&FilePageOperations::miUploadClick))
+    if (!MenuState().uploadKeyArmed || !StartsNow(&FilePageOperations::miUploadClick))
         return;
     uploads_->UploadList(CurrentPrompts().ChooseFiles());
     session_.RefreshListing();
@@ -225,6 +238,11 @@ void FilePageOperations::miUploadClick() {
 void FilePageOperations::miNewDirectoryClick() {
     if (MenuState().newFolder.enabled && StartsNow(&FilePageOperations::miNewDirectoryClick))
         changes_->MakeNewDirectory();
+}
+
+void FilePageOperations::miCompanyFolderClick() {
+    if (MenuState().companyFolder.enabled && StartsNow(&FilePageOperations::miCompanyFolderClick))
+        CreateCompanyFolder(session_);
 }
 
 void FilePageOperations::miRefreshClick() {
@@ -254,6 +272,11 @@ void FilePageOperations::miRenameClick() {
     const QStringList names = list_.SelectedNames();
     if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick))
         changes_->RenameSelected(names.first());
+}
+
+void FilePageOperations::miDisconnectClick() {
+    if (MenuState().disconnect.enabled)
+        emit logoutRequested();
 }
 
 // ---- drops from other programs ----------------------------------------------------------

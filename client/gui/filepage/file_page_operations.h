@@ -25,8 +25,9 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, sharing, upload, new folder, refresh, select all, delete, rename), opening
-// activated files, files dropped from other programs, and thumbnails.
+// keys (open, download, sharing, upload, new folder, company folder, refresh, select all,
+// delete, rename, sign-out), opening activated files, files dropped from other programs,
+// and thumbnails.
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
@@ -47,16 +48,22 @@ public:
     void miSharingClick();
     void miUploadClick();
     void miNewDirectoryClick();
+    void miCompanyFolderClick();
     void miRefreshClick();
     void miSelectAllClick();
     void miDeleteClick();
     void miRenameClick();
+    void miDisconnectClick();
 
     FileDownloads &Downloads() { return *downloads_; }
     FileUploads &Uploads() { return *uploads_; }
     DropUploads &Drops() { return *drops_; }
     FileChanges &Changes() { return *changes_; }
     RemoteFileOpener &Opener() { return *opener_; }
+
+signals:
+    // Ctrl+E: the window signs out.
+    void logoutRequested();
 
 private:
     void BuildMenu();
@@ -91,10 +98,13 @@ private:
         QAction *upload = nullptr;
         QAction *refresh = nullptr;
         QAction *newFolder = nullptr;
+        QAction *companyFolder = nullptr;
         QAction *selectAll = nullptr;
         QAction *del = nullptr;
         QAction *rename = nullptr;
+        QAction *disconnect = nullptr;
     } items_;
     QStringList rememberedSelection_;
-    bool fromMenu_ = false; // a menu item (not a key) is running
+    bool fromMenu_ = false;   // a menu item (not a key) is running
+    bool menuOpened_ = false; // the first opening disarms the keys of hidden items
 };
