@@ -4,6 +4,7 @@
 #include "data_relay.h"
 
 #include "client_session.h"
+#include "peer_owner.h"
 #include "relay_debug.h"
 #include "server_connection.h"
 #include "server_link.h"
@@ -122,10 +123,28 @@ private:
         transfer_->ready = true;
     }
 
+    // The first connection of the session's own user; another user's connections are closed
+    // and the wait goes on.
     bool AcceptClient() {
         const int listener = transfer_->listenerFd;
-        if (WaitReadable(listener, timing_.dataClientWaitMs))
-            client_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.dataClientWaitMs);
+        while (client_ < 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !WaitReadable(listener, static_cast<int>(left.count())))
+                break;
+            const int candidate = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (candidate < 0)
+                break;
+            if (PeerIsOwnUser(candidate)) {
+                client_ = candidate;
+            } else {
+                RelayDebug("data relay: a connection of another user refused on port %d",
+                           transfer_->localPort);
+                ShutdownAndClose(candidate);
+            }
+        }
         CloseSocket(listener);
         if (client_ >= 0)
             SendWithoutDelay(client_);

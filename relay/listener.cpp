@@ -5,6 +5,7 @@
 #include "credentials_dialog.h"
 #include "host_port.h"
 #include "main_thread_tasks.h"
+#include "peer_owner.h"
 #include "proxy_discovery.h"
 #include "relay_debug.h"
 #include "socket_io.h"
@@ -24,6 +25,7 @@ namespace {
 // connection attempts of a burst and leaves their clients waiting for retransmissions.
 constexpr int kBacklog = 128;
 constexpr std::string_view kTooManySessions = "421 Too many connections, try again later\r\n";
+constexpr std::string_view kNotOurUser = "421 This relay serves only the user who started it\r\n";
 // Pause after an accept error other than "try again", so a lasting one (no descriptors
 // left) does not spin.
 constexpr auto kAcceptErrorPause = std::chrono::milliseconds(50);
@@ -77,6 +79,13 @@ void Listener::AcceptLoop() {
 }
 
 void Listener::Serve(int client) {
+    if (!PeerIsOwnUser(client)) {
+        RelayDebug("listener: a connection of another user refused");
+        SendAll(client, kNotOurUser.data(), kNotOurUser.size());
+        ShutdownSending(client);
+        CloseSocket(client);
+        return;
+    }
     auto slot = sessions_->TryTake();
     if (!slot) {
         RelayDebug("listener: %d sessions running; connection refused", sessions_->InUse());

@@ -229,6 +229,29 @@ TEST_F(DataRelayTest, DownloadArrivesByteIdentical) {
     EXPECT_TRUE(received == file);
 }
 
+// Another local user racing to the passive port is closed; the session's own client still gets
+// the file.
+TEST_F(DataRelayTest, AnotherUserOnThePassivePortIsRefused) {
+    ScriptedServer server;
+    const std::string file = testsupport::RandomBytes(1 << 16, 9);
+    server.contentOfPort[5001] = file;
+    server.listRequested = true;
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    const int port = Passive(control);
+    ASSERT_GT(port, 0);
+    const std::optional<std::string> foreign = testsupport::ReadAsAnotherUser(port, 5s);
+    if (!foreign)
+        GTEST_SKIP() << "needs root to connect as another user";
+    EXPECT_EQ(*foreign, "");
+
+    TcpClient data(port);
+    control.Send("RETR file.bin\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
+    EXPECT_TRUE(data.ReadToEnd(20s) == file);
+}
+
 TEST_F(DataRelayTest, UploadReachesTheServerByteIdentical) {
     ScriptedServer server;
     const std::string file = testsupport::RandomBytes(300000, 11);

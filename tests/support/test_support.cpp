@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
@@ -216,6 +217,47 @@ bool ChildProcess::WaitForOutput(const std::string &text, milliseconds limit) {
         },
         limit) &&
            (Stdout().find(text) != std::string::npos || Stderr().find(text) != std::string::npos);
+}
+
+std::optional<std::string> ReadAsAnotherUser(int port, milliseconds limit) {
+    constexpr uid_t kNobody = 65534;
+    int channel[2];
+    if (geteuid() != 0 || pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on: the test may be running threads.
+        close(channel[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(2);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            _exit(3);
+        char buffer[4096];
+        for (;;) {
+            pollfd entry{fd, POLLIN, 0};
+            if (poll(&entry, 1, static_cast<int>(limit.count())) <= 0)
+                break;
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0 || write(channel[1], buffer, static_cast<std::size_t>(got)) != got)
+                break;
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; child > 0 && (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
 }
 
 RunResult RunProgram(std::vector<std::string> argv, milliseconds limit, std::map<std::string, std::string> extraEnv) {

@@ -76,6 +76,11 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+// Connects to 127.0.0.1:`port` as another local user (nobody) and returns what arrives
+// until the peer closes or the limit passes. Nothing when this process cannot act as
+// another user (it is not root).
+std::optional<std::string> ReadAsAnotherUser(int port, std::chrono::milliseconds limit);
+
 RunResult RunProgram(std::vector<std::string> argv, std::chrono::milliseconds limit = std::chrono::seconds(60),
               std::map<std::string, std::string> extraEnv = {});
 
