@@ -16,3 +16,10 @@ quorix_add_fuzzer(fuzz_listing_stream QT
           client/core/util/text_utils.cpp client/core/util/clock.cpp client/core/util/date_time.cpp
   INCLUDES client
   DEFINES QUORIX_VERSION="0.1.0")
+quorix_add_fuzzer(fuzz_key_table QT SOURCES tests/fuzz/fuzz_key_table.cpp client/core/util/key_table.cpp
+  INCLUDES client)
+quorix_add_fuzzer(fuzz_ini_section QT SOURCES tests/fuzz/fuzz_ini_section.cpp client/core/util/ini_section.cpp
+  INCLUDES client)
+quorix_add_fuzzer(fuzz_portal_request
+  SOURCES tests/fuzz/fuzz_portal_request.cpp devserver/http_request.cpp devserver/net_socket.cpp relay/hex_text.cpp
+  INCLUDES devserver relay)

@@ -1,5 +1,5 @@
 # Included by the main build: builds the fuzz project with clang and runs each fuzzer
-# for a fixed number of inputs as a test.
+# for a fixed number of inputs as a test (scripts/fuzz runs them for 1,000,000 each).
 find_program(QUORIX_CLANGXX clang++)
 if(NOT QUORIX_CLANGXX OR QUORIX_SANITIZE)
   return()
@@ -15,7 +15,7 @@ ExternalProject_Add(quorix_fuzzers
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
-set(QUORIX_FUZZ_RUNS 1000000 CACHE STRING "inputs each fuzzer runs as a test")
+set(QUORIX_FUZZ_RUNS 200000 CACHE STRING "inputs each fuzzer runs as a test")
 get_filename_component(QUORIX_ROOT ${CMAKE_SOURCE_DIR} ABSOLUTE)
 function(quorix_add_fuzzer name)
   cmake_parse_arguments(F "QT" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
