@@ -116,10 +116,11 @@ private:
     }
 
     // The first chunk reaches the server only after the server's own greeting has been
-    // read and dropped: the client already has the relay's.
+    // read and dropped: the client already has the relay's. A client that sent nothing in
+    // time has the relay's greeting too, so the server's is dropped all the same: passed
+    // on, it would answer the client's first command, and a command already on its way
+    // would be encrypted before the greeting was decrypted, out of the server's order.
     void ForwardFirstChunk() {
-        if (firstLength_ == 0)
-            return;
         if (!streamMode_ && WaitReadable(server_, timing_.serverGreetingWaitMs)) {
             const int waiting = BytesWaiting(server_);
             if (waiting <= 0) {
@@ -131,7 +132,8 @@ private:
                         {reinterpret_cast<std::uint8_t *>(buffer_), static_cast<std::size_t>(got)});
             }
         }
-        SendEncrypted(firstChunk_, firstLength_);
+        if (firstLength_ > 0)
+            SendEncrypted(firstChunk_, firstLength_);
     }
 
     void MakeDataLink() {

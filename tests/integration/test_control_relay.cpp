@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace testsupport;
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -47,9 +49,9 @@ TEST_F(ControlRelay, GreetsAfterOneSecondAndDropsTheServersGreeting) {
 TEST_F(ControlRelay, SilentClientStillGetsASessionWithTheDefaultServer) {
     TcpClient client(stack->relayPort);
     EXPECT_EQ(client.ReadUntil("\r\n", 5s), kGreeting);
-    // Past the login wait the relay links up without a first chunk; the server's own
-    // greeting then passes through like any other reply.
-    EXPECT_EQ(client.ReadUntil("\r\n", 15s).substr(0, 4), "220 ");
+    // Past the login wait the relay links up without a first chunk. The client has its
+    // greeting, so the server's own is dropped: the first reply answers USER.
+    std::this_thread::sleep_for(6s);
     EXPECT_EQ(Command(client, std::string("USER ") + RunningStack::kUser).substr(0, 4), "331 ");
     EXPECT_EQ(Command(client, std::string("PASS ") + RunningStack::kPassword).substr(0, 4), "230 ");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 
 using namespace relaytest;
@@ -82,8 +84,9 @@ TEST_F(ControlRelayTest, SilentClientGetsTheGreetingThenALinkWithoutFirstChunk) 
     InProcessRelay relay(server.port(), timing);
     TcpClient client(relay.port());
     EXPECT_EQ(client.ReadSome(5s), kGreeting);
-    // Nothing was sent for the relay to forward, so the server's greeting passes.
-    EXPECT_EQ(client.ReadUntil("\r\n", 10s), "220 server greeting\r\n");
+    // The client has a greeting: the server's own is dropped, and the first reply the
+    // client reads answers its first command.
+    std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(server.LookupRequests().empty());
     client.Send("NOOP\r\n");
     EXPECT_EQ(client.ReadUntil("\r\n", 5s), "200 NOOP\r\n");
@@ -218,8 +221,13 @@ TEST_F(ControlRelayTest, ListWithoutAnyDataRelayDoesNotHold) {
 TEST_F(ControlRelayTest, IdleSessionSendsStayUpEveryThousandPasses) {
     std::vector<std::pair<steady_clock::time_point, std::string>> arrivals;
     std::mutex mutex;
+    std::optional<steady_clock::time_point> linked;
     FakeStorageServer server([&](ServerLink &link, const LinkOpening &) {
         link.Send("220 srv\r\n");
+        {
+            std::lock_guard lock(mutex);
+            linked = steady_clock::now();
+        }
         for (int i = 0; i < 2; ++i) {
             const std::string chunk = link.Receive(30s);
             std::lock_guard lock(mutex);
@@ -230,8 +238,6 @@ TEST_F(ControlRelayTest, IdleSessionSendsStayUpEveryThousandPasses) {
     InProcessRelay relay(server.port(), timing);
     TcpClient client(relay.port());
     EXPECT_EQ(client.ReadSome(5s), kGreeting);
-    EXPECT_EQ(client.ReadUntil("\r\n", 10s), "220 srv\r\n");
-    const auto linked = steady_clock::now();
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] {
             std::lock_guard lock(mutex);
@@ -241,7 +247,8 @@ TEST_F(ControlRelayTest, IdleSessionSendsStayUpEveryThousandPasses) {
     EXPECT_EQ(arrivals[0].second, "STAYUP\n");
     EXPECT_EQ(arrivals[1].second, "STAYUP\n");
     // 1000 passes of at least two 1 ms waits each.
-    EXPECT_GE(arrivals[0].first - linked, 1500ms);
+    ASSERT_TRUE(linked);
+    EXPECT_GE(arrivals[0].first - *linked, 1500ms);
     EXPECT_GE(arrivals[1].first - arrivals[0].first, 1900ms);
 }
 
