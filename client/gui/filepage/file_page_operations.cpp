@@ -1,5 +1,6 @@
 #include "gui/filepage/file_page_operations.h"
 
+#include "core/files/clipboard_lines.h"
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
@@ -17,19 +18,24 @@
 #include "core/util/tables.h"
 #include "gui/common/attention_sound.h"
 #include "gui/common/drop_file_target.h"
+#include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/list_drag.h"
 #include "gui/sharing/folder_sharing.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
 
 FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget &list,
                                        FileNavigator &navigator, TDropFileTarget &dropTarget,
                                        QWidget *dialogParent)
-    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent) {
+    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent),
+      dropTarget_(dropTarget) {
     downloads_ = new FileDownloads(session_, this);
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
@@ -38,11 +44,16 @@ FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget 
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
     pending_ = new PendingOperation(session_, this);
+    clipboard_ = new FileClipboard(session_, *uploads_, *changes_, this);
+    drag_ = new ListDrag(session_, list_, *downloads_, *changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
     BuildMenu();
     WireDrops(dropTarget);
+    // Esc forgets cut marks before the list's own Esc (which cancels a running operation).
+    list_.ReportView().installEventFilter(this);
+    list_.ThumbnailListView().installEventFilter(this);
 }
 
 FilePageOperations::~FilePageOperations() = default;
@@ -50,6 +61,7 @@ FilePageOperations::~FilePageOperations() = default;
 void FilePageOperations::SetCacheFolder(const QString &folder) {
     downloads_->SetCacheFolder(folder);
     uploads_->SetCacheFolder(folder);
+    clipboard_->SetCacheFolder(folder);
 }
 
 // ---- the menu ---------------------------------------------------------------------------
@@ -96,6 +108,12 @@ void FilePageOperations::BuildMenu() {
     items_.newFolder = AddItem(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"),
                                QKeySequence(Qt::Key_F7), &FilePageOperations::miNewDirectoryClick);
     menu_->addSeparator();
+    items_.cut = AddItem(QStringLiteral("miCut"), QStringLiteral("files.popup.cut"),
+                         QKeySequence(Qt::CTRL | Qt::Key_X), &FilePageOperations::miCutClick);
+    items_.copy = AddItem(QStringLiteral("miCopy"), QStringLiteral("files.popup.copy"),
+                          QKeySequence(Qt::CTRL | Qt::Key_C), &FilePageOperations::miCopyClick);
+    items_.paste = AddItem(QStringLiteral("miPaste"), QStringLiteral("files.popup.paste"),
+                           QKeySequence(Qt::CTRL | Qt::Key_V), &FilePageOperations::miPasteClick);
     items_.selectAll = AddItem(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
                                QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
     menu_->addSeparator();
@@ -150,10 +168,33 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.rename, state.rename);
     apply(items_.sharing, state.sharing);
     apply(items_.upload, state.upload);
+    ApplyClipboardItems(inputs, state);
     if (!state.sharingCaptionKey.isEmpty())
         items_.sharing->setText(GetText(state.sharingCaptionKey));
     menu_->setDefaultAction(state.openIsDefault ? items_.open : nullptr);
     return state;
+}
+
+// The clipboard items, until the menu rules know them: as cut, copy and paste are allowed
+// for the selection and the folder, and paste only with something to paste.
+void FilePageOperations::ApplyClipboardItems(const MenuInputs &inputs, const FileMenuState &state) const {
+    const bool usable = state.selectAll.enabled; // off when signed out or for the parent entry alone
+    const bool selection = usable && !inputs.selection.isEmpty();
+    bool cut = selection && inputs.writable;
+    for (const MenuEntry &entry : inputs.selection)
+        if (entry.inboxAtHome || entry.sharedOrCompany)
+            cut = false;
+    const bool copy = selection && !inputs.streamOnly;
+    items_.cut->setEnabled(cut);
+    items_.cut->setVisible(cut);
+    items_.copy->setEnabled(copy);
+    items_.copy->setVisible(copy);
+    items_.paste->setEnabled(usable && clipboard_->PasteOffered());
+}
+
+bool FilePageOperations::ClipboardItemUsable(QAction *item) const {
+    MenuState();
+    return item->isEnabled();
 }
 
 void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
@@ -231,6 +272,27 @@ void FilePageOperations::miRefreshClick() {
     navigator_.ActionRefreshDir();
 }
 
+void FilePageOperations::miCutClick() {
+    const QStringList names = TargetNames();
+    const bool remembered = names != list_.SelectedNames();
+    if (names.isEmpty() || !ClipboardItemUsable(items_.cut) || !StartsNow(&FilePageOperations::miCutClick))
+        return;
+    clipboard_->Cut(names, remembered);
+}
+
+void FilePageOperations::miCopyClick() {
+    const QStringList names = TargetNames();
+    if (names.isEmpty() || !ClipboardItemUsable(items_.copy) || !StartsNow(&FilePageOperations::miCopyClick))
+        return;
+    clipboard_->Copy(names);
+    rememberedSelection_.clear();
+}
+
+void FilePageOperations::miPasteClick() {
+    if (ClipboardItemUsable(items_.paste) && StartsNow(&FilePageOperations::miPasteClick))
+        clipboard_->Paste();
+}
+
 void FilePageOperations::miSelectAllClick() {
     QAbstractItemView &view = list_.CurrentView();
     const QAbstractItemModel *model = view.model();
@@ -266,17 +328,51 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
             [this] { list_.SetDropTarget(QString()); });
     connect(&dropTarget, &TDropFileTarget::drop, this,
             [this](const QStringList &paths, const QPoint &position, Qt::DropAction) {
-                const std::optional<TFileFoundData> entry =
-                    list_.EntryAt(list_.CurrentView().indexAt(position));
-                const bool onFolder =
-                    entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+                const QString folderEntry = FolderEntryAt(position);
                 list_.SetDropTarget(QString());
                 list_.setFocus();
-                const QString folderEntry = onFolder ? entry->Name() : QString();
                 const auto drop = [this, paths, folderEntry] { drops_->Drop(paths, folderEntry); };
                 if (pending_->StartsNow(drop))
                     drop();
             });
+    // Our drags say so by a format of our own: the stand-in for asking whether the window
+    // under the cursor belongs to this program.
+    dropTarget.SetWindowFormat(kWindowDragMimeType);
+    connect(&dropTarget, &TDropFileTarget::ownDrop, this,
+            [this](const QPoint &position, Qt::DropAction) { drag_->DroppedOnOwn(position); });
+    connect(&dropTarget, &TDropFileTarget::windowDrop, this,
+            [this](const QByteArray &owner, const QPoint &position, Qt::DropAction) {
+                const QString folderEntry = FolderEntryAt(position);
+                list_.SetDropTarget(QString());
+                list_.setFocus();
+                // After the drag has ended: the other window waits for the drop's answer.
+                QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
+                    const auto drop = [this, folderEntry, owner] {
+                        if (drops_->AcceptsDrops() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
+                            clipboard_->DropFromAnotherWindow(folderEntry, owner);
+                    };
+                    if (pending_->StartsNow(drop))
+                        drop();
+                });
+            });
+}
+
+QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
+    const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
+    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+    return onFolder ? entry->Name() : QString();
+}
+
+bool FilePageOperations::eventFilter(QObject *, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // With an operation running, Esc is the list's: it cancels the operation.
+    if (session_.Busy() || session_.ShownPage() != SessionPage::Files || session_.ListingInProgress())
+        return false;
+    return clipboard_->ForgetCutMarks();
 }
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
@@ -285,6 +381,8 @@ Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }
+    if (dropTarget_.DragFromControls())
+        return drag_->DragOverOwn(position);
     // Only the shown view takes drops; the position is in its viewport's coordinates.
     const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
     const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);

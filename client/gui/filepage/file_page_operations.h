@@ -9,6 +9,8 @@
 
 class DropUploads;
 class FileChanges;
+class FileClipboard;
+class ListDrag;
 class FileDownloads;
 class FileListWidget;
 class FileNavigator;
@@ -25,8 +27,9 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, sharing, upload, new folder, refresh, select all, delete, rename), opening
-// activated files, files dropped from other programs, and thumbnails.
+// keys (open, download, sharing, upload, new folder, refresh, cut, copy, paste, select all,
+// delete, rename), opening activated files, files dropped from other programs and from
+// other windows of this program, dragging entries out, and thumbnails.
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +51,9 @@ public:
     void miUploadClick();
     void miNewDirectoryClick();
     void miRefreshClick();
+    void miCutClick();
+    void miCopyClick();
+    void miPasteClick();
     void miSelectAllClick();
     void miDeleteClick();
     void miRenameClick();
@@ -57,6 +63,11 @@ public:
     DropUploads &Drops() { return *drops_; }
     FileChanges &Changes() { return *changes_; }
     RemoteFileOpener &Opener() { return *opener_; }
+    FileClipboard &Clipboard() { return *clipboard_; }
+    ListDrag &Drag() { return *drag_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildMenu();
@@ -64,7 +75,11 @@ private:
                      void (FilePageOperations::*handler)());
     void WireDrops(TDropFileTarget &dropTarget);
     Qt::DropAction DragOver(const QPoint &position);
+    // The folder entry at a drop point; empty for the list itself.
+    QString FolderEntryAt(const QPoint &position) const;
     MenuEntry EntryFacts(const QString &name) const;
+    void ApplyClipboardItems(const MenuInputs &inputs, const FileMenuState &state) const;
+    bool ClipboardItemUsable(QAction *item) const;
     QStringList TargetNames() const;
     // Whether `handler` may go on now; a handler that arrives while only background work
     // runs is run again when that work ends.
@@ -80,6 +95,9 @@ private:
     DropUploads *drops_;
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
+    FileClipboard *clipboard_;
+    ListDrag *drag_;
+    TDropFileTarget &dropTarget_;
     std::unique_ptr<FolderSharing> sharing_;
     PendingOperation *pending_;
     QMenu *menu_ = nullptr;
@@ -91,6 +109,9 @@ private:
         QAction *upload = nullptr;
         QAction *refresh = nullptr;
         QAction *newFolder = nullptr;
+        QAction *cut = nullptr;
+        QAction *copy = nullptr;
+        QAction *paste = nullptr;
         QAction *selectAll = nullptr;
         QAction *del = nullptr;
         QAction *rename = nullptr;
