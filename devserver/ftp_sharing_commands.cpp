@@ -5,6 +5,7 @@
 #include "password_hash.h"
 #include "storage_names.h"
 
+#include <filesystem>
 #include <locale>
 #include <optional>
 #include <sys/stat.h>
@@ -246,7 +247,10 @@ void FtpSession::OnSiteCrcff(const std::string &argument) {
     const auto relative = ChildRelative(argument);
     const auto path = VirtualPath(argument);
     const auto real = path ? jail_->Entry(*path) : std::nullopt;
-    if (buddy_ || !relative || !real || (::mkdir(real->c_str(), 0755) != 0 && errno != EEXIST)) {
+    // An existing folder becomes a company folder; a file of that name does not.
+    std::error_code error;
+    if (buddy_ || !relative || !real || (::mkdir(real->c_str(), 0755) != 0 && errno != EEXIST) ||
+        !std::filesystem::is_directory(*real, error)) {
         Reply(550, "Could not create the company folder.");
         return;
     }

@@ -1,5 +1,7 @@
 #include "pac_log.h"
 
+#include "log_redaction.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,5 +12,5 @@ void LogPacProblem(const std::string &line) {
         return value != nullptr && std::strcmp(value, "1") == 0;
     }();
     if (enabled)
-        std::fprintf(stderr, "Quorix_net: proxy discovery: %s\n", line.c_str());
+        std::fprintf(stderr, "Quorix_net: proxy discovery: %s\n", WithoutUserInfo(line).c_str());
 }

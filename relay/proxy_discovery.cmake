@@ -15,6 +15,7 @@ add_library(quorix_proxy_discovery STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pac_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pac_loader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pac_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log_redaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pac_natives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pac_resolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pac_script_text.cpp

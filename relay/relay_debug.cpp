@@ -1,5 +1,7 @@
 #include "relay_debug.h"
 
+#include "log_redaction.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,5 +23,5 @@ void RelayDebug(const char *format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::fprintf(stderr, "Quorix_net: %s\n", line);
+    std::fprintf(stderr, "Quorix_net: %s\n", WithoutUserInfo(line).c_str());
 }

@@ -106,7 +106,8 @@ std::string ReadHttpAnswer(int fd) {
     return answer;
 }
 
-int TryHttpTunnel(const std::string &host, int port, int waitMs) {
+// `unanswered` tells that the proxy wanted credentials nobody could give here.
+int TryHttpTunnel(const std::string &host, int port, int waitMs, bool *unanswered = nullptr) {
     const ProxySettings &settings = GlobalProxySettings();
     const auto proxy = ProxyFor(ConnectMode::HttpTunnel, settings.httpHost, settings.httpPort, waitMs);
     if (!proxy)
@@ -129,8 +130,11 @@ int TryHttpTunnel(const std::string &host, int port, int waitMs) {
             return -1;
         }
         const auto prompt = CurrentCredentialsPrompt();
-        if (!prompt || !prompt->Ask(settings.httpHost, GlobalCredentials()))
+        if (!prompt || !prompt->Ask(settings.httpHost, GlobalCredentials())) {
+            if (unanswered)
+                *unanswered = true;
             return -1;
+        }
     }
 }
 
@@ -237,8 +241,9 @@ int TrySocks5(const std::string &host, int port, std::optional<in_addr> target, 
 
 int TryProxiesInOrder(const std::string &host, int port, int waitMs) {
     const ProxySettings &settings = GlobalProxySettings();
+    bool credentialsUnanswered = false;
     if (!settings.httpHost.empty()) {
-        const int fd = TryHttpTunnel(host, port, waitMs);
+        const int fd = TryHttpTunnel(host, port, waitMs, &credentialsUnanswered);
         if (fd >= 0)
             return fd;
     }
@@ -250,7 +255,10 @@ int TryProxiesInOrder(const std::string &host, int port, int waitMs) {
         if (fd >= 0)
             return fd;
     }
-    Settle(ConnectMode::Direct);
+    // A proxy that only lacked credentials is asked again next time: a display or the
+    // user's answer may be there by then.
+    if (!credentialsUnanswered)
+        Settle(ConnectMode::Direct);
     return ConnectDirect(host, port, waitMs);
 }
 

@@ -1,5 +1,6 @@
-// Delete, rename and new folder through the real relay and the reference server; every
-// case looks at the server's tree on disk afterwards.
+// Delete, rename, new folder and company folder through the real relay and the reference
+// server; every case looks at the server's tree on disk afterwards.
+#include "core/files/company_folder.h"
 #include "core/files/file_changes.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
@@ -602,6 +603,60 @@ private slots:
             QVERIFY(session->Listing().FindEntry("Fresh"));
         }
         QCOMPARE(prompts.Keys(), answer.contains('/') ? QStringList{"newfolder.badname"} : QStringList());
+    }
+
+    // Two questions, then the folder and its group; the group only for a folder that was made.
+    void companyFolder_data() {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("made") << QStringList{"a.txt"} << QStringList{"Team", "staff"}
+                              << QStringList{"SITE CRCFF Team", "SITE CRCFG staff"}
+                              << QStringList{"Team/", "a.txt"} << QStringList();
+        QTest::newRow("name question closed") << QStringList{"a.txt"} << QStringList{kCancel} << QStringList()
+                                              << QStringList{"a.txt"} << QStringList();
+        QTest::newRow("group question closed") << QStringList{"a.txt"} << QStringList{"Team", kCancel}
+                                               << QStringList() << QStringList{"a.txt"} << QStringList();
+        QTest::newRow("a slash in the name") << QStringList{"a.txt"} << QStringList{"a/b"} << QStringList()
+                                             << QStringList{"a.txt"} << QStringList{"newfolder.badname"};
+        QTest::newRow("a file of that name")
+            << QStringList{"Team"} << QStringList{"Team", "staff"} << QStringList{"SITE CRCFF Team"}
+            << QStringList{"Team"} << QStringList{"companyfolderfailed:Team"};
+    }
+    void companyFolder() {
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, messages);
+        const CaseFolder place = NewCase(tree);
+        ScriptedPrompts prompts;
+        auto session = SignIn("frank", place.remote);
+        QVERIFY(session);
+        for (const QString &answer : answers)
+            prompts.AnswerText(answer == kCancel ? std::nullopt : std::optional<QString>(answer));
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
+
+        CreateCompanyFolder(*session);
+
+        QStringList sent;
+        for (const QList<QVariant> &call : commands)
+            if (call.at(0).toString().startsWith("SITE CRC"))
+                sent << call.at(0).toString();
+        QCOMPARE(sent, requests);
+        QCOMPARE(TreeOf(place.work), after);
+        QCOMPARE(prompts.questions.size(), qMin(answers.size(), 2));
+        QCOMPARE(prompts.questions[0].caption, GetText("askforfoldernametitle"));
+        QCOMPARE(prompts.questions[0].prompt, GetText("askforfoldername"));
+        QStringList shown;
+        for (const MessageRequest &message : prompts.messages)
+            shown << (message.key == "companyfolderfailed" ? message.key + ':' + answers.first()
+                                                           : message.key);
+        QCOMPARE(shown, messages);
+        // Listed again: the new folder shows as a company folder.
+        QCOMPARE(session->Listing().IsCompanyFolder("Team"), messages.isEmpty() && !requests.isEmpty());
     }
 
     void singleRequests() {

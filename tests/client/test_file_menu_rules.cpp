@@ -17,23 +17,45 @@ MenuEntry Folder(const QString &name) {
     return entry;
 }
 
-// The usable items, by the letters O(pen) D(ownload) S(haring) U(pload) N(ew folder)
-// R(efresh) A(ll) X (delete) M (rename).
+// The usable items in menu order, by letter: O(pen) D(ownload) P(lay) Q(ueue) L(ink by mail)
+// S(haring) U(pload) R(efresh) N(ew folder) F (company folder) T (cut) C(opy) V (paste) A(ll)
+// X (delete) M (rename) E (sign out). Upload, company folder and sign-out are never shown:
+// they count when their keys work.
 QString Usable(const FileMenuState &state) {
     QString letters;
-    const std::pair<char, MenuItemState> items[] = {
-        {'O', state.open},      {'D', state.download},  {'S', state.sharing},
-        {'U', state.upload},    {'N', state.newFolder}, {'R', state.refresh},
-        {'A', state.selectAll}, {'X', state.del},       {'M', state.rename}};
-    for (const auto &[letter, item] : items)
-        if (item.enabled && (item.visible || letter == 'U')) // upload is a key only
+    const std::pair<char, bool> items[] = {
+        {'O', state.open.Usable()},         {'D', state.download.Usable()},  {'P', state.stream.Usable()},
+        {'Q', state.enqueue.Usable()},      {'L', state.mailTo.Usable()},    {'S', state.sharing.Usable()},
+        {'U', state.uploadKeyArmed},        {'R', state.refresh.Usable()},   {'N', state.newFolder.Usable()},
+        {'F', state.companyFolder.enabled}, {'T', state.cut.Usable()},       {'C', state.copy.Usable()},
+        {'V', state.paste.Usable()},        {'A', state.selectAll.Usable()}, {'X', state.del.Usable()},
+        {'M', state.rename.Usable()},       {'E', state.disconnect.enabled}};
+    for (const auto &[letter, usable] : items)
+        if (usable)
             letters += QLatin1Char(letter);
     return letters;
 }
 
+QString DefaultItem(const FileMenuState &state) {
+    if (state.streamIsDefault && state.stream.Usable())
+        return QStringLiteral("stream");
+    return state.openIsDefault ? QStringLiteral("open") : QString();
+}
+
+// How the window stands when the menu opens; every row starts from an ordinary one.
+struct Situation {
+    bool writable = true;
+    bool streamOnly = false;
+    bool buddy = false;
+    bool pasteOffered = false;
+    bool playerShown = false;
+    bool menuOpened = true;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(MenuEntry)
+Q_DECLARE_METATYPE(Situation)
 
 class FileMenuRulesTest : public QObject {
     Q_OBJECT
@@ -41,12 +63,11 @@ class FileMenuRulesTest : public QObject {
 private slots:
     void usableItems_data() {
         QTest::addColumn<QList<MenuEntry>>("selection");
-        QTest::addColumn<bool>("writable");
-        QTest::addColumn<bool>("streamOnly");
-        QTest::addColumn<bool>("buddy");
+        QTest::addColumn<Situation>("situation");
         QTest::addColumn<QString>("usable");
+        QTest::addColumn<QString>("defaultItem");
 
-        MenuEntry parent = File("..");
+        MenuEntry parent = Folder("..");
         parent.parent = true;
         MenuEntry company = Folder("Team");
         company.company = company.sharedOrCompany = true;
@@ -54,38 +75,67 @@ private slots:
         inbox.inboxAtHome = true;
         MenuEntry shared = Folder("_XyAQ23__9ui");
         shared.accountSharedFolder = shared.shared = shared.sharedOrCompany = true;
+        const Situation usual;
+        Situation readOnly; // the folder's permission reply was 201
+        readOnly.writable = false;
+        Situation streamOnly;
+        streamOnly.streamOnly = true;
+        Situation buddy;
+        buddy.buddy = true;
+        Situation pasteOffered;
+        pasteOffered.pasteOffered = true;
+        Situation player;
+        player.playerShown = true;
+        Situation firstOpening;
+        firstOpening.menuOpened = false;
 
-        QTest::newRow("nothing selected") << QList<MenuEntry>{} << true << false << false << "UNRA";
-        QTest::newRow("parent entry alone") << QList<MenuEntry>{parent} << true << false << false << "";
-        QTest::newRow("one file") << QList<MenuEntry>{File("a.txt")} << true << false << false << "ODUNRAXM";
-        QTest::newRow("one folder") << QList<MenuEntry>{Folder("Docs")} << true << false << false
-                                    << "ODSUNRAXM";
-        QTest::newRow("two files") << QList<MenuEntry>{File("a"), File("b")} << true << false << false
-                                   << "DUAX";
-        QTest::newRow("read-only folder") << QList<MenuEntry>{File("a")} << false << false << false << "ODRA";
-        QTest::newRow("stream-only folder")
-            << QList<MenuEntry>{File("a")} << true << true << false << "UNRAXM";
-        QTest::newRow("company folder") << QList<MenuEntry>{company} << true << false << false << "ODUNRA";
-        QTest::newRow("mailbox at home") << QList<MenuEntry>{inbox} << true << false << false << "ODSUNRA";
-        QTest::newRow("account's shared folder")
-            << QList<MenuEntry>{shared} << true << false << false << "ODSUNRA";
-        QTest::newRow("buddy session")
-            << QList<MenuEntry>{Folder("Docs")} << true << false << true << "ODUNRAXM";
+        const auto row = [](const char *name, QList<MenuEntry> selection, Situation situation,
+                            const char *usable, const char *defaultItem) {
+            QTest::newRow(name) << selection << situation << QString::fromLatin1(usable)
+                                << QString::fromLatin1(defaultItem);
+        };
+        row("nothing selected", {}, usual, "RNAE", "");
+        row("nothing selected, keys before the menu first opens", {}, firstOpening, "URNFAE", "");
+        row("parent entry alone", {parent}, usual, "", "open");
+        row("parent entry alone, before the menu first opens", {parent}, firstOpening, "F", "open");
+        row("one file", {File("a.txt")}, usual, "ODLRNTCAXME", "open");
+        row("one folder", {Folder("Docs")}, usual, "ODPSRNTCAXME", "open");
+        row("two files", {File("a"), File("b")}, usual, "DLTCAXE", "");
+        row("one mp3 file", {File("Song.MP3")}, usual, "ODPLRNTCAXME", "stream");
+        row("a folder, then an mp3 file", {Folder("Docs"), File("b.mp3")}, usual, "DPTCAXE", "stream");
+        row("an mp3 file, then a folder", {File("b.mp3"), Folder("Docs")}, usual, "DPLTCAXE", "");
+        row("player shown: a playable entry can be queued", {File("a.mp3")}, player, "ODPQLRNTCAXME",
+            "stream");
+        row("player shown, nothing playable", {File("a.txt")}, player, "ODLRNTCAXME", "open");
+        row("read-only folder", {File("a"), Folder("B")}, readOnly, "DPLCAE", "");
+        row("read-only folder, one file", {File("a")}, readOnly, "ODLRCAE", "open");
+        row("stream-only folder", {File("a.mp3")}, streamOnly, "PLRNTAXME", "stream");
+        row("company folder", {company}, usual, "ODPRNCAE", "open");
+        row("mailbox at home", {inbox}, usual, "ODSRNCAE", "open");
+        row("account's shared folder", {shared}, usual, "ODPSRNCAE", "open");
+        row("buddy session, a folder", {Folder("Docs")}, buddy, "ODPRNTCAXME", "open");
+        row("buddy session, a file", {File("a.txt")}, buddy, "ODRNTCAXME", "open");
+        row("clipboard holds something to paste", {}, pasteOffered, "RNVAE", "");
+        row("parent entry alone with something to paste", {parent}, pasteOffered, "", "open");
     }
 
     void usableItems() {
         QFETCH(QList<MenuEntry>, selection);
-        QFETCH(bool, writable);
-        QFETCH(bool, streamOnly);
-        QFETCH(bool, buddy);
+        QFETCH(Situation, situation);
         QFETCH(QString, usable);
+        QFETCH(QString, defaultItem);
         MenuInputs inputs;
         inputs.connected = true;
         inputs.selection = selection;
-        inputs.writable = writable;
-        inputs.streamOnly = streamOnly;
-        inputs.buddy = buddy;
-        QCOMPARE(Usable(ComputeFileMenuState(inputs)), usable);
+        inputs.writable = situation.writable;
+        inputs.streamOnly = situation.streamOnly;
+        inputs.buddy = situation.buddy;
+        inputs.pasteOffered = situation.pasteOffered;
+        inputs.playerShown = situation.playerShown;
+        inputs.menuOpened = situation.menuOpened;
+        const FileMenuState state = ComputeFileMenuState(inputs);
+        QCOMPARE(Usable(state), usable);
+        QCOMPARE(DefaultItem(state), defaultItem);
     }
 
     void sharingCaptions_data() {
@@ -109,10 +159,11 @@ private slots:
         QCOMPARE(ComputeFileMenuState(inputs).sharingCaptionKey, key);
     }
 
-    // Without a connection nothing but the menu itself is there.
+    // Without a connection nothing but the menu itself is there, whatever the clipboard holds.
     void disconnected() {
         MenuInputs inputs;
         inputs.selection = {File("a.txt")};
+        inputs.pasteOffered = true;
         QCOMPARE(Usable(ComputeFileMenuState(inputs)), QString());
     }
 };

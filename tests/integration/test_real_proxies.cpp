@@ -105,10 +105,24 @@ TEST_F(RealProxies, CredentialsWithNobodyToAskFail) {
     UseProxies({"127.0.0.1", proxy.port(), "", 0});
     relaytest::InProcessRelay relay(stack.serverPort);
 
-    // With no SOCKS proxy the relay falls back to a direct connection after the refusal.
+    // With no SOCKS proxy the relay falls back to a direct connection after the refusal,
+    // and asks the proxy again on the next connection: credentials may be known by then.
     RunResult listed = ListThrough(relay.port());
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::Direct);
+    EXPECT_EQ(GlobalConnectMode().load(), ConnectMode::TryProxies);
+    const auto asked = [&] {
+        const std::string log = proxy.Log();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(ConnectLine()); at != std::string::npos;
+             at = log.find(ConnectLine(), at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t askedBefore = asked();
+    EXPECT_GE(askedBefore, 1u) << proxy.Log();
+    listed = ListThrough(relay.port());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_GT(asked(), askedBefore) << proxy.Log();
 }
 
 TEST_F(RealProxies, RefusedTunnelMovesOnToSocks) {

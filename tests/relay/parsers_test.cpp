@@ -5,6 +5,7 @@
 #include "credentials.h"
 #include "data_relay.h"
 #include "host_port.h"
+#include "log_redaction.h"
 #include "passive_reply.h"
 #include "proxy_answer.h"
 #include "stream_request.h"
@@ -272,5 +273,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"FourByteCharacterAcrossTheCut", std::string(47, 'a') + "\xf0\x9f\x94\x91", 47},
                     CutCase{"ShortTextStaysWhole", "na\xc3\xafve", 6}),
     [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+
+// Diagnostic lines keep everything but the user and password of an address.
+struct RedactionCase {
+    const char *name;
+    const char *line;
+    const char *logged;
+};
+
+class RedactionTest : public testing::TestWithParam<RedactionCase> {};
+
+TEST_P(RedactionTest, HidesUserAndPassword) {
+    EXPECT_EQ(WithoutUserInfo(GetParam().line), GetParam().logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RedactionTest,
+    testing::Values(
+        RedactionCase{"url", "using http://alice:s3cret@proxy.lan:3128/ now",
+                      "using http://****@proxy.lan:3128/ now"},
+        RedactionCase{"url_user_only", "AutoConfigURL names no script: http://alice@wpad/",
+                      "AutoConfigURL names no script: http://****@wpad/"},
+        RedactionCase{"password_with_at", "proxy socks5://a:p@ss@h:1080", "proxy socks5://****@h:1080"},
+        RedactionCase{"bare_user_and_password", "cannot connect to script server bob:pw@10.0.0.1:80",
+                      "cannot connect to script server ****@10.0.0.1:80"},
+        RedactionCase{"quoted", "answered \"PROXY u:p@h:8080\"", "answered \"PROXY ****@h:8080\""},
+        RedactionCase{"mail_address_kept", "lookup: frank@example.org is on h:21",
+                      "lookup: frank@example.org is on h:21"},
+        RedactionCase{"no_address", "session: no connection to files.invalid:443",
+                      "session: no connection to files.invalid:443"},
+        RedactionCase{"empty", "", ""}),
+    [](const testing::TestParamInfo<RedactionCase> &info) { return std::string(info.param.name); });
 
 } // namespace

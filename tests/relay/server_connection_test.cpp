@@ -286,12 +286,17 @@ TEST_F(ServerConnectionTest, CancelSendsTheNextRequestWithoutCredentials) {
     EXPECT_EQ(GlobalCredentials().Token(), "");
 }
 
+// Without anybody to ask the tunnel fails at once; the proxy is asked again on the next
+// connection instead of being given up for good.
 TEST_F(ServerConnectionTest, NobodyToAskMakesTheTunnelFailInsteadOfAskingAgain) {
-    FakeHttpProxy proxy({"407"});
+    FakeHttpProxy proxy({"407", "407"});
     UseProxies(proxy.port(), 0);
     SetCredentialsPrompt(std::make_shared<ScriptedPrompt>(ScriptedPrompt::Answer::NobodyThere));
     EXPECT_LT(ConnectToServer("files.invalid", 443), 0);
     EXPECT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_NE(GlobalConnectMode().load(), ConnectMode::Direct);
+    EXPECT_LT(ConnectToServer("files.invalid", 443), 0);
+    EXPECT_EQ(proxy.Requests().size(), 2u);
 }
 
 TEST_F(ServerConnectionTest, ForbiddenTunnelFailsAndSocksIsTriedNext) {

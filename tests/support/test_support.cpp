@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -150,9 +151,15 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, 
     const std::string outPath = (logs_.path() / "stdout").string();
     const std::string errPath = (logs_.path() / "stderr").string();
 
+    const pid_t owner = getpid();
     pid_ = fork();
     if (pid_ == 0) {
         setpgid(0, 0); // its own group, so its helpers die with it
+        // A test that aborts, crashes or is killed at its time-out takes the child with it
+        // (the signal comes when the thread that started the child ends).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != owner)
+            _exit(125);
         int in = open("/dev/null", O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

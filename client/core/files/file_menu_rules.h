@@ -23,6 +23,11 @@ struct MenuInputs {
     bool writable = true;
     bool streamOnly = false;
     bool buddy = false;
+    // The clipboard holds files, a copy, or a cut this window made.
+    bool pasteOffered = false;
+    bool playerShown = false;
+    // The menu has been opened at least once in this window.
+    bool menuOpened = false;
 };
 
 struct MenuItemState {
@@ -32,9 +37,15 @@ struct MenuItemState {
 };
 
 struct FileMenuState {
-    MenuItemState open, download, upload, sharing, newFolder, refresh, selectAll, del, rename;
+    MenuItemState open, download, stream, enqueue, mailTo, sharing;
+    MenuItemState upload, refresh, newFolder, companyFolder;
+    MenuItemState cut, copy, paste, selectAll;
+    MenuItemState del, rename, disconnect;
     bool openIsDefault = false;
+    bool streamIsDefault = false;
     QString sharingCaptionKey;
+    // Keys of hidden items that still work: Ctrl+U and Ctrl+F until the menu first opens.
+    bool uploadKeyArmed = false;
 };
 
 FileMenuState ComputeFileMenuState(const MenuInputs &inputs);

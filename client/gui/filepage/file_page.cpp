@@ -43,6 +43,7 @@ FilePage::FilePage(ClientEngine &engine, QWidget *dialogParent, QWidget *parent)
     dropTarget_->Register(list_->ReportView().viewport());
     dropTarget_->Register(list_->ThumbnailListView().viewport());
     operations_ = new FilePageOperations(engine.session, *list_, navigator, *dropTarget_, dialogParent);
+    connect(operations_, &FilePageOperations::logoutRequested, this, &FilePage::logoutRequested);
 }
 
 FilePage::~FilePage() {

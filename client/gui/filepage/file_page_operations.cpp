@@ -1,6 +1,7 @@
 #include "gui/filepage/file_page_operations.h"
 
 #include "core/files/clipboard_lines.h"
+#include "core/files/company_folder.h"
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
@@ -70,7 +71,7 @@ void FilePageOperations::SetCacheFolder(const QString &folder) {
 // armed whatever the menu shows, and every handler checks what the selection allows.
 QAction *FilePageOperations::AddItem(const QString &name, const QString &captionKey, const QKeySequence &keys,
                                      void (FilePageOperations::*handler)()) {
-    QString caption = GetText(captionKey);
+    QString caption = captionKey.isEmpty() ? QString() : GetText(captionKey);
     if (!keys.isEmpty())
         caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     auto *action = menu_->addAction(caption);
@@ -107,6 +108,10 @@ void FilePageOperations::BuildMenu() {
                              &FilePageOperations::miRefreshClick);
     items_.newFolder = AddItem(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"),
                                QKeySequence(Qt::Key_F7), &FilePageOperations::miNewDirectoryClick);
+    // Never shown: its key works until the menu first opens.
+    items_.companyFolder =
+        AddItem(QStringLiteral("miCompanyFolder"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F),
+                &FilePageOperations::miCompanyFolderClick);
     menu_->addSeparator();
     items_.cut = AddItem(QStringLiteral("miCut"), QStringLiteral("files.popup.cut"),
                          QKeySequence(Qt::CTRL | Qt::Key_X), &FilePageOperations::miCutClick);
@@ -121,6 +126,10 @@ void FilePageOperations::BuildMenu() {
                          QKeySequence(Qt::Key_Delete), &FilePageOperations::miDeleteClick);
     items_.rename = AddItem(QStringLiteral("miRename"), QStringLiteral("files.popup.rename"),
                             QKeySequence(Qt::Key_F2), &FilePageOperations::miRenameClick);
+    // Never shown: sign-out is reached by its key.
+    menu_->addSeparator()->setVisible(false);
+    items_.disconnect = AddItem(QStringLiteral("miDisconnect"), QStringLiteral("files.popup.disconnect"),
+                                QKeySequence(Qt::CTRL | Qt::Key_E), &FilePageOperations::miDisconnectClick);
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
                                     static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
@@ -153,6 +162,8 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.writable = session_.WriteAllowed();
     inputs.streamOnly = session_.StreamOnly();
     inputs.buddy = session_.BuddyAccount();
+    inputs.menuOpened = menuOpened_;
+    inputs.pasteOffered = clipboard_->PasteOffered();
     const FileMenuState state = ComputeFileMenuState(inputs);
 
     const auto apply = [](QAction *action, const MenuItemState &item) {
@@ -168,39 +179,22 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.rename, state.rename);
     apply(items_.sharing, state.sharing);
     apply(items_.upload, state.upload);
-    ApplyClipboardItems(inputs, state);
+    apply(items_.companyFolder, state.companyFolder);
+    apply(items_.cut, state.cut);
+    apply(items_.copy, state.copy);
+    apply(items_.paste, state.paste);
+    apply(items_.disconnect, state.disconnect);
     if (!state.sharingCaptionKey.isEmpty())
         items_.sharing->setText(GetText(state.sharingCaptionKey));
     menu_->setDefaultAction(state.openIsDefault ? items_.open : nullptr);
     return state;
 }
 
-// The clipboard items, until the menu rules know them: as cut, copy and paste are allowed
-// for the selection and the folder, and paste only with something to paste.
-void FilePageOperations::ApplyClipboardItems(const MenuInputs &inputs, const FileMenuState &state) const {
-    const bool usable = state.selectAll.enabled; // off when signed out or for the parent entry alone
-    const bool selection = usable && !inputs.selection.isEmpty();
-    bool cut = selection && inputs.writable;
-    for (const MenuEntry &entry : inputs.selection)
-        if (entry.inboxAtHome || entry.sharedOrCompany)
-            cut = false;
-    const bool copy = selection && !inputs.streamOnly;
-    items_.cut->setEnabled(cut);
-    items_.cut->setVisible(cut);
-    items_.copy->setEnabled(copy);
-    items_.copy->setVisible(copy);
-    items_.paste->setEnabled(usable && clipboard_->PasteOffered());
-}
-
-bool FilePageOperations::ClipboardItemUsable(QAction *item) const {
-    MenuState();
-    return item->isEnabled();
-}
-
 void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
     const QStringList selected = list_.SelectedNames();
     if (!selected.isEmpty())
         rememberedSelection_ = selected;
+    menuOpened_ = true;
     MenuState();
     menu_->popup(globalPosition);
 }
@@ -257,7 +251,7 @@ void FilePageOperations::miSharingClick() {
 }
 
 void FilePageOperations::miUploadClick() {
-    if (!session_.WriteAllowed() || !StartsNow(&FilePageOperations::miUploadClick))
+    if (!MenuState().uploadKeyArmed || !StartsNow(&FilePageOperations::miUploadClick))
         return;
     uploads_->UploadList(CurrentPrompts().ChooseFiles());
     session_.RefreshListing();
@@ -268,6 +262,11 @@ void FilePageOperations::miNewDirectoryClick() {
         changes_->MakeNewDirectory();
 }
 
+void FilePageOperations::miCompanyFolderClick() {
+    if (MenuState().companyFolder.enabled && StartsNow(&FilePageOperations::miCompanyFolderClick))
+        CreateCompanyFolder(session_);
+}
+
 void FilePageOperations::miRefreshClick() {
     navigator_.ActionRefreshDir();
 }
@@ -275,21 +274,21 @@ void FilePageOperations::miRefreshClick() {
 void FilePageOperations::miCutClick() {
     const QStringList names = TargetNames();
     const bool remembered = names != list_.SelectedNames();
-    if (names.isEmpty() || !ClipboardItemUsable(items_.cut) || !StartsNow(&FilePageOperations::miCutClick))
+    if (names.isEmpty() || !MenuState().cut.Usable() || !StartsNow(&FilePageOperations::miCutClick))
         return;
     clipboard_->Cut(names, remembered);
 }
 
 void FilePageOperations::miCopyClick() {
     const QStringList names = TargetNames();
-    if (names.isEmpty() || !ClipboardItemUsable(items_.copy) || !StartsNow(&FilePageOperations::miCopyClick))
+    if (names.isEmpty() || !MenuState().copy.Usable() || !StartsNow(&FilePageOperations::miCopyClick))
         return;
     clipboard_->Copy(names);
     rememberedSelection_.clear();
 }
 
 void FilePageOperations::miPasteClick() {
-    if (ClipboardItemUsable(items_.paste) && StartsNow(&FilePageOperations::miPasteClick))
+    if (MenuState().paste.enabled && StartsNow(&FilePageOperations::miPasteClick))
         clipboard_->Paste();
 }
 
@@ -316,6 +315,11 @@ void FilePageOperations::miRenameClick() {
     const QStringList names = list_.SelectedNames();
     if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick))
         changes_->RenameSelected(names.first());
+}
+
+void FilePageOperations::miDisconnectClick() {
+    if (MenuState().disconnect.enabled)
+        emit logoutRequested();
 }
 
 // ---- drops from other programs ----------------------------------------------------------

@@ -27,9 +27,10 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, sharing, upload, new folder, refresh, cut, copy, paste, select all,
-// delete, rename), opening activated files, files dropped from other programs and from
-// other windows of this program, dragging entries out, and thumbnails.
+// keys (open, download, sharing, upload, new folder, company folder, refresh, cut, copy,
+// paste, select all, delete, rename, sign-out), opening activated files, files dropped
+// from other programs and from other windows of this program, dragging entries out, and
+// thumbnails.
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ public:
     void miSharingClick();
     void miUploadClick();
     void miNewDirectoryClick();
+    void miCompanyFolderClick();
     void miRefreshClick();
     void miCutClick();
     void miCopyClick();
@@ -57,6 +59,7 @@ public:
     void miSelectAllClick();
     void miDeleteClick();
     void miRenameClick();
+    void miDisconnectClick();
 
     FileDownloads &Downloads() { return *downloads_; }
     FileUploads &Uploads() { return *uploads_; }
@@ -69,6 +72,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // Ctrl+E: the window signs out.
+    void logoutRequested();
+
 private:
     void BuildMenu();
     QAction *AddItem(const QString &name, const QString &captionKey, const QKeySequence &keys,
@@ -78,8 +85,6 @@ private:
     // The folder entry at a drop point; empty for the list itself.
     QString FolderEntryAt(const QPoint &position) const;
     MenuEntry EntryFacts(const QString &name) const;
-    void ApplyClipboardItems(const MenuInputs &inputs, const FileMenuState &state) const;
-    bool ClipboardItemUsable(QAction *item) const;
     QStringList TargetNames() const;
     // Whether `handler` may go on now; a handler that arrives while only background work
     // runs is run again when that work ends.
@@ -109,13 +114,16 @@ private:
         QAction *upload = nullptr;
         QAction *refresh = nullptr;
         QAction *newFolder = nullptr;
+        QAction *companyFolder = nullptr;
         QAction *cut = nullptr;
         QAction *copy = nullptr;
         QAction *paste = nullptr;
         QAction *selectAll = nullptr;
         QAction *del = nullptr;
         QAction *rename = nullptr;
+        QAction *disconnect = nullptr;
     } items_;
     QStringList rememberedSelection_;
-    bool fromMenu_ = false; // a menu item (not a key) is running
+    bool fromMenu_ = false;   // a menu item (not a key) is running
+    bool menuOpened_ = false; // the first opening disarms the keys of hidden items
 };
