@@ -16,11 +16,20 @@ FileClipboard::FileClipboard(TStorageSession &session, FileUploads &uploads, Fil
       paste_(new ClipboardPaste(session, uploads, changes, *marks_, this)),
       channel_(new PasteDoneChannel(this)) {
     paste_->SetOwnName(channel_->Name());
-    connect(paste_, &ClipboardPaste::clipboardConsumed, this, [] { QGuiApplication::clipboard()->clear(); });
+    connect(paste_, &ClipboardPaste::clipboardConsumed, this, &FileClipboard::EmptyClipboard);
     connect(channel_, &PasteDoneChannel::pasteDone, this, &FileClipboard::OnPasteDone);
 }
 
 FileClipboard::~FileClipboard() = default;
+
+// Clearing gives up only a clipboard this process owns: another program's content is
+// first taken over with nothing in it.
+void FileClipboard::EmptyClipboard() {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        clipboard->setMimeData(new QMimeData);
+    clipboard->clear();
+}
 
 QString FileClipboard::OwnName() const {
     return channel_->Name();

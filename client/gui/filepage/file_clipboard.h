@@ -51,6 +51,7 @@ public:
 private:
     QList<ClipboardEntry> EntriesOf(const QStringList &names) const;
     void Publish(const QString &format, const QStringList &lines);
+    void EmptyClipboard();
     void OnPasteDone();
 
     TStorageSession &session_;
