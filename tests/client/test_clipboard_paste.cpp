@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -316,6 +317,7 @@ private slots:
         QVERIFY(PasteDoneChannel::Notify(channel.Name()));
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(!PasteDoneChannel::Notify(channel.Name() + "-gone"));
+        QVERIFY(!PasteDoneChannel::Notify(QFileInfo(channel.Name()).path() + "/other-program"));
     }
 };
 

@@ -1,8 +1,9 @@
 // Two windows of the program under one X server, sharing its clipboard, driven by keys
 // and the mouse as a person would: a copy in one window pasted in the other is copied on
 // the server; a cut is pasted only by its own window; files copied in a file manager are
-// uploaded by a paste that empties the clipboard; and a file dragged out of a list
-// reaches another program's window as a local file with the server's bytes.
+// uploaded by a paste that empties the clipboard; a file dragged out of a list reaches
+// another program's window as a local file with the server's bytes; dragged onto ".." it
+// moves up; dragged onto a folder of the other window it is copied there on the server.
 #include "velmaro_rig.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,19 @@ bool Inside(const ScreenWord &word, const ScreenWindow &window) {
 }
 
 std::optional<ScreenWord> WordIn(VelmaroRig &rig, const ScreenWindow &window, const std::string &text) {
-    for (const ScreenWord &word : rig.ReadScreen("in-" + text))
+    // A fixed picture name: the screenshot tool reads brackets in a name as options.
+    for (const ScreenWord &word : rig.ReadScreen("window-words"))
         if (word.text == text && Inside(word, window))
             return word;
     return std::nullopt;
+}
+
+// The words with their places, for a failure's message.
+std::string WordsAt(VelmaroRig &rig, const std::string &shot) {
+    std::string text;
+    for (const ScreenWord &word : rig.ReadScreen(shot))
+        text += word.text + "@" + std::to_string(word.x) + "," + std::to_string(word.y) + " ";
+    return text;
 }
 
 std::optional<ScreenWord> WaitForWordIn(VelmaroRig &rig, const ScreenWindow &window,
@@ -159,6 +169,35 @@ TEST(ClipboardWindows, CopyCutFileManagerPasteAndDragOut) {
     EXPECT_EQ(testsupport::ReadFile(received / "alpha.txt"), "alpha bytes\n") << dropWindow.Stdout();
     // The files came from a temporary download folder under the cache folder.
     EXPECT_NE(dropWindow.Stdout().find(rig.CacheFolder().string()), std::string::npos) << dropWindow.Stdout();
+
+    // Dragged onto "..", an entry of the second window moves up to the home folder.
+    const auto two = WaitForWordIn(rig, *second, "two.txt");
+    const auto up = WaitForWordIn(rig, *second, "level]");
+    ASSERT_TRUE(two && up) << "second window at " << second->x << "," << second->y << ": "
+                           << WordsAt(rig, "no-two");
+    rig.desktop().Focus(second->id);
+    rig.desktop().Click(two->centerX(), two->centerY());
+    ASSERT_TRUE(rig.desktop().Drag(two->centerX(), two->centerY(), up->centerX(), up->centerY()));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return fs::exists(home / "local two.txt") && !fs::exists(home / "Incoming" / "local two.txt");
+        },
+        kScreenLimit))
+        << "the entry did not move up: " << secondClient.Stderr();
+    std::this_thread::sleep_for(3s); // listed again
+
+    // Dragged onto a folder of the first window, an entry is copied into it on the server.
+    const auto one = WaitForWordIn(rig, *second, "one.txt");
+    const auto documents = WaitForWordIn(rig, *first, "Documents");
+    ASSERT_TRUE(one && documents) << WordsAt(rig, "no-one");
+    rig.desktop().Click(one->centerX(), one->centerY());
+    ASSERT_TRUE(
+        rig.desktop().Drag(one->centerX(), one->centerY(), documents->centerX(), documents->centerY()));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return testsupport::ReadFile(home / "Documents" / "local one.txt") == "first local file\n"; },
+        kScreenLimit))
+        << "the entry was not copied into the other window's folder: " << firstClient.Stderr();
+    EXPECT_TRUE(fs::exists(home / "Incoming" / "local one.txt"));
     EXPECT_TRUE(firstClient.running());
     EXPECT_TRUE(secondClient.running());
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 namespace {
 
 const QByteArray kNotice = "paste done\n";
+const QString kSocketPrefix = QStringLiteral("quorix-window-");
 
 // A private folder of the user (XDG_RUNTIME_DIR), else the temporary folder; the process
 // id and a counter keep two windows of one process apart.
@@ -20,8 +22,8 @@ QString SocketPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return QStringLiteral("%1/quorix-window-%2-%3")
-        .arg(folder)
+    return QStringLiteral("%1/%2%3-%4")
+        .arg(folder, kSocketPrefix)
         .arg(QCoreApplication::applicationPid())
         .arg(++counter);
 }
@@ -58,6 +60,11 @@ void PasteDoneChannel::Accept() {
 }
 
 bool PasteDoneChannel::Notify(const QString &name) {
+    // The name comes from the clipboard, which any program may fill: only our sockets.
+    if (!QFileInfo(name).fileName().startsWith(kSocketPrefix)) {
+        Log(QStringLiteral("Paste-done notice not sent to a foreign socket name"));
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kConnectWaitMs)) {

@@ -23,12 +23,14 @@ FileClipboard::FileClipboard(TStorageSession &session, FileUploads &uploads, Fil
 FileClipboard::~FileClipboard() = default;
 
 // Clearing gives up only a clipboard this process owns: another program's content is
-// first taken over with nothing in it.
+// replaced by nothing instead. (Given up at once, the other program could not tell that
+// someone took it.)
 void FileClipboard::EmptyClipboard() {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard->ownsClipboard())
+    if (clipboard->ownsClipboard())
+        clipboard->clear();
+    else
         clipboard->setMimeData(new QMimeData);
-    clipboard->clear();
 }
 
 QString FileClipboard::OwnName() const {

@@ -346,6 +346,8 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
             [this](const QPoint &position, Qt::DropAction) { drag_->DroppedOnOwn(position); });
     connect(&dropTarget, &TDropFileTarget::windowDrop, this,
             [this](const QByteArray &owner, const QPoint &position, Qt::DropAction) {
+                if (owner.isEmpty())
+                    return; // the other window refused (a stream-only folder)
                 const QString folderEntry = FolderEntryAt(position);
                 list_.SetDropTarget(QString());
                 list_.setFocus();

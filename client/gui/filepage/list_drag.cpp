@@ -84,6 +84,8 @@ void ListDrag::StartDrag(QAbstractItemView &view) {
     // Another window of ours asks for this instead of the files: the entries are copied
     // (copy.dat) and it pastes them on the server.
     source.AddFormat(kWindowDragMimeType, [this] {
+        if (RefusedAsStreamOnly())
+            return QByteArray(); // the other window takes nothing
         clipboard_.Copy(dragged_);
         return clipboard_.OwnName().toUtf8();
     });
@@ -96,15 +98,18 @@ void ListDrag::StartDrag(QAbstractItemView &view) {
         MoveOnto(dragged_, std::exchange(moveTarget_, QString()));
 }
 
-bool ListDrag::ProvideFiles(QStringList &names) {
-    if (session_.StreamOnly()) {
-        // Not inside the target's request for the data: it waits for the answer.
-        QTimer::singleShot(0, this, [] {
-            ShowMessageByKey(QStringLiteral("dlg.streamonly.copy"), MessageKind::Error, MessageButtons::Ok);
-        });
+bool ListDrag::RefusedAsStreamOnly() {
+    if (!session_.StreamOnly())
         return false;
-    }
-    return downloads_.DownloadItems(names, QString());
+    // Not inside the target's request for the data: it waits for the answer.
+    QTimer::singleShot(0, this, [] {
+        ShowMessageByKey(QStringLiteral("dlg.streamonly.copy"), MessageKind::Error, MessageButtons::Ok);
+    });
+    return true;
+}
+
+bool ListDrag::ProvideFiles(QStringList &names) {
+    return !RefusedAsStreamOnly() && downloads_.DownloadItems(names, QString());
 }
 
 Qt::DropAction ListDrag::DragOverOwn(const QPoint &position) {

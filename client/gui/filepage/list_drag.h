@@ -46,6 +46,8 @@ protected:
 private:
     void StartDrag(QAbstractItemView &view);
     QStringList DraggedNames() const;
+    // A stream-only folder lets nothing out: says so after the drop, and true.
+    bool RefusedAsStreamOnly();
 
     TStorageSession &session_;
     FileListWidget &list_;
