@@ -104,7 +104,11 @@ void FtpSession::OnSiteCpto(const std::string &argument) {
     const auto target = path ? jail_->Entry(*path) : std::nullopt;
     std::error_code ec;
     const bool intoItself = path && (*path == *from || path->rfind(*from + "/", 0) == 0);
-    if (!source || !target || intoItself || fs::exists(fs::symlink_status(*target, ec)) || !MayWrite(*path)) {
+    // A file replaces a file of the same name (the client asked the user first); nothing
+    // else is copied over an existing entry.
+    const auto targetStatus = target ? fs::symlink_status(*target, ec) : fs::file_status{};
+    const bool replacesFile = source && fs::is_regular_file(targetStatus) && fs::is_regular_file(*source, ec);
+    if (!source || !target || intoItself || (fs::exists(targetStatus) && !replacesFile) || !MayWrite(*path)) {
         Reply(550, "Copy failed.");
         return;
     }
@@ -113,8 +117,11 @@ void FtpSession::OnSiteCpto(const std::string &argument) {
         Reply(550, "Copy failed: quota exceeded.");
         return;
     }
-    if (!CopyTree(*source, *target)) {
-        fs::remove_all(*target, ec);
+    // A replaced file stays whole until its copy is complete.
+    const fs::path written =
+        replacesFile ? target->parent_path() / ("." + target->filename().string() + ".copying") : *target;
+    if (!CopyTree(*source, written) || (replacesFile && (fs::rename(written, *target, ec), ec))) {
+        fs::remove_all(written, ec);
         Reply(550, "Copy failed.");
         return;
     }

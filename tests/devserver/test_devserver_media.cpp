@@ -123,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"Documents/Budget.csv", "/home/demo/Budget copy.csv", 200, "Budget copy.csv"},
                     CopyCase{"Pictures", "Pictures copy", 200, "Pictures copy/Hills.jpg"},
                     CopyCase{"Documents", "Documents/Inner", 550, ""},        // into itself
-                    CopyCase{"Documents/Welcome.txt", "Documents/", 550, ""}, // exists
+                    CopyCase{"Documents/Welcome.txt", "Documents/", 550, ""}, // onto itself
+                    CopyCase{"Documents/Budget.csv", "Documents/Welcome.txt", 200, "Documents/Welcome.txt"},
+                    CopyCase{"Pictures", "Documents", 550, ""},         // over a folder
+                    CopyCase{"Documents/Budget.csv", "Music", 550, ""}, // a file over a folder
                     CopyCase{"missing", "x", 550, ""}, CopyCase{"/etc/passwd", "passwd", 550, ""},
                     CopyCase{"Documents/Welcome.txt", "../escaped.txt", 550, ""}),
     [](const testing::TestParamInfo<CopyCase> &info) { return "Case" + std::to_string(info.index); });

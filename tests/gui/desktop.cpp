@@ -77,6 +77,10 @@ bool Desktop::Raise(const std::string &windowId) const {
     return Run({"xdotool", "windowraise", windowId});
 }
 
+bool Desktop::Move(const std::string &windowId, int x, int y) const {
+    return Run({"xdotool", "windowmove", "--sync", windowId, std::to_string(x), std::to_string(y)});
+}
+
 bool Desktop::Key(const std::string &keys) const {
     return Run({"xdotool", "key", "--delay", "80", keys});
 }

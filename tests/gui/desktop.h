@@ -33,6 +33,8 @@ public:
 
     bool Focus(const std::string &windowId) const;
     bool Raise(const std::string &windowId) const;
+    // Puts the window's top-left corner at the screen position (no window manager needed).
+    bool Move(const std::string &windowId, int x, int y) const;
     bool Key(const std::string &keys) const;
     bool Type(const std::string &text) const;
     bool Click(int x, int y, int count = 1) const;

@@ -13,15 +13,25 @@ const QString kUriList = QStringLiteral("text/uri-list");
 TDeferredFileData::TDeferredFileData(QStringList files, Provider provider)
     : files_(std::move(files)), provider_(std::move(provider)) {}
 
+void TDeferredFileData::AddFormat(const QString &mimeType, FormatMaker maker) {
+    extra_.append({mimeType, std::move(maker)});
+}
+
 QStringList TDeferredFileData::formats() const {
-    return {kUriList};
+    QStringList offered{kUriList};
+    for (const auto &format : extra_)
+        offered << format.first;
+    return offered;
 }
 
 bool TDeferredFileData::hasFormat(const QString &mimeType) const {
-    return mimeType == kUriList;
+    return formats().contains(mimeType);
 }
 
 QVariant TDeferredFileData::retrieveData(const QString &mimeType, QMetaType type) const {
+    for (const auto &format : extra_)
+        if (format.first == mimeType)
+            return format.second();
     if (mimeType != kUriList)
         return {};
     if (!asked_) {
@@ -52,6 +62,8 @@ bool TDropFileSource::DragDetect(const QPoint &pressed, const QPoint &now) {
 
 Qt::DropAction TDropFileSource::Execute(QWidget *source) {
     auto *data = new TDeferredFileData(files_, provider_);
+    for (const auto &format : extra_)
+        data->AddFormat(format.first, format.second);
     connect(data, &TDeferredFileData::supplied, this, &TDropFileSource::pasted);
     auto *drag = new QDrag(source);
     drag->setMimeData(data);

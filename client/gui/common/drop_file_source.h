@@ -14,8 +14,12 @@ class TDeferredFileData : public QMimeData {
     Q_OBJECT
 public:
     using Provider = std::function<bool(QStringList &paths)>;
+    // Makes the bytes of a format of our own when a target asks for it (each time).
+    using FormatMaker = std::function<QByteArray()>;
 
     TDeferredFileData(QStringList files, Provider provider);
+    // Offers `mimeType` besides the files, made by `maker` on demand.
+    void AddFormat(const QString &mimeType, FormatMaker maker);
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;
 
@@ -29,6 +33,7 @@ protected:
 private:
     mutable QStringList files_;
     Provider provider_;
+    QList<std::pair<QString, FormatMaker>> extra_;
     mutable bool asked_ = false;
     mutable bool available_ = false;
 };
@@ -45,6 +50,10 @@ public:
     QStringList Files() const { return files_; }
     void SetDataProvider(TDeferredFileData::Provider provider) { provider_ = std::move(provider); }
     void SetDragTypes(Qt::DropActions types) { types_ = types; }
+    // A format of our own the drag offers besides the files (see TDeferredFileData).
+    void AddFormat(const QString &mimeType, TDeferredFileData::FormatMaker maker) {
+        extra_.append({mimeType, std::move(maker)});
+    }
 
     // Whether a mouse movement from `pressed` to `now` is a drag (the platform's threshold).
     static bool DragDetect(const QPoint &pressed, const QPoint &now);
@@ -59,5 +68,6 @@ signals:
 private:
     QStringList files_;
     TDeferredFileData::Provider provider_;
+    QList<std::pair<QString, TDeferredFileData::FormatMaker>> extra_;
     Qt::DropActions types_ = Qt::CopyAction | Qt::MoveAction;
 };

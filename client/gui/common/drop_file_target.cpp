@@ -47,6 +47,37 @@ bool TDropFileTarget::Offers(const QDropEvent &event) const {
     return event.mimeData() && event.mimeData()->hasFormat(QStringLiteral("text/uri-list"));
 }
 
+void TDropFileTarget::NoteOrigin(const QDropEvent &event) {
+    const QObject *source = event.source();
+    // A drag of the list's entries names the view's viewport as its source.
+    fromControls_ =
+        source && std::any_of(controls_.cbegin(), controls_.cend(),
+                              [source](const Watched &control) { return control.control == source; });
+    fromOurWindow_ = !fromControls_ && !windowFormat_.isEmpty() && event.mimeData() &&
+                     event.mimeData()->hasFormat(windowFormat_);
+}
+
+void TDropFileTarget::Dropped(QDropEvent &event) {
+    if (fromControls_ || fromOurWindow_) {
+        const Qt::DropAction effect = Decide(event);
+        if (effect == Qt::IgnoreAction)
+            return;
+        if (fromControls_)
+            emit ownDrop(event.position().toPoint(), effect);
+        else
+            emit windowDrop(event.mimeData()->data(windowFormat_), event.position().toPoint(), effect);
+        return;
+    }
+    const QStringList paths = Offers(event) ? LocalPaths(*event.mimeData()) : QStringList();
+    if (paths.isEmpty()) {
+        event.ignore();
+        return;
+    }
+    const Qt::DropAction effect = Decide(event);
+    if (effect != Qt::IgnoreAction)
+        emit drop(paths, event.position().toPoint(), effect);
+}
+
 Qt::DropAction TDropFileTarget::Decide(QDropEvent &event) {
     Qt::DropAction effect = event.proposedAction();
     if (dragOver_)
@@ -69,6 +100,7 @@ bool TDropFileTarget::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto *enter = static_cast<QDragEnterEvent *>(event);
+        NoteOrigin(*enter);
         if (!Offers(*enter)) {
             enter->ignore();
             return true;
@@ -79,6 +111,7 @@ bool TDropFileTarget::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     case QEvent::DragMove:
+        NoteOrigin(*static_cast<QDragMoveEvent *>(event));
         Decide(*static_cast<QDragMoveEvent *>(event));
         return true;
     case QEvent::DragLeave:
@@ -86,14 +119,8 @@ bool TDropFileTarget::eventFilter(QObject *watched, QEvent *event) {
         return true;
     case QEvent::Drop: {
         auto *dropEvent = static_cast<QDropEvent *>(event);
-        const QStringList paths = Offers(*dropEvent) ? LocalPaths(*dropEvent->mimeData()) : QStringList();
-        if (paths.isEmpty()) {
-            dropEvent->ignore();
-            return true;
-        }
-        const Qt::DropAction effect = Decide(*dropEvent);
-        if (effect != Qt::IgnoreAction)
-            emit drop(paths, dropEvent->position().toPoint(), effect);
+        NoteOrigin(*dropEvent);
+        Dropped(*dropEvent);
         return true;
     }
     default:

@@ -1,5 +1,6 @@
 #include "gui/filepage/file_page_operations.h"
 
+#include "core/files/clipboard_lines.h"
 #include "core/files/company_folder.h"
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
@@ -18,19 +19,24 @@
 #include "core/util/tables.h"
 #include "gui/common/attention_sound.h"
 #include "gui/common/drop_file_target.h"
+#include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/list_drag.h"
 #include "gui/sharing/folder_sharing.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QTimer>
 
 FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget &list,
                                        FileNavigator &navigator, TDropFileTarget &dropTarget,
                                        QWidget *dialogParent)
-    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent) {
+    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent),
+      dropTarget_(dropTarget) {
     downloads_ = new FileDownloads(session_, this);
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
@@ -39,11 +45,16 @@ FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget 
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
     pending_ = new PendingOperation(session_, this);
+    clipboard_ = new FileClipboard(session_, *uploads_, *changes_, this);
+    drag_ = new ListDrag(session_, list_, *downloads_, *changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
     BuildMenu();
     WireDrops(dropTarget);
+    // Esc forgets cut marks before the list's own Esc (which cancels a running operation).
+    list_.ReportView().installEventFilter(this);
+    list_.ThumbnailListView().installEventFilter(this);
 }
 
 FilePageOperations::~FilePageOperations() = default;
@@ -51,6 +62,7 @@ FilePageOperations::~FilePageOperations() = default;
 void FilePageOperations::SetCacheFolder(const QString &folder) {
     downloads_->SetCacheFolder(folder);
     uploads_->SetCacheFolder(folder);
+    clipboard_->SetCacheFolder(folder);
 }
 
 // ---- the menu ---------------------------------------------------------------------------
@@ -101,6 +113,12 @@ void FilePageOperations::BuildMenu() {
         AddItem(QStringLiteral("miCompanyFolder"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F),
                 &FilePageOperations::miCompanyFolderClick);
     menu_->addSeparator();
+    items_.cut = AddItem(QStringLiteral("miCut"), QStringLiteral("files.popup.cut"),
+                         QKeySequence(Qt::CTRL | Qt::Key_X), &FilePageOperations::miCutClick);
+    items_.copy = AddItem(QStringLiteral("miCopy"), QStringLiteral("files.popup.copy"),
+                          QKeySequence(Qt::CTRL | Qt::Key_C), &FilePageOperations::miCopyClick);
+    items_.paste = AddItem(QStringLiteral("miPaste"), QStringLiteral("files.popup.paste"),
+                           QKeySequence(Qt::CTRL | Qt::Key_V), &FilePageOperations::miPasteClick);
     items_.selectAll = AddItem(QStringLiteral("miSelectAll"), QStringLiteral("files.popup.select"),
                                QKeySequence(Qt::CTRL | Qt::Key_A), &FilePageOperations::miSelectAllClick);
     menu_->addSeparator();
@@ -145,6 +163,7 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.streamOnly = session_.StreamOnly();
     inputs.buddy = session_.BuddyAccount();
     inputs.menuOpened = menuOpened_;
+    inputs.pasteOffered = clipboard_->PasteOffered();
     const FileMenuState state = ComputeFileMenuState(inputs);
 
     const auto apply = [](QAction *action, const MenuItemState &item) {
@@ -161,6 +180,9 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.sharing, state.sharing);
     apply(items_.upload, state.upload);
     apply(items_.companyFolder, state.companyFolder);
+    apply(items_.cut, state.cut);
+    apply(items_.copy, state.copy);
+    apply(items_.paste, state.paste);
     apply(items_.disconnect, state.disconnect);
     if (!state.sharingCaptionKey.isEmpty())
         items_.sharing->setText(GetText(state.sharingCaptionKey));
@@ -249,6 +271,27 @@ void FilePageOperations::miRefreshClick() {
     navigator_.ActionRefreshDir();
 }
 
+void FilePageOperations::miCutClick() {
+    const QStringList names = TargetNames();
+    const bool remembered = names != list_.SelectedNames();
+    if (names.isEmpty() || !MenuState().cut.Usable() || !StartsNow(&FilePageOperations::miCutClick))
+        return;
+    clipboard_->Cut(names, remembered);
+}
+
+void FilePageOperations::miCopyClick() {
+    const QStringList names = TargetNames();
+    if (names.isEmpty() || !MenuState().copy.Usable() || !StartsNow(&FilePageOperations::miCopyClick))
+        return;
+    clipboard_->Copy(names);
+    rememberedSelection_.clear();
+}
+
+void FilePageOperations::miPasteClick() {
+    if (MenuState().paste.enabled && StartsNow(&FilePageOperations::miPasteClick))
+        clipboard_->Paste();
+}
+
 void FilePageOperations::miSelectAllClick() {
     QAbstractItemView &view = list_.CurrentView();
     const QAbstractItemModel *model = view.model();
@@ -289,17 +332,53 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
             [this] { list_.SetDropTarget(QString()); });
     connect(&dropTarget, &TDropFileTarget::drop, this,
             [this](const QStringList &paths, const QPoint &position, Qt::DropAction) {
-                const std::optional<TFileFoundData> entry =
-                    list_.EntryAt(list_.CurrentView().indexAt(position));
-                const bool onFolder =
-                    entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+                const QString folderEntry = FolderEntryAt(position);
                 list_.SetDropTarget(QString());
                 list_.setFocus();
-                const QString folderEntry = onFolder ? entry->Name() : QString();
                 const auto drop = [this, paths, folderEntry] { drops_->Drop(paths, folderEntry); };
                 if (pending_->StartsNow(drop))
                     drop();
             });
+    // Our drags say so by a format of our own: the stand-in for asking whether the window
+    // under the cursor belongs to this program.
+    dropTarget.SetWindowFormat(kWindowDragMimeType);
+    connect(&dropTarget, &TDropFileTarget::ownDrop, this,
+            [this](const QPoint &position, Qt::DropAction) { drag_->DroppedOnOwn(position); });
+    connect(&dropTarget, &TDropFileTarget::windowDrop, this,
+            [this](const QByteArray &owner, const QPoint &position, Qt::DropAction) {
+                if (owner.isEmpty())
+                    return; // the other window refused (a stream-only folder)
+                const QString folderEntry = FolderEntryAt(position);
+                list_.SetDropTarget(QString());
+                list_.setFocus();
+                // After the drag has ended: the other window waits for the drop's answer.
+                QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
+                    const auto drop = [this, folderEntry, owner] {
+                        if (drops_->AcceptsDrops() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
+                            clipboard_->DropFromAnotherWindow(folderEntry, owner);
+                    };
+                    if (pending_->StartsNow(drop))
+                        drop();
+                });
+            });
+}
+
+QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
+    const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
+    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+    return onFolder ? entry->Name() : QString();
+}
+
+bool FilePageOperations::eventFilter(QObject *, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // With an operation running, Esc is the list's: it cancels the operation.
+    if (session_.Busy() || session_.ShownPage() != SessionPage::Files || session_.ListingInProgress())
+        return false;
+    return clipboard_->ForgetCutMarks();
 }
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
@@ -308,6 +387,8 @@ Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }
+    if (dropTarget_.DragFromControls())
+        return drag_->DragOverOwn(position);
     // Only the shown view takes drops; the position is in its viewport's coordinates.
     const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
     const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);

@@ -9,6 +9,8 @@
 
 class DropUploads;
 class FileChanges;
+class FileClipboard;
+class ListDrag;
 class FileDownloads;
 class FileListWidget;
 class FileNavigator;
@@ -25,9 +27,10 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, sharing, upload, new folder, company folder, refresh, select all,
-// delete, rename, sign-out), opening activated files, files dropped from other programs,
-// and thumbnails.
+// keys (open, download, sharing, upload, new folder, company folder, refresh, cut, copy,
+// paste, select all, delete, rename, sign-out), opening activated files, files dropped
+// from other programs and from other windows of this program, dragging entries out, and
+// thumbnails.
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +53,9 @@ public:
     void miNewDirectoryClick();
     void miCompanyFolderClick();
     void miRefreshClick();
+    void miCutClick();
+    void miCopyClick();
+    void miPasteClick();
     void miSelectAllClick();
     void miDeleteClick();
     void miRenameClick();
@@ -60,6 +66,11 @@ public:
     DropUploads &Drops() { return *drops_; }
     FileChanges &Changes() { return *changes_; }
     RemoteFileOpener &Opener() { return *opener_; }
+    FileClipboard &Clipboard() { return *clipboard_; }
+    ListDrag &Drag() { return *drag_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Ctrl+E: the window signs out.
@@ -71,6 +82,8 @@ private:
                      void (FilePageOperations::*handler)());
     void WireDrops(TDropFileTarget &dropTarget);
     Qt::DropAction DragOver(const QPoint &position);
+    // The folder entry at a drop point; empty for the list itself.
+    QString FolderEntryAt(const QPoint &position) const;
     MenuEntry EntryFacts(const QString &name) const;
     QStringList TargetNames() const;
     // Whether `handler` may go on now; a handler that arrives while only background work
@@ -87,6 +100,9 @@ private:
     DropUploads *drops_;
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
+    FileClipboard *clipboard_;
+    ListDrag *drag_;
+    TDropFileTarget &dropTarget_;
     std::unique_ptr<FolderSharing> sharing_;
     PendingOperation *pending_;
     QMenu *menu_ = nullptr;
@@ -99,6 +115,9 @@ private:
         QAction *refresh = nullptr;
         QAction *newFolder = nullptr;
         QAction *companyFolder = nullptr;
+        QAction *cut = nullptr;
+        QAction *copy = nullptr;
+        QAction *paste = nullptr;
         QAction *selectAll = nullptr;
         QAction *del = nullptr;
         QAction *rename = nullptr;

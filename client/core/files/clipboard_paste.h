@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class CutMarks;
+class FileChanges;
+class FileUploads;
+class TStorageSession;
+
+// What a paste found on the clipboard, in the order the clipboard listed its formats.
+struct ClipboardContent {
+    enum class Kind { LocalFiles, Copy, Cut };
+    QList<Kind> order;
+    QStringList localFiles; // copied in a file manager
+    QStringList copyLines;
+    QStringList cutLines;
+    QString owner; // the paste-done socket of the window that put it there; empty for others
+    bool IsEmpty() const { return order.isEmpty(); }
+};
+
+// A paste into the current remote folder: local files are uploaded, copied entries are
+// copied on the server, cut entries are moved there. The window that cut learns of it.
+class ClipboardPaste : public QObject {
+    Q_OBJECT
+public:
+    // Local paths longer than this are not file names a file manager hands over.
+    static constexpr int kMaxLocalPathLength = 2048;
+
+    ClipboardPaste(TStorageSession &session, FileUploads &uploads, FileChanges &changes, CutMarks &marks,
+                   QObject *parent = nullptr);
+
+    // This window's paste-done socket: a paste of its own content notifies nobody.
+    void SetOwnName(const QString &name) { ownName_ = name; }
+
+    // Runs the whole paste. False when it did not start (quota, free space, nothing to
+    // paste, another operation running); the clipboard is left alone then.
+    bool Paste(const ClipboardContent &content);
+    // The steps of one format, into `pasteFolder` (as the server names it).
+    void PasteLocalFiles(const QStringList &paths, const QString &pasteFolder);
+    void PasteCopy(QStringList lines, const QString &pasteFolder);
+    void PasteCut(const QStringList &lines, const QString &pasteFolder);
+
+    int Processed() const { return processed_; }
+
+signals:
+    // The paste used the clipboard's content: the window empties the clipboard.
+    void clipboardConsumed();
+
+private:
+    enum class Replace { Yes, No, YesToAll };
+    Replace AskReplace(const QString &shownPath, bool withYesToAll);
+
+    TStorageSession &session_;
+    FileUploads &uploads_;
+    FileChanges &changes_;
+    CutMarks &marks_;
+    QString ownName_;
+    int processed_ = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/files/clipboard_lines.h"
+#include "core/files/clipboard_paste.h"
+
+#include <QObject>
+#include <QStringList>
+
+class CutMarks;
+class FileChanges;
+class FileUploads;
+class PasteDoneChannel;
+class QMimeData;
+class TStorageSession;
+
+// Copy, cut and paste of remote entries over the system clipboard. Copies and cuts travel
+// as lines under our own formats, with the socket name of the window that put them there;
+// copies also go to "copy.dat" for drops between windows. A cut is offered for pasting
+// only by the window that cut; a paste of it tells that window, which then forgets its
+// cut marks and lists its folder again.
+class FileClipboard : public QObject {
+    Q_OBJECT
+public:
+    FileClipboard(TStorageSession &session, FileUploads &uploads, FileChanges &changes,
+                  QObject *parent = nullptr);
+    ~FileClipboard() override;
+
+    void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
+
+    // The named entries of the current folder.
+    void Copy(const QStringList &names);
+    // `logMarks`: the entries come from the selection remembered by the menu.
+    void Cut(const QStringList &names, bool logMarks);
+    // Pastes into the current folder what the clipboard holds; false when nothing ran.
+    bool Paste();
+    // The clipboard holds files, a copy, or a cut of this window.
+    bool PasteOffered() const;
+    // A drop whose drag came from another window of this program (which wrote copy.dat):
+    // pasted into `folderEntry` when the drop point was on one, else the current folder.
+    void DropFromAnotherWindow(const QString &folderEntry, const QString &owner);
+
+    // Esc: forgets the marks and lists again; false when there were none.
+    bool ForgetCutMarks();
+
+    // What the clipboard holds, as a paste would take it.
+    ClipboardContent ReadClipboard() const;
+    QString OwnName() const;
+    CutMarks &Marks() { return *marks_; }
+    ClipboardPaste &Paster() { return *paste_; }
+
+private:
+    QList<ClipboardEntry> EntriesOf(const QStringList &names) const;
+    void Publish(const QString &format, const QStringList &lines);
+    void EmptyClipboard();
+    void OnPasteDone();
+
+    TStorageSession &session_;
+    CutMarks *marks_;
+    ClipboardPaste *paste_;
+    PasteDoneChannel *channel_;
+    QString cacheFolder_;
+};
