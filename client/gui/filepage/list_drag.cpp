@@ -30,6 +30,10 @@ ListDrag::ListDrag(TStorageSession &session, FileListWidget &list, FileDownloads
 }
 
 bool ListDrag::eventFilter(QObject *watched, QEvent *event) {
+    // Only the mouse matters; other events also come while the list is torn down.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     QAbstractItemView &view = list_.CurrentView();
     if (watched != view.viewport())
         return false;
