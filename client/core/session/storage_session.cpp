@@ -615,6 +615,13 @@ void TStorageSession::KeepAliveTick() {
     // refused or answered out of order.
     if (!Idle() || busy_ || !listingComplete_ || background_ > 0)
         return;
+    // Saves of edited files wait for the server: a lost connection is tried again silently
+    // at every tick rather than given up, so the edits go up once it is back.
+    if (HasPendingSaves() && !CheckConnection()) {
+        EnsureConnected();
+        if (!CheckConnection())
+            return;
+    }
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
         ShowMessageByKey(QStringLiteral("lostconn"), MessageKind::Error, MessageButtons::Ok);
