@@ -11,8 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,9 @@ namespace {
 // The program is asked about once a second; a save waits a second so the program can finish
 // writing; a step on the main thread is checked for a stop ten times a second.
 constexpr std::chrono::milliseconds kPoll(1000);
+// Where the copy's folder reports its events, a change, a removal and the program's end wake
+// the monitor at once; it then only looks on its own this often.
+constexpr std::chrono::milliseconds kQuietPoll(10000);
 constexpr std::chrono::milliseconds kSavePause(1000);
 constexpr int kStepCheckMs = 100;
 
@@ -42,8 +49,22 @@ FileStamp FileStamp::Of(const QString &path) {
 TAppMonitorThread::TAppMonitorThread(EditMonitors &owner, std::unique_ptr<LaunchedProgram> program,
                                      QString localPath, QString remotePath)
     : owner_(owner), program_(std::move(program)), localPath_(std::move(localPath)),
-      remotePath_(std::move(remotePath)), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      remotePath_(std::move(remotePath)), stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      folderEventsFd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(localPath_).absolutePath());
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event stop{EPOLLIN, {}};
+    epoll_event events{EPOLLIN, {}};
+    if (stopFd_ >= 0 && folderEventsFd_ >= 0 && epoll >= 0 &&
+        ::inotify_add_watch(folderEventsFd_, folder.constData(),
+                            IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                IN_MOVED_TO) >= 0 &&
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, stopFd_, &stop) == 0 &&
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, folderEventsFd_, &events) == 0)
+        wakeFd_ = epoll;
+    else if (epoll >= 0)
+        ::close(epoll);
     Log(QStringLiteral("thread create: %1").arg(++Constructed()));
 }
 
@@ -51,8 +72,9 @@ TAppMonitorThread::~TAppMonitorThread() {
     RequestStop();
     wait();
     *alive_ = false;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    for (const int fd : {wakeFd_, folderEventsFd_, stopFd_})
+        if (fd >= 0)
+            ::close(fd);
     Log(QStringLiteral("thread destroy: %1").arg(--Constructed()));
 }
 
@@ -62,9 +84,9 @@ int TAppMonitorThread::MonitorCount() {
 
 void TAppMonitorThread::RequestStop() {
     stop_ = true;
-    if (wakeFd_ >= 0) {
+    if (stopFd_ >= 0) {
         const quint64 one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     }
 }
 
@@ -72,11 +94,36 @@ bool TAppMonitorThread::Stopping() const {
     return stop_ || ShutdownFlag();
 }
 
-bool TAppMonitorThread::Sleep(std::chrono::milliseconds duration) {
+bool TAppMonitorThread::Pause(std::chrono::milliseconds duration) {
+    if (Stopping())
+        return false;
+    pollfd stop{stopFd_, POLLIN, 0};
+    ::poll(&stop, stopFd_ >= 0 ? 1 : 0, int(duration.count()));
+    return !Stopping();
+}
+
+void TAppMonitorThread::DrainFileEvents() {
+    if (folderEventsFd_ < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    while (::read(folderEventsFd_, buffer, sizeof buffer) > 0) {
+    }
+}
+
+bool TAppMonitorThread::WaitForProgram(std::chrono::milliseconds limit) {
+    const bool ended = program_->WaitForEnd(limit, wakeFd_ >= 0 ? wakeFd_ : stopFd_);
+    DrainFileEvents();
+    return ended;
+}
+
+bool TAppMonitorThread::WaitForFileEvent(std::chrono::milliseconds limit) {
+    if (wakeFd_ < 0)
+        return Pause(limit);
     if (Stopping())
         return false;
     pollfd wake{wakeFd_, POLLIN, 0};
-    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, int(duration.count()));
+    ::poll(&wake, 1, int(limit.count()));
+    DrainFileEvents();
     return !Stopping();
 }
 
@@ -132,18 +179,24 @@ void TAppMonitorThread::Watch() {
     bool programEnded = false;
     bool handedOff = false;
     Clock::time_point lastActivity = started;
-    int missingPolls = 0;
+    Clock::time_point lastOpenCheck = started;
+    std::optional<Clock::time_point> missingSince;
     for (;;) {
         if (Stopping())
             return;
         // Editors that save by a rename, or remove the file for a moment, leave it missing
-        // for one poll: only a file missing at two polls in a row has gone.
+        // for a while: only a file still missing a poll later (two polls in a row) has gone.
         if (FileStamp::Of(localPath_).exists)
-            missingPolls = 0;
-        else if (++missingPolls >= 2)
+            missingSince.reset();
+        else if (!missingSince)
+            missingSince = Clock::now();
+        else if (Clock::now() - *missingSince >= kPoll)
             break;
+        // A missing file and a handed-off program are judged by the clock and by /proc,
+        // which send no events.
+        const auto wait = wakeFd_ < 0 || missingSince || handedOff ? kPoll : kQuietPoll;
         if (!programEnded) {
-            programEnded = program_->WaitForEnd(kPoll, wakeFd_);
+            programEnded = WaitForProgram(wait);
             if (programEnded) {
                 handedOff = Clock::now() - started < owner_.HandoffWindow();
                 lastActivity = Clock::now();
@@ -152,7 +205,7 @@ void TAppMonitorThread::Watch() {
                                        "open or changes")
                             .arg(localPath_));
             }
-        } else if (!Sleep(kPoll)) {
+        } else if (!WaitForFileEvent(wait)) {
             return;
         }
         if (Stopping())
@@ -162,8 +215,14 @@ void TAppMonitorThread::Watch() {
         const bool changed = FileChanged(now);
         bool watchEnds = false;
         if (programEnded && now.exists) {
-            if (handedOff && (changed || OpenByAnyProcess(localPath_)))
+            if (handedOff && changed)
                 lastActivity = Clock::now();
+            // Reading every process's open files is dear: once a poll at most.
+            if (handedOff && Clock::now() - lastOpenCheck >= kPoll) {
+                lastOpenCheck = Clock::now();
+                if (OpenByAnyProcess(localPath_))
+                    lastActivity = lastOpenCheck;
+            }
             watchEnds = !handedOff || Clock::now() - lastActivity >= owner_.HandoffQuietLimit();
         }
         if (changed || (watchEnds && DoForceSave())) {
@@ -193,7 +252,7 @@ bool TAppMonitorThread::SaveCycle(bool changed) {
     }
     state_ = State::Saving;
     const bool forced = !changed;
-    if (!Sleep(kSavePause) || !RunStep([this, forced] { owner_.SaveBack(*this, forced); }))
+    if (!Pause(kSavePause) || !RunStep([this, forced] { owner_.SaveBack(*this, forced); }))
         return false;
     if (SaveFailed) {
         StatusText =

@@ -83,8 +83,13 @@ private:
     // gone; then releases the lock, unless told to stop.
     void Watch();
     bool Stopping() const;
-    // False when the monitor must stop now.
-    bool Sleep(std::chrono::milliseconds duration);
+    // Waits for the program's end, a stop or an event in the copy's folder, at most `limit`.
+    bool WaitForProgram(std::chrono::milliseconds limit);
+    // Waits for a stop or an event in the copy's folder; false when the monitor must stop.
+    bool WaitForFileEvent(std::chrono::milliseconds limit);
+    void DrainFileEvents();
+    // Waits the whole time unless told to stop; false when the monitor must stop.
+    bool Pause(std::chrono::milliseconds duration);
     bool RunStep(std::function<void()> step);
     // One save cycle for a change (asking first) or a forced save; false when stopped.
     bool SaveCycle(bool changed);
@@ -96,7 +101,14 @@ private:
     std::unique_ptr<LaunchedProgram> program_;
     const QString localPath_;
     const QString remotePath_;
-    const int wakeFd_;
+    // Readable once the monitor is told to stop (an eventfd).
+    const int stopFd_;
+    // Events of the copy's folder (inotify), so a save is seen at once rather than at the
+    // next poll.
+    const int folderEventsFd_;
+    // Readable when either of the two is (an epoll set of both); -1 where there is none, and
+    // the monitor then polls.
+    int wakeFd_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<State> state_{State::Watching};
     std::atomic<State> resting_{State::Watching};
