@@ -51,7 +51,7 @@ EditMonitors::~EditMonitors() {
 
 bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
                                 const QString &remotePath) {
-    if (ShutdownFlag() || !program)
+    if (ShutdownFlag() || shutDown_ || !program)
         return false;
     auto monitor = std::make_unique<TAppMonitorThread>(*this, std::move(program), localPath, remotePath);
     {
@@ -66,7 +66,7 @@ bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const 
 }
 
 void EditMonitors::Shutdown() {
-    ShutdownFlag() = true;
+    shutDown_ = true;
     // All are told first, so they stop side by side rather than one after another.
     for (const auto &monitor : monitors_)
         monitor->RequestStop();

@@ -43,8 +43,9 @@ public:
 
     bool StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
                       const QString &remotePath) override;
-    // The end of the program: raises the shutdown flag and stops every monitor, last first,
-    // without asking, saving or releasing a lock. Callable twice.
+    // The end of the program (after the shutdown flag went up) or of this session's engine:
+    // stops every monitor, last first, without asking, saving or releasing a lock, and takes
+    // no file over any more. Callable twice.
     void Shutdown();
 
     TStorageSession &Session() { return session_; }
@@ -82,5 +83,6 @@ private:
     int active_ = 0;
     QList<PendingSave> pending_;
     QStringList finished_;
+    bool shutDown_ = false;
     std::atomic<std::chrono::milliseconds> handoffQuietLimit_{kHandoffQuietLimit};
 };
