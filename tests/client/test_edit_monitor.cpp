@@ -3,6 +3,7 @@
 #include "core/files/edit_monitors.h"
 #include "core/files/remote_file_opener.h"
 #include "core/util/log.h"
+#include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
@@ -153,6 +154,8 @@ private slots:
         QVERIFY(e.monitors.PendingSaves().isEmpty());
         QCOMPARE(log.Contains("Threaded save of " + local + " failed. Putting in queue"),
                  shown.contains("notnow"));
+        const QString notNowStatus = FormatMessage(GetMessageText("notnow"), "notes.txt");
+        QCOMPARE(e.t.window.statusTexts.contains(notNowStatus), shown.contains("notnow"));
 
         QVERIFY(QFileInfo::exists(local));
         e.t.session.KeepAliveTick();
