@@ -96,6 +96,16 @@ TEST_F(DevServerMedia, EditLocksBelongToOneSessionAndEndWithIt) {
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] { return demo->Command("SITE acqlock Documents/Welcome.txt").code == 200; }, 5s));
     EXPECT_EQ(demo->Command("SITE acqlock Documents").code, 550) << "folders are not locked";
+
+    // A session that is cut off without QUIT (a relay that died) gives its locks up too.
+    auto lost = std::make_unique<FtpControl>(server->port());
+    ASSERT_EQ(lost->SignIn("demo", "demo-pass").code, 230);
+    EXPECT_EQ(demo->Command("SITE rellock Documents/Welcome.txt").code, 200);
+    EXPECT_EQ(lost->Command("SITE acqlock Documents/Welcome.txt").code, 200);
+    EXPECT_EQ(demo->Command("SITE acqlock Documents/Welcome.txt").code, 201);
+    lost.reset();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return demo->Command("SITE acqlock Documents/Welcome.txt").code == 200; }, 5s));
 }
 
 struct CopyCase {

@@ -46,22 +46,13 @@ bool AtHome(VelmaroRig &rig) {
 }
 
 // Plain text opens with a program of the test's own that copies the file it is given to
-// `copy`; the machine's type database is the only thing taken from outside.
+// `copy`.
 std::map<std::string, std::string> RecordingDesktop(VelmaroRig &rig, const fs::path &copy) {
-    const fs::path root = rig.ScratchFolder() / "desktop";
-    fs::create_directories(root / "types");
-    fs::create_directories(root / "data" / "applications");
-    fs::create_directories(rig.ConfigFolder());
-    fs::create_directory_symlink("/usr/share/mime", root / "types" / "mime");
-    const fs::path program = root / "record.sh";
+    const fs::path program = rig.ScratchFolder() / "record.sh";
+    auto environment = rig.TextProgramDesktop(program);
     testsupport::WriteFile(program, "#!/bin/sh\ncp \"$1\" \"" + copy.string() + "\"\n");
     fs::permissions(program, fs::perms::owner_all);
-    testsupport::WriteFile(root / "data" / "applications" / "recorder.desktop",
-                           "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + program.string() +
-                               " %f\nMimeType=text/plain;\n");
-    testsupport::WriteFile(rig.ConfigFolder() / "mimeapps.list",
-                           "[Default Applications]\ntext/plain=recorder.desktop\n");
-    return {{"XDG_DATA_HOME", (root / "data").string()}, {"XDG_DATA_DIRS", (root / "types").string()}};
+    return environment;
 }
 
 TEST(KeyboardFocus, ReachesTheListAfterDialogs) {

@@ -137,6 +137,21 @@ std::optional<ScreenWindow> VelmaroRig::WaitForMainWindow(int pid, std::chrono::
         limit);
 }
 
+std::map<std::string, std::string> VelmaroRig::TextProgramDesktop(const std::filesystem::path &program) {
+    const std::filesystem::path root = ScratchFolder() / "desktop";
+    std::filesystem::create_directories(root / "types");
+    std::filesystem::create_directories(root / "data" / "applications");
+    std::filesystem::create_directories(ConfigFolder());
+    std::error_code ec;
+    std::filesystem::create_directory_symlink("/usr/share/mime", root / "types" / "mime", ec);
+    testsupport::WriteFile(root / "data" / "applications" / "texteditor.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Text\nExec=" + program.string() +
+                               " %f\nMimeType=text/plain;\n");
+    testsupport::WriteFile(ConfigFolder() / "mimeapps.list",
+                           "[Default Applications]\ntext/plain=texteditor.desktop\n");
+    return {{"XDG_DATA_HOME", (root / "data").string()}, {"XDG_DATA_DIRS", (root / "types").string()}};
+}
+
 std::optional<ScreenWindow> VelmaroRig::WaitForDialog(int pid, const ScreenWindow &main,
                                                      std::chrono::milliseconds limit) const {
     return desktop_->WaitForWindow(

@@ -46,6 +46,10 @@ public:
     // Starts the client with a private HOME and XDG folders and without TEMP/TMP.
     testsupport::ChildProcess &StartClient(const std::vector<std::string> &arguments,
                                            const std::map<std::string, std::string> &extraEnv = {});
+    // Private XDG folders in which plain text opens with `program` (its desktop entry's Exec
+    // line gets the file as %f); the machine's type database is the only thing taken from
+    // outside. Returns the environment to start the client with.
+    std::map<std::string, std::string> TextProgramDesktop(const std::filesystem::path &program);
     // Processes of the current user that run `program` from this rig's program folder.
     std::vector<int> ProcessesOf(const std::string &program) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/edit_monitors.h"
 #include "core/files/file_navigator.h"
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
@@ -14,4 +15,5 @@ struct ClientEngine {
     TStorageSession session;
     FileNavigator navigator{session};
     TransferProgress progress{session};
+    EditMonitors editMonitors{session};
 };

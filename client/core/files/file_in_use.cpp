@@ -56,22 +56,33 @@ bool OpenedForWriting(const QString &fdInfoPath) {
     return false;
 }
 
-bool WriterAmongProcesses(const QString &path) {
+// Whether some other process of the user's has `path` open with a descriptor that `accept`
+// takes (given the process and the descriptor number).
+template <typename Accept> bool OpenAmongProcesses(const QString &path, Accept accept) {
     const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
     const QString self = QString::number(::getpid());
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : processes) {
         if (pid == self || !pid.front().isDigit())
             continue;
         const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
-        // Other users' processes are not readable; their files are not ours to judge.
-        for (const QString &fd : QDir(fdFolder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFile::symLinkTarget(fdFolder + QLatin1Char('/') + fd) == target &&
-                OpenedForWriting(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid, fd)))
+        // Other users' processes are not readable; their files are not ours to judge. A
+        // descriptor of a file is a link to it, of a socket or pipe a dangling one.
+        for (const QString &fd :
+             QDir(fdFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFile::symLinkTarget(fdFolder + QLatin1Char('/') + fd) == target && accept(pid, fd))
                 return true;
         }
     }
     return false;
+}
+
+bool WriterAmongProcesses(const QString &path) {
+    return OpenAmongProcesses(path, [](const QString &pid, const QString &fd) {
+        return OpenedForWriting(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid, fd));
+    });
 }
 
 } // namespace
@@ -86,4 +97,8 @@ bool OpenForWritingElsewhere(const QString &path) {
         break;
     }
     return WriterAmongProcesses(path);
+}
+
+bool OpenByAnyProcess(const QString &path) {
+    return OpenAmongProcesses(path, [](const QString &, const QString &) { return true; });
 }

@@ -7,3 +7,7 @@
 // offered (another owner's file, some file systems) the open files of the user's
 // processes are looked at instead.
 bool OpenForWritingElsewhere(const QString &path);
+
+// Whether any process of the user's other than this one has the file open at all (read or
+// write), judged by the open files listed in /proc.
+bool OpenByAnyProcess(const QString &path);

@@ -67,6 +67,13 @@ bool OpenedCopyChanged(const QString &openFolder) {
            now->inode != note.value(QStringLiteral("inode")).toString();
 }
 
+void RemoveOpenedCopy(const QString &localPath) {
+    const QString folder = QFileInfo(localPath).absolutePath();
+    QFile::remove(localPath);
+    QFile::remove(folder + QLatin1Char('/') + kNoteName);
+    QDir().rmdir(folder);
+}
+
 QStringList DeleteCacheFolderKeepingChangedCopies(const QString &cacheFolder) {
     QStringList kept;
     const QFileInfoList entries =

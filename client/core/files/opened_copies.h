@@ -13,6 +13,9 @@ void NoteOpenedCopy(const QString &localPath);
 // Whether the folder's noted copy is no longer as it arrived. A folder without a note holds
 // no opened copy; a note that cannot be read counts as changed, since keeping loses nothing.
 bool OpenedCopyChanged(const QString &openFolder);
+// Deletes an opened copy whose editing has ended, with its note and its folder when that
+// holds nothing else.
+void RemoveOpenedCopy(const QString &localPath);
 // Deletes the cache folder except the folders of changed copies, which stay (and are
 // logged) so the user's edits survive. Returns the folders kept.
 QStringList DeleteCacheFolderKeepingChangedCopies(const QString &cacheFolder);

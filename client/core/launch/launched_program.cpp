@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -65,8 +68,17 @@ std::unique_ptr<LaunchedProgram> LaunchedProgram::Start(const QStringList &argv,
     return std::unique_ptr<LaunchedProgram>(new LaunchedProgram(pid));
 }
 
+LaunchedProgram::LaunchedProgram(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+    // Our own child, not reaped yet: the number cannot name another process.
+    pidFd_ = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+}
+
 LaunchedProgram::~LaunchedProgram() {
     std::lock_guard lock(mutex_);
+    if (pidFd_ >= 0)
+        ::close(pidFd_);
     if (ReapIfEnded())
         return;
     // Still running: someone has to collect its exit status when it ends, or it lingers as a zombie.
@@ -81,7 +93,18 @@ bool LaunchedProgram::ReapIfEnded() {
     return ended_;
 }
 
-bool LaunchedProgram::WaitForEnd(std::chrono::milliseconds limit) {
+bool LaunchedProgram::WaitForEnd(std::chrono::milliseconds limit, int wakeFd) {
+    if (pidFd_ >= 0) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ReapIfEnded())
+                return true;
+        }
+        pollfd fds[2] = {{pidFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        ::poll(fds, wakeFd >= 0 ? 2 : 1, int(limit.count()));
+        std::lock_guard lock(mutex_);
+        return ReapIfEnded();
+    }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         {

@@ -21,14 +21,18 @@ public:
     LaunchedProgram &operator=(const LaunchedProgram &) = delete;
 
     qint64 ProcessId() const { return pid_; }
-    // Whether the program has ended, waiting up to `limit` for it to end.
-    bool WaitForEnd(std::chrono::milliseconds limit);
+    // Whether the program has ended, waiting up to `limit` for it to end. A readable
+    // `wakeFd` (an eventfd of the waiter's) ends the wait early.
+    bool WaitForEnd(std::chrono::milliseconds limit, int wakeFd = -1);
 
 private:
-    explicit LaunchedProgram(pid_t pid) : pid_(pid) {}
+    explicit LaunchedProgram(pid_t pid);
     bool ReapIfEnded(); // with mutex_ held
 
     const pid_t pid_;
+    // Readable once the program has ended, so a waiter sleeps instead of polling; -1 where
+    // the kernel offers none.
+    int pidFd_ = -1;
     std::mutex mutex_;
     bool ended_ = false;
 };

@@ -615,6 +615,19 @@ void TStorageSession::KeepAliveTick() {
     // refused or answered out of order.
     if (!Idle() || busy_ || !listingComplete_ || background_ > 0)
         return;
+    // Saves of edited files wait for the server: a lost connection is tried again silently
+    // at a tick rather than given up, so the edits go up once it is back. An attempt waits
+    // for a relay that may be starting; the edit monitors' own steps go first, and the next
+    // attempt comes a whole interval later.
+    if (HasPendingSaves() && !CheckConnection()) {
+        if (idleQueue_.PendingCount() > 0)
+            return;
+        tmAlive_.stop();
+        EnsureConnected();
+        tmAlive_.start();
+        if (!CheckConnection())
+            return;
+    }
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
         ShowMessageByKey(QStringLiteral("lostconn"), MessageKind::Error, MessageButtons::Ok);

@@ -1,6 +1,7 @@
 #include "gui/filepage/file_page.h"
 
 #include "core/files/client_engine.h"
+#include "core/files/remote_file_opener.h"
 #include "core/util/process_services.h"
 #include "gui/common/drop_file_target.h"
 #include "gui/filepage/file_list_view.h"
@@ -44,6 +45,7 @@ FilePage::FilePage(ClientEngine &engine, QWidget *dialogParent, QWidget *parent)
     dropTarget_->Register(list_->ThumbnailListView().viewport());
     operations_ = new FilePageOperations(engine.session, *list_, navigator, *dropTarget_, dialogParent);
     connect(operations_, &FilePageOperations::logoutRequested, this, &FilePage::logoutRequested);
+    operations_->Opener().SetEditHandoff(&engine.editMonitors);
 }
 
 FilePage::~FilePage() {

@@ -1,0 +1,205 @@
+#include "core/files/edit_monitors.h"
+
+#include "core/files/opened_copies.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/shutdown_flag.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+
+using Locker = QMutexLocker<QRecursiveMutex>;
+
+// Switches the keep-alive timer off for a scope and on again when it was on.
+class KeepAlivePause {
+public:
+    explicit KeepAlivePause(TStorageSession &session)
+        : session_(session), wasOn_(session.KeepAliveRunning()) {
+        session_.PauseKeepAlive();
+    }
+    ~KeepAlivePause() {
+        if (wasOn_)
+            session_.ResumeKeepAlive();
+    }
+    KeepAlivePause(const KeepAlivePause &) = delete;
+    KeepAlivePause &operator=(const KeepAlivePause &) = delete;
+
+private:
+    TStorageSession &session_;
+    bool wasOn_;
+};
+
+} // namespace
+
+EditMonitors::EditMonitors(TStorageSession &session, QObject *parent)
+    : QObject(parent), session_(session), uploads_(session) {
+    EditMonitorHooks hooks;
+    hooks.activeMonitorCount = [this] { return active_; };
+    hooks.hasPendingSaves = [this] { return !pending_.isEmpty(); };
+    hooks.runPendingSavePass = [this] { RunPendingSavePass(); };
+    hooks.runFinishedFilesPass = [this] { RunFinishedFilesPass(); };
+    session_.SetEditMonitorHooks(std::move(hooks));
+}
+
+EditMonitors::~EditMonitors() {
+    Shutdown();
+    session_.SetEditMonitorHooks({});
+}
+
+bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
+                                const QString &remotePath) {
+    if (ShutdownFlag() || shutDown_ || !program)
+        return false;
+    auto monitor = std::make_unique<TAppMonitorThread>(*this, std::move(program), localPath, remotePath);
+    {
+        // Counted as watching from here, not from its first step: the exit warning and the
+        // open mode's check right after an open must see it.
+        Locker lock(&session_.SessionLock());
+        ++active_;
+        monitors_.push_back(std::move(monitor));
+    }
+    monitors_.back()->start(QThread::LowPriority);
+    return true;
+}
+
+void EditMonitors::Shutdown() {
+    shutDown_ = true;
+    // All are told first, so they stop side by side rather than one after another.
+    for (const auto &monitor : monitors_)
+        monitor->RequestStop();
+    for (PendingSave &save : pending_)
+        save.monitor = nullptr;
+    while (!monitors_.empty())
+        monitors_.pop_back();
+}
+
+bool EditMonitors::Upload(const QString &localPath, const QString &remotePath) {
+    uploads_.BeginOperation(session_.CurrentFolder());
+    return uploads_.UploadFile(localPath, remotePath, true, false);
+}
+
+bool EditMonitors::HasPendingSave(const QString &localPath) const {
+    for (const PendingSave &save : pending_)
+        if (save.localPath == localPath)
+            return true;
+    return false;
+}
+
+void EditMonitors::RemovePendingSaves(const QString &localPath) {
+    pending_.removeIf([&](const PendingSave &save) { return save.localPath == localPath; });
+}
+
+// ---- the monitors' steps ------------------------------------------------------------------
+
+void EditMonitors::AskSave(TAppMonitorThread &monitor) {
+    if (monitor.Asked)
+        return;
+    monitor.Asked = true;
+    monitor.SaveConfirmed =
+        ShowMessageByKey(QStringLiteral("savechanges"), MessageKind::Warning, MessageButtons::YesNo,
+                         QFileInfo(monitor.LocalPath()).fileName()) == MessageResult::Yes;
+}
+
+void EditMonitors::SaveBack(TAppMonitorThread &monitor, bool forced) {
+    monitor.NoteSavedStamp(FileStamp::Of(monitor.LocalPath()));
+    // The keep-alive's pass may have sent the file while the monitor paused before saving.
+    if (forced && !monitor.DoForceSave()) {
+        monitor.SaveFailed = false;
+        return;
+    }
+    monitor.SaveFailed = true;
+    KeepAlivePause pause(session_);
+    if (Upload(monitor.LocalPath(), monitor.RemotePath())) {
+        if (monitor.InQueue)
+            pending_.removeIf([&](const PendingSave &save) {
+                return save.localPath == monitor.LocalPath() && save.remotePath == monitor.RemotePath();
+            });
+        // Cleared too, so a later failure queues the file again.
+        monitor.InQueue = false;
+        monitor.SaveFailed = false;
+        // What the server has now is this copy: the end of the program may delete it.
+        NoteOpenedCopy(monitor.LocalPath());
+    } else {
+        Log(QStringLiteral("Threaded save of ") + monitor.LocalPath() +
+            QStringLiteral(" failed. Putting in queue"));
+        const bool queued = std::any_of(pending_.cbegin(), pending_.cend(), [&](const PendingSave &save) {
+            return save.localPath == monitor.LocalPath() && save.remotePath == monitor.RemotePath();
+        });
+        if (!monitor.InQueue && !queued)
+            pending_.append({monitor.LocalPath(), monitor.RemotePath(), &monitor});
+        monitor.InQueue = true;
+    }
+    monitor.StatusText.clear();
+}
+
+void EditMonitors::ShowNotNow(TAppMonitorThread &monitor) {
+    ShowMessageByKey(QStringLiteral("notnow"), MessageKind::Information, MessageButtons::Ok,
+                     QFileInfo(monitor.LocalPath()).fileName());
+}
+
+void EditMonitors::ShowStatus(TAppMonitorThread &monitor) {
+    Locker lock(&session_.SessionLock());
+    session_.ShowStatusText(monitor.StatusText);
+}
+
+void EditMonitors::ReleaseFileLock(TAppMonitorThread &monitor) {
+    session_.SendSiteCommand(QStringLiteral("rellock"), monitor.RemotePath());
+}
+
+void EditMonitors::UnregisterActive() {
+    Locker lock(&session_.SessionLock());
+    --active_;
+}
+
+void EditMonitors::Finish(TAppMonitorThread &monitor) {
+    Locker lock(&session_.SessionLock());
+    KeepAlivePause pause(session_);
+    if (!finished_.contains(monitor.LocalPath()))
+        finished_ << monitor.LocalPath();
+    if (monitor.SaveFailed)
+        session_.KeepAliveTick();
+    else
+        RemovePendingSaves(monitor.LocalPath());
+}
+
+// ---- the keep-alive's passes ----------------------------------------------------------------
+
+void EditMonitors::RunPendingSavePass() {
+    QStringList done;
+    const QList<PendingSave> entries = pending_;
+    for (const PendingSave &entry : entries) {
+        if (done.contains(entry.localPath))
+            continue;
+        session_.SetBusyCursor(true);
+        if (Upload(entry.localPath, entry.remotePath)) {
+            done << entry.localPath;
+            for (const PendingSave &save : std::as_const(pending_))
+                if (save.localPath == entry.localPath && save.monitor)
+                    save.monitor->SavedByPendingPass();
+            RemovePendingSaves(entry.localPath);
+            NoteOpenedCopy(entry.localPath);
+            if (finished_.contains(entry.localPath))
+                RemoveOpenedCopy(entry.localPath);
+        }
+        session_.SetBusyCursor(false);
+    }
+    for (const QString &path : std::as_const(done))
+        finished_.removeAll(path);
+}
+
+// A copy whose save still waits stays until that save went through: deleting it would lose
+// the edit.
+void EditMonitors::RunFinishedFilesPass() {
+    QStringList done;
+    for (const QString &path : std::as_const(finished_)) {
+        if (HasPendingSave(path))
+            continue;
+        RemoveOpenedCopy(path);
+        done << path;
+    }
+    for (const QString &path : std::as_const(done))
+        finished_.removeAll(path);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/files/edit_handoff.h"
+#include "core/files/edit_monitor.h"
+#include "core/files/uploads.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class TStorageSession;
+
+// The files open for editing in one session: the monitors (one per opened file, kept until
+// the end), how many of them still watch, the saves that failed once their program had
+// ended (retried by the keep-alive tick) and the local copies whose editing has ended
+// (deleted by the keep-alive tick once nothing waits to be saved from them). It takes over
+// files from the opener, registers its hooks with the session, and runs the monitors' steps
+// on the main thread.
+class EditMonitors : public QObject, public EditHandoff {
+    Q_OBJECT
+public:
+    // A program that ends this soon after its start handed the file to another instance.
+    static constexpr std::chrono::milliseconds kHandoffWindow{5000};
+    // How long a handed-off file that nobody has open must stay unchanged before the watch
+    // ends and the lock goes.
+    static constexpr std::chrono::milliseconds kHandoffQuietLimit{10 * 60 * 1000};
+
+    // One save that failed after its program ended: `monitor` is the one that queued it.
+    struct PendingSave {
+        QString localPath;
+        QString remotePath;
+        TAppMonitorThread *monitor = nullptr;
+    };
+
+    explicit EditMonitors(TStorageSession &session, QObject *parent = nullptr);
+    // Shutdown, and the session's hooks go.
+    ~EditMonitors() override;
+
+    bool StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
+                      const QString &remotePath) override;
+    // The end of the program (after the shutdown flag went up) or of this session's engine:
+    // stops every monitor, last first, without asking, saving or releasing a lock, and takes
+    // no file over any more. Callable twice.
+    void Shutdown();
+
+    TStorageSession &Session() { return session_; }
+    const std::vector<std::unique_ptr<TAppMonitorThread>> &MonitorList() const { return monitors_; }
+    int ActiveMonitorCount() const { return active_; }
+    const QList<PendingSave> &PendingSaves() const { return pending_; }
+    const QStringList &FinishedFiles() const { return finished_; }
+
+    // The keep-alive tick's passes (main thread, session lock held, busy flag set).
+    void RunPendingSavePass();
+    void RunFinishedFilesPass();
+
+    std::chrono::milliseconds HandoffWindow() const { return kHandoffWindow; }
+    std::chrono::milliseconds HandoffQuietLimit() const { return handoffQuietLimit_; }
+    void SetHandoffQuietLimit(std::chrono::milliseconds limit) { handoffQuietLimit_ = limit; }
+
+    // The monitors' steps, run on the main thread.
+    void AskSave(TAppMonitorThread &monitor);
+    // `forced`: the save without a question once the program ended.
+    void SaveBack(TAppMonitorThread &monitor, bool forced);
+    void ShowNotNow(TAppMonitorThread &monitor);
+    void ShowStatus(TAppMonitorThread &monitor);
+    void ReleaseFileLock(TAppMonitorThread &monitor);
+    void UnregisterActive();
+    void Finish(TAppMonitorThread &monitor);
+
+private:
+    bool Upload(const QString &localPath, const QString &remotePath);
+    bool HasPendingSave(const QString &localPath) const;
+    void RemovePendingSaves(const QString &localPath);
+
+    TStorageSession &session_;
+    FileUploads uploads_;
+    std::vector<std::unique_ptr<TAppMonitorThread>> monitors_;
+    int active_ = 0;
+    QList<PendingSave> pending_;
+    QStringList finished_;
+    bool shutDown_ = false;
+    std::atomic<std::chrono::milliseconds> handoffQuietLimit_{kHandoffQuietLimit};
+};

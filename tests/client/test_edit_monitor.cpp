@@ -1,0 +1,243 @@
+// Files opened for editing and saved back, with small shell scripts as the editing programs,
+// through the real relay and reference server.
+#include "core/files/edit_monitors.h"
+#include "core/files/remote_file_opener.h"
+#include "core/util/log.h"
+#include "core/util/message_box.h"
+#include "core/util/process_services.h"
+#include "core/util/shutdown_flag.h"
+#include "core/util/tables.h"
+#include "session_internals.h"
+#include "transfer_fixture.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kEditLimitMs = 60'000;
+// Short enough for a test, longer than any pause of the hand-off script below.
+constexpr std::chrono::milliseconds kTestQuietLimit = 4s;
+const QByteArray kOriginal = "original";
+
+QByteArray Sha256(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+class EditMonitorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+    QTemporaryDir scripts_;
+    int caseNumber_ = 0;
+
+    QString ServerPath(const QString &relative) const { return fixture_->Root() + "/frank/" + relative; }
+
+    QString Script(const QByteArray &body) {
+        const QString path = scripts_.path() + QStringLiteral("/editor%1.sh").arg(++caseNumber_);
+        WriteAll(path, "#!/bin/sh\n" + body + "\n");
+        return path;
+    }
+
+    // One signed-in session in a folder of its own with `name` holding kOriginal, and the
+    // opener handing files to the monitors, which start `script` with the local copy.
+    struct Editing {
+        Editing(StorageFixture &fixture, const QString &folder, const QString &script)
+            : t(fixture), monitors(t.session), opener(t.session, t.downloads, [script](const QString &path) {
+                  QString error;
+                  return LaunchedProgram::Start({QStringLiteral("/bin/sh"), script, path}, &error);
+              }) {
+            monitors.SetHandoffQuietLimit(kTestQuietLimit);
+            opener.SetEditHandoff(&monitors);
+            entered = t.signedIn && t.Enter(folder);
+        }
+        int Sent(const QString &verb) const {
+            int count = 0;
+            for (const QList<QVariant> &call : commands)
+                count += call.at(0).toString().startsWith(verb, Qt::CaseInsensitive);
+            return count;
+        }
+
+        TransferSession t;
+        EditMonitors monitors;
+        RemoteFileOpener opener;
+        QSignalSpy commands{&SessionInternals::Ftp(t.session), &TFtpClient::command};
+        bool entered = false;
+    };
+
+    QString ServerFolder(const QString &name) {
+        const QString folder = QStringLiteral("Edit%1").arg(++caseNumber_);
+        WriteAll(ServerPath(folder + "/" + name), kOriginal);
+        return folder;
+    }
+
+private slots:
+    void initTestCase() {
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+    void init() { ShutdownFlag() = false; }
+
+    // Each editor runs as a real process on the local copy; whatever it does, the server ends
+    // with the bytes it wrote last (or the original when the user declined or nothing
+    // changed), one question per save, the lock released once, and the copy deleted by the
+    // keep-alive's next pass.
+    void savesBack_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QList<MessageResult>>("answers");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("serverBytes");
+        QTest::addColumn<int>("stores");
+        using R = MessageResult;
+        const QStringList twoQuestions{"savechanges", "savechanges"};
+        QTest::newRow("two saves, each asked and uploaded")
+            << QByteArray("sleep 2; printf one > \"$1\"; sleep 5; printf two > \"$1\"; sleep 3")
+            << QList<R>{R::Yes, R::Yes} << twoQuestions << QByteArray("two") << 2;
+        QTest::newRow("No, then the next save asks again")
+            << QByteArray("sleep 2; printf one > \"$1\"; sleep 5; printf two > \"$1\"; sleep 3")
+            << QList<R>{R::No, R::Yes} << twoQuestions << QByteArray("two") << 1;
+        QTest::newRow("No to the only save keeps the server's file")
+            << QByteArray("sleep 2; printf one > \"$1\"; sleep 4") << QList<R>{R::No}
+            << QStringList{"savechanges"} << kOriginal << 0;
+        // The program keeps the file open for writing: the save fails ("notnow") and goes up
+        // without a question once the program has ended.
+        QTest::newRow("held open: notnow, then saved when the program ends")
+            << QByteArray("exec 3>>\"$1\"; sleep 2; printf held > \"$1\"; sleep 6; exec 3>&-")
+            << QList<R>{R::Yes, R::Ok} << QStringList{"savechanges", "notnow"} << QByteArray("held") << 1;
+        // Same size and time as the old copy: only the inode tells the new file apart.
+        QTest::newRow("write then rename")
+            << QByteArray("sleep 2; printf renamed > \"$1.new\"; touch -r \"$1\" \"$1.new\"; "
+                          "mv \"$1.new\" \"$1\"; sleep 4")
+            << QList<R>{R::Yes} << QStringList{"savechanges"} << QByteArray("renamed") << 1;
+        QTest::newRow("file removed for 300 ms")
+            << QByteArray("sleep 2; rm \"$1\"; sleep 0.3; printf back > \"$1\"; sleep 4") << QList<R>{R::Yes}
+            << QStringList{"savechanges"} << QByteArray("back") << 1;
+        // Hands the file to a second process and ends at once; that one keeps the file open
+        // longer than the quiet limit, then writes and ends.
+        QTest::newRow("hand-off to another process")
+            << QByteArray("( sleep 1; exec 3<\"$1\"; sleep 6; printf handed > \"$1\"; sleep 1 ) &")
+            << QList<R>{R::Yes} << QStringList{"savechanges"} << QByteArray("handed") << 1;
+        QTest::newRow("unchanged: only the lock goes")
+            << QByteArray("sleep 6") << QList<R>{} << QStringList{} << kOriginal << 0;
+    }
+    void savesBack() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QList<MessageResult>, answers);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, serverBytes);
+        QFETCH(int, stores);
+
+        const QString folder = ServerFolder("notes.txt");
+        Editing e(*fixture_, folder, Script(editor));
+        QVERIFY(e.entered);
+        for (MessageResult answer : answers)
+            e.t.prompts.Answer(answer);
+        LogCapture log;
+        e.opener.OpenRemoteFile("notes.txt", "notes.txt");
+        const QString local = e.opener.LastLocalPath();
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QTRY_VERIFY(e.monitors.FinishedFiles().contains(local));
+
+        QCOMPARE(e.t.prompts.Keys(), shown);
+        QCOMPARE(Sha256(ReadAll(ServerPath(folder + "/notes.txt"))), Sha256(serverBytes));
+        QCOMPARE(e.Sent("STOR"), stores);
+        QCOMPARE(e.Sent("SITE rellock"), 1);
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(log.Contains("Threaded save of " + local + " failed. Putting in queue"),
+                 shown.contains("notnow"));
+        const QString notNowStatus = FormatMessage(GetMessageText("notnow"), "notes.txt");
+        QCOMPARE(e.t.window.statusTexts.contains(notNowStatus), shown.contains("notnow"));
+
+        QVERIFY(QFileInfo::exists(local));
+        e.t.session.KeepAliveTick();
+        QVERIFY(!QFileInfo::exists(local));
+        QVERIFY(e.monitors.FinishedFiles().isEmpty());
+    }
+
+    // A save that fails after the program ended waits in the pending list while the relay is
+    // gone, keeps its local copy, and goes up at a tick after the connection came back.
+    void pendingSaveSurvivesALostConnection() {
+        const QString folder = ServerFolder("draft.txt");
+        Editing e(*fixture_, folder,
+                  Script("exec 3>>\"$1\"; sleep 2; printf survived > \"$1\"; sleep 8; exec 3>&-"));
+        QVERIFY(e.entered);
+        e.t.prompts.Answer(MessageResult::Yes);
+        e.t.prompts.Answer(MessageResult::Ok);
+        e.opener.OpenRemoteFile("draft.txt", "draft.txt");
+        const QString local = e.opener.LastLocalPath();
+        QTRY_COMPARE_WITH_TIMEOUT(e.t.prompts.Keys(), (QStringList{"savechanges", "notnow"}), kEditLimitMs);
+        fixture_->StopRelay();
+
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QCOMPARE(e.monitors.PendingSaves().size(), 1);
+        QCOMPARE(e.monitors.PendingSaves().first().localPath, local);
+        e.t.session.KeepAliveTick(); // no server: the save waits, nothing is deleted
+        e.monitors.RunFinishedFilesPass();
+        QCOMPARE(e.monitors.PendingSaves().size(), 1);
+        QCOMPARE(ReadAll(local), QByteArray("survived"));
+        QCOMPARE(ReadAll(ServerPath(folder + "/draft.txt")), kOriginal);
+
+        QVERIFY(fixture_->StartRelay());
+        for (int tick = 0; tick < 30 && !e.monitors.PendingSaves().isEmpty(); ++tick) {
+            e.t.session.KeepAliveTick();
+            QTest::qWait(300);
+        }
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(Sha256(ReadAll(ServerPath(folder + "/draft.txt"))), Sha256("survived"));
+        QVERIFY(!QFileInfo::exists(local));
+        QVERIFY(e.t.session.IsSignedIn());
+    }
+
+    // The end of the program stops every monitor at once: nothing asked, nothing saved, no
+    // lock released, and the destruction counts the monitors down to 0.
+    void shutdownStopsMonitorsWithoutReleasingLocks() {
+        const QString folder = ServerFolder("a.txt");
+        WriteAll(ServerPath(folder + "/b.txt"), kOriginal);
+        Editing e(*fixture_, folder, Script("sleep 2; printf late > \"$1\"; sleep 8"));
+        QVERIFY(e.entered);
+        LogCapture log;
+        const int before = TAppMonitorThread::MonitorCount();
+        e.opener.OpenRemoteFile("a.txt", "a.txt");
+        e.opener.OpenRemoteFile("b.txt", "b.txt");
+        QCOMPARE(TAppMonitorThread::MonitorCount(), before + 2);
+        QCOMPARE(e.t.session.ActiveMonitorCount(), 2);
+        QTest::qWait(1500); // both are waiting for their programs now
+
+        ShutdownFlag() = true;
+        e.t.session.Shutdown();
+        e.monitors.Shutdown();
+        QCOMPARE(TAppMonitorThread::MonitorCount(), 0);
+        QVERIFY(e.monitors.MonitorList().empty());
+        QVERIFY(log.Contains(QStringLiteral("thread destroy: %1").arg(before + 1)));
+        QVERIFY(log.Contains(QStringLiteral("thread destroy: 0")));
+        QTest::qWait(3000); // the programs wrote meanwhile; nobody asks
+        QVERIFY(e.t.prompts.messages.isEmpty());
+        QCOMPARE(e.Sent("SITE rellock"), 0);
+        QCOMPARE(e.Sent("STOR"), 0);
+    }
+
+    // Signing out while a file is open for editing warns first.
+    void signOutWithAnOpenFileWarns() {
+        const QString folder = ServerFolder("c.txt");
+        Editing e(*fixture_, folder, Script("sleep 8"));
+        QVERIFY(e.entered);
+        e.opener.OpenRemoteFile("c.txt", "c.txt");
+        e.t.prompts.Answer(MessageResult::No); // fileopenwarning: go on
+        e.t.prompts.Answer(MessageResult::No); // disconnect: stay
+        e.t.session.Logout();
+        QCOMPARE(e.t.prompts.Keys(), (QStringList{"fileopenwarning", "disconnect"}));
+        QVERIFY(e.t.session.IsSignedIn());
+    }
+};
+
+QTEST_GUILESS_MAIN(EditMonitorTest)
+#include "test_edit_monitor.moc"
