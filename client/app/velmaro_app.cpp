@@ -2,6 +2,7 @@
 
 #include "app/splash_window.h"
 #include "core/files/client_engine.h"
+#include "core/files/edit_monitors.h"
 #include "core/files/opened_copies.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
@@ -111,10 +112,12 @@ bool VelmaroApp::OpenShortcut(const QString &file) {
     if (!engine_->session.Login(shortcut.username, *password))
         return false;
     engine_->navigator.OpenFileInFolder(shortcut.filename, shortcut.path);
-    // The window stays hidden: with no edit running for the file there is nothing left for
-    // this process to do, and nobody could end it.
+    // The window stays hidden and nobody could end this process: it ends when nothing is
+    // left to do, at once without an edit running for the file, else once the edit is over.
     if (engine_->session.ActiveMonitorCount() == 0)
         return false;
+    connect(&engine_->editMonitors, &EditMonitors::allEditsDone, this, &VelmaroApp::ExitProgram,
+            Qt::QueuedConnection);
     return true;
 }
 

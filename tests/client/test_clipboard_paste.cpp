@@ -13,6 +13,7 @@
 #include "gui/filepage/file_page_operations.h"
 #include "gui/filepage/list_drag.h"
 #include "scripted_prompts.h"
+#include "server_tree.h"
 #include "session_internals.h"
 #include "storage_fixture.h"
 
@@ -34,27 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kHome = QStringLiteral("/home/frank");
-
-// "name" is a file holding "content of name", "name/" a folder.
-void MakeTree(const fs::path &folder, const QStringList &tree) {
-    fs::create_directories(folder);
-    for (const QString &entry : tree) {
-        if (entry.endsWith('/'))
-            fs::create_directories(folder / entry.chopped(1).toStdString());
-        else
-            testsupport::WriteFile(folder / entry.toStdString(), "content of " + entry.toStdString());
-    }
-}
-
-QStringList TreeOf(const fs::path &folder) {
-    QStringList tree;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        const QString relative = QString::fromStdString(fs::relative(entry.path(), folder).string());
-        tree << (entry.is_directory() ? relative + '/' : relative);
-    }
-    tree.sort();
-    return tree;
-}
 
 QStringList Requests(const QSignalSpy &spy, const QString &prefix) {
     QStringList lines;

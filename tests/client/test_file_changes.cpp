@@ -8,6 +8,7 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "scripted_prompts.h"
+#include "server_tree.h"
 #include "session_internals.h"
 #include "session_recorder.h"
 #include "storage_fixture.h"
@@ -26,27 +27,6 @@ namespace {
 
 const QString kCancel = QStringLiteral("<cancel>");    // a text question closed without an answer
 const QString kInboxText = QStringLiteral("Post box"); // the Inbox's text in this test's table
-
-// "name" is a file, "name/" a folder; parents come first.
-void MakeTree(const fs::path &folder, const QStringList &tree) {
-    fs::create_directories(folder);
-    for (const QString &entry : tree) {
-        if (entry.endsWith('/'))
-            fs::create_directories(folder / entry.chopped(1).toStdString());
-        else
-            testsupport::WriteFile(folder / entry.toStdString(), "content of " + entry.toStdString());
-    }
-}
-
-QStringList TreeOf(const fs::path &folder) {
-    QStringList tree;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        const QString relative = QString::fromStdString(fs::relative(entry.path(), folder).string());
-        tree << (entry.is_directory() ? relative + '/' : relative);
-    }
-    tree.sort();
-    return tree;
-}
 
 // The commands that change the tree, with the folder prefix taken off.
 QStringList ChangeRequests(const QSignalSpy &spy, const QString &folder) {

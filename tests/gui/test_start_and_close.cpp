@@ -242,7 +242,8 @@ fs::path InstallTextRecorder(VelmaroRig &rig) {
     fs::create_directories(rig.ConfigFolder());
     const fs::path copy = rig.ScratchFolder() / "opened.txt";
     const fs::path program = rig.ScratchFolder() / "recorder.sh";
-    testsupport::WriteFile(program, "#!/bin/sh\ncp \"$1\" \"" + copy.string() + "\"\n");
+    // It stays a while, as a viewer does: a program gone at once counts as handing the file on.
+    testsupport::WriteFile(program, "#!/bin/sh\ncp \"$1\" \"" + copy.string() + "\"\nsleep 6\n");
     fs::permissions(program, fs::perms::owner_all);
     testsupport::WriteFile(rig.HomeFolder() / ".local/share/applications/recorder.desktop",
                            "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + program.string() +
@@ -288,7 +289,8 @@ TEST_P(OpenModeTest, MainWindowNeverShows) {
         },
         12s);
     EXPECT_FALSE(mainSeen);
-    // With the file handed to its program (or nothing to open) the hidden process is done.
+    // With nothing to open the hidden process ends at once; with a file, once its program has
+    // ended and the unchanged copy is gone.
     EXPECT_TRUE(client.Wait(kExitLimit)) << "the program should end";
     if (mode.opens) {
         EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, 10s));

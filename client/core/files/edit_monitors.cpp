@@ -188,6 +188,8 @@ void EditMonitors::RunPendingSavePass() {
     }
     for (const QString &path : std::as_const(done))
         finished_.removeAll(path);
+    if (!done.isEmpty() && active_ == 0 && pending_.isEmpty() && finished_.isEmpty())
+        emit allEditsDone();
 }
 
 // A copy whose save still waits stays until that save went through: deleting it would lose
@@ -202,4 +204,6 @@ void EditMonitors::RunFinishedFilesPass() {
     }
     for (const QString &path : std::as_const(done))
         finished_.removeAll(path);
+    if (!done.isEmpty() && active_ == 0 && pending_.isEmpty() && finished_.isEmpty())
+        emit allEditsDone();
 }

@@ -56,6 +56,7 @@ public:
 
     // The keep-alive tick's passes (main thread, session lock held, busy flag set).
     void RunPendingSavePass();
+    // Ends with allEditsDone() once every monitor has ended and nothing waits any more.
     void RunFinishedFilesPass();
 
     std::chrono::milliseconds HandoffWindow() const { return kHandoffWindow; }
@@ -71,6 +72,11 @@ public:
     void ReleaseFileLock(TAppMonitorThread &monitor);
     void UnregisterActive();
     void Finish(TAppMonitorThread &monitor);
+
+signals:
+    // Files were opened for editing, and every one of them is saved back (or unchanged),
+    // its watch ended and its local copy gone.
+    void allEditsDone();
 
 private:
     bool Upload(const QString &localPath, const QString &remotePath);
