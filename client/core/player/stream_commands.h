@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class TStorageSession;
+
+// The relay's address for stream requests; a token follows it.
+inline constexpr char kStreamAddressBase[] = "http://127.0.0.1:1501/";
+
+// Asks the server for a stream token for the remote path ("STREAM"); empty, with the log
+// line "STREAM failed", when the server refuses or the reply has no token.
+QString RequestStreamToken(TStorageSession &session, const QString &remotePath);
+// Ends the server's side of a stream ("PLKILL") and logs the outcome; true on 200.
+bool KillStream(TStorageSession &session, const QString &token);
