@@ -17,6 +17,7 @@
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/player/player_entry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,11 @@ bool VelmaroApp::CreateMainWindow() {
         return false;
     }
     main_->SetCacheFolder(config_.cacheFolder);
+    player_ = std::make_unique<PlayerEntry>(engine_->session);
+    player_->SetCacheFolder(config_.cacheFolder);
+    engine_->navigator.SetPlayerLink(player_.get());
+    // A sign-out closes the player as its close image does.
+    connect(&engine_->session, &TStorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
     main_->ImplementUISettings();
     std::optional<QPoint> asker;
     if (const auto last = TakeLastPosition())
@@ -147,6 +153,8 @@ void VelmaroApp::ExitProgram() {
     }
     exiting_ = true;
     ShutdownFlag() = true;
+    if (player_)
+        player_->ClosePlayer(); // its stream ends on the server while the session is still up
     if (engine_) {
         engine_->session.SetCancel(true);
         QCoreApplication::processEvents();
@@ -172,6 +180,7 @@ void VelmaroApp::Destroy() {
     if (engine_)
         engine_->session.Shutdown();
     help_.reset();
+    player_.reset();
     main_.reset();
     engine_.reset();
     if (config_.ok && IsLastInstance())

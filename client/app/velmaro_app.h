@@ -9,12 +9,13 @@
 #include <memory>
 
 struct ClientEngine;
+class PlayerEntry;
 class TSplash;
 class TfrmHelp;
 class TfrmVYX;
 
 // The program's life: the start-up in its fixed order (relay, splash, engine, main window,
-// help panel), the close request, the exit routine and the clean-up after the message loop,
+// help panel, player), the close request, the exit routine and the clean-up after the message loop,
 // which tears down the windows before the engine they show.
 class VelmaroApp : public QObject {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
     ClientEngine *Engine() const { return engine_.get(); }
     TfrmVYX *MainWindow() const { return main_.get(); }
     TfrmHelp *HelpWindow() const { return help_.get(); }
+    PlayerEntry *Player() const { return player_.get(); }
     QString CacheFolder() const { return config_.cacheFolder; }
 
 private:
@@ -54,5 +56,6 @@ private:
     std::unique_ptr<ClientEngine> engine_;
     std::unique_ptr<TfrmVYX> main_;
     std::unique_ptr<TfrmHelp> help_;
+    std::unique_ptr<PlayerEntry> player_;
     bool exiting_ = false;
 };

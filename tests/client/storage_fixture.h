@@ -23,6 +23,7 @@ public:
     bool Started() const { return error_.isEmpty(); }
     QString Error() const { return error_; }
     int RelayPort() const { return relay_ ? relay_->port() : 0; }
+    int ServerPid() { return server_.process().pid(); }
     QString Root() const { return QString::fromStdString(server_.root().string()); }
 
     // Both restart on the ports they had, so the relay keeps pointing at the server.

@@ -86,7 +86,8 @@ private slots:
         QTest::addColumn<bool>("sharingShown");
         QTest::newRow("a folder") << "Docs"
                                   << "miOpen" << true;
-        QTest::newRow("an mp3 file") << "song.mp3" << QString() << false;
+        QTest::newRow("an mp3 file") << "song.mp3"
+                                     << "miStream" << false;
     }
     void itemsFollowTheSelection() {
         QFETCH(QString, entry);

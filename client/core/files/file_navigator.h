@@ -20,6 +20,7 @@ public:
 
     // Either may be null: the file is then not played or opened.
     void SetPlayerLink(PlayerLink *player) { player_ = player; }
+    PlayerLink *Player() const { return player_; }
     void SetFileOpener(FileOpener *opener) { opener_ = opener; }
 
     // A folder entry is entered (".." goes up); a file is played (".mp3" in any letter

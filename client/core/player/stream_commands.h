@@ -4,8 +4,11 @@
 
 class TStorageSession;
 
-// The relay's address for stream requests; a token follows it.
-inline constexpr char kStreamAddressBase[] = "http://127.0.0.1:1501/";
+// The relay's address for a stream request: "http://127.0.0.1:1501/" and the token for the
+// relay on its usual port.
+inline QString StreamAddress(int relayPort, const QString &token) {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(relayPort) + token;
+}
 
 // Asks the server for a stream token for the remote path ("STREAM"); empty, with the log
 // line "STREAM failed", when the server refuses or the reply has no token.

@@ -41,6 +41,7 @@ public:
     static constexpr int kTickMs = 5000;
 
     explicit TStorageSession(int relayPort = kDefaultRelayPort, QObject *parent = nullptr);
+    int RelayPort() const { return relayPort_; }
 
     // The window that answers the session's question; none answers with the defaults.
     void SetWindow(SessionWindow *window) { window_ = window; }

@@ -13,6 +13,7 @@
 #include "core/launch/launch.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
+#include "core/player/player_link.h"
 #include "core/session/session_window.h"
 #include "core/session/storage_session.h"
 #include "core/util/prompts.h"
@@ -99,6 +100,10 @@ void FilePageOperations::BuildMenu() {
                           &FilePageOperations::miOpenClick);
     items_.download = AddItem(QStringLiteral("miDownload"), QStringLiteral("files.popup.download"),
                               QKeySequence(Qt::CTRL | Qt::Key_D), &FilePageOperations::miDownloadClick);
+    items_.stream = AddItem(QStringLiteral("miStream"), QStringLiteral("files.popup.stream"),
+                            QKeySequence(Qt::CTRL | Qt::Key_S), &FilePageOperations::miStreamClick);
+    items_.enqueue = AddItem(QStringLiteral("miEnqueue"), QStringLiteral("files.popup.enqueue"),
+                             QKeySequence(Qt::ALT | Qt::Key_A), &FilePageOperations::miEnqueueClick);
     items_.sharing = AddItem(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
                              &FilePageOperations::miSharingClick);
     menu_->addSeparator();
@@ -164,6 +169,7 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.buddy = session_.BuddyAccount();
     inputs.menuOpened = menuOpened_;
     inputs.pasteOffered = clipboard_->PasteOffered();
+    inputs.playerShown = navigator_.Player() && navigator_.Player()->PlayerShown();
     const FileMenuState state = ComputeFileMenuState(inputs);
 
     const auto apply = [](QAction *action, const MenuItemState &item) {
@@ -172,6 +178,8 @@ FileMenuState FilePageOperations::MenuState() const {
     };
     apply(items_.open, state.open);
     apply(items_.download, state.download);
+    apply(items_.stream, state.stream);
+    apply(items_.enqueue, state.enqueue);
     apply(items_.refresh, state.refresh);
     apply(items_.newFolder, state.newFolder);
     apply(items_.selectAll, state.selectAll);
@@ -186,7 +194,9 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.disconnect, state.disconnect);
     if (!state.sharingCaptionKey.isEmpty())
         items_.sharing->setText(GetText(state.sharingCaptionKey));
-    menu_->setDefaultAction(state.openIsDefault ? items_.open : nullptr);
+    menu_->setDefaultAction(state.openIsDefault     ? items_.open
+                            : state.streamIsDefault ? items_.stream
+                                                    : nullptr);
     return state;
 }
 
@@ -240,6 +250,30 @@ void FilePageOperations::miDownloadClick() {
         return;
     QStringList items = names;
     downloads_->DownloadItems(items, *folder);
+}
+
+void FilePageOperations::miStreamClick() {
+    HandToPlayer(false, &FilePageOperations::miStreamClick);
+}
+
+void FilePageOperations::miEnqueueClick() {
+    HandToPlayer(true, &FilePageOperations::miEnqueueClick);
+}
+
+void FilePageOperations::HandToPlayer(bool enqueue, void (FilePageOperations::*handler)()) {
+    const QStringList names = TargetNames();
+    const FileMenuState state = MenuState();
+    PlayerLink *player = navigator_.Player();
+    if (!player || names.isEmpty() || !(enqueue ? state.enqueue : state.stream).Usable() ||
+        !StartsNow(handler))
+        return;
+    QList<SelectedEntry> selection;
+    for (const QString &name : names) {
+        const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
+        if (entry && name != TFolderListing::kParentName)
+            selection.append({name, entry->IsFolder()});
+    }
+    player->BuildPlaylist(selection, enqueue);
 }
 
 void FilePageOperations::miSharingClick() {

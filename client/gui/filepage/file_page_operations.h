@@ -48,6 +48,8 @@ public:
 
     void miOpenClick();
     void miDownloadClick();
+    void miStreamClick();
+    void miEnqueueClick();
     void miSharingClick();
     void miUploadClick();
     void miNewDirectoryClick();
@@ -89,6 +91,8 @@ private:
     // Whether `handler` may go on now; a handler that arrives while only background work
     // runs is run again when that work ends.
     bool StartsNow(void (FilePageOperations::*handler)());
+    // The stream and enqueue items: the selection goes to the player.
+    void HandToPlayer(bool enqueue, void (FilePageOperations::*handler)());
 
     TStorageSession &session_;
     FileListWidget &list_;
@@ -110,6 +114,8 @@ private:
     struct MenuItems {
         QAction *open = nullptr;
         QAction *download = nullptr;
+        QAction *stream = nullptr;
+        QAction *enqueue = nullptr;
         QAction *sharing = nullptr;
         QAction *upload = nullptr;
         QAction *refresh = nullptr;
