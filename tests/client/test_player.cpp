@@ -1,0 +1,345 @@
+// The player against the real relay, reference server and sound stack: a PulseAudio server
+// of the test's own with a null sink, whose monitor tells whether sound came out.
+#include "core/player/playlist.h"
+#include "core/session/storage_session.h"
+#include "core/util/log.h"
+#include "core/util/tables.h"
+#include "gui/player/audio_engine.h"
+#include "gui/player/player_playback.h"
+#include "gui/player/player_window.h"
+#include "gui/player/playlist_window.h"
+#include "gui/skin/short_label.h"
+#include "running_sound_server.h"
+#include "storage_fixture.h"
+#include "tone_mp3.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSoundPeak = 1000; // of 32767: clearly not silence
+
+TZpPlaylist PlaylistOf(const QString &folder, const QStringList &names) {
+    TZpPlaylist playlist;
+    for (const QString &name : names) {
+        TZpPlaylistItem item;
+        item.path = folder + "/" + name;
+        item.title = name;
+        playlist.AddItem(item);
+    }
+    return playlist;
+}
+
+} // namespace
+
+class PlayerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::RunningSoundServer> sound_;
+    std::unique_ptr<StorageFixture> fixture_;
+    std::unique_ptr<TStorageSession> session_;
+    std::unique_ptr<TfrmPlayer> player_;
+    QString music_;
+    QString extra_;
+
+    PlayerPlayback &Playback() { return player_->Playback(); }
+    QString InfoText() { return player_->findChild<TZpLabel *>("lblInfo")->Caption(); }
+    bool WaitForState(int state, int ms) {
+        return QTest::qWaitFor([&] { return Playback().State() == state; }, ms);
+    }
+    bool WaitForSound(std::size_t from, int ms) {
+        return QTest::qWaitFor([&] { return sound_->RecordedPeak(from) > kSoundPeak; }, ms);
+    }
+    void Play(const QString &folder, const QStringList &names) {
+        player_->HandOver(PlaylistOf(folder, names), true);
+    }
+
+private slots:
+    void initTestCase() {
+        sound_ = std::make_unique<testsupport::RunningSoundServer>();
+        QVERIFY2(sound_->Started(), sound_->Error().c_str());
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(sound_->Address()));
+        QVERIFY(sound_->StartRecording());
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+        ReloadTables();
+
+        fixture_ = std::make_unique<StorageFixture>();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+        const fs::path home = fixture_->Root().toStdString() + "/demo";
+        std::string error;
+        QVERIFY2(MakeToneMp3(home / "Extra" / "Long tone.mp3", {330.0}, 20.0,
+                             Mp3Tags{"Long Tone", "Test Band", "Tests", 2025}, error),
+                 error.c_str());
+        QVERIFY2(MakeToneMp3(home / "Extra" / "Wild tags.mp3", {330.0}, 2.0,
+                             Mp3Tags{std::string(10000, 'T') + "\r\nsecond line", "A\nB", "C", 2025}, error),
+                 error.c_str());
+        testsupport::WriteFile(home / "Extra" / "not audio.mp3", std::string(20000, 'x'));
+        std::string broken = testsupport::ReadFile(home / "Extra" / "Long tone.mp3");
+        for (std::size_t i = 2000; i < broken.size(); i += 97)
+            broken[i] = static_cast<char>(broken[i] ^ 0x5A); // frames with damaged bytes throughout
+        testsupport::WriteFile(home / "Extra" / "broken.mp3", broken.substr(0, broken.size() / 2));
+
+        session_ = std::make_unique<TStorageSession>(fixture_->RelayPort());
+        QVERIFY(session_->Login("demo", "demo-pass"));
+        music_ = session_->GetCurrentFolder() + "/Music";
+        extra_ = session_->GetCurrentFolder() + "/Extra";
+    }
+
+    void init() { player_ = std::make_unique<TfrmPlayer>(*session_); }
+    void cleanup() {
+        if (player_)
+            player_->ClosePlayer();
+        player_.reset();
+    }
+
+    // The first track plays: sound reaches the sink, the position advances, the label shows
+    // the title from the track's tags; at its end the next one starts by itself.
+    void playsAndMovesOn() {
+        LogCapture log;
+        const std::size_t from = sound_->RecordedBytes();
+        Play(music_, {"Morning tone.mp3", "Evening chord.mp3"});
+        QVERIFY(player_->isVisible());
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        QVERIFY2(InfoText().contains("Morning Tone"), qPrintable(InfoText()));
+        QVERIFY(WaitForSound(from, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return player_->Engine().PositionSeconds() >= 1.0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return Playback().Playlist().CurrentIndex() == 1; }, 5000));
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        QVERIFY2(InfoText().contains("Evening Chord"), qPrintable(InfoText()));
+    }
+
+    // At the end of the last track: repeat off stops, repeat track plays it again.
+    void endOfTheList_data() {
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<int>("plays");
+        QTest::addColumn<int>("finalState");
+        QTest::newRow("repeat off") << int(RepeatMode::Off) << 1 << int(PlayerPlayback::Stopped);
+        QTest::newRow("repeat track") << int(RepeatMode::Track) << 2 << int(PlayerPlayback::Playing);
+    }
+    void endOfTheList() {
+        QFETCH(int, repeat);
+        QFETCH(int, plays);
+        QFETCH(int, finalState);
+        LogCapture log;
+        Playback().SetRepeat(static_cast<RepeatMode>(repeat));
+        Play(music_, {"Night bells.mp3"});
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 15000));
+        QVERIFY(WaitForState(finalState, 10000));
+        QCOMPARE(log.CountContaining("Play " + music_ + "/Night bells.mp3"), plays);
+    }
+
+    // A track chosen while the first is still connecting: the first opening is dropped
+    // (logged) and only the second plays.
+    void newerChoiceCancelsTheOpening() {
+        LogCapture log;
+        Play(music_, {"Morning tone.mp3", "Evening chord.mp3"});
+        const int firstId = Playback().RequestId();
+        QCOMPARE(Playback().State(), int(PlayerPlayback::Connecting));
+        Playback().PlayIndex(1);
+        QVERIFY(log.Contains(QStringLiteral("stopped %1").arg(firstId)));
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        QCOMPARE(Playback().Playlist().CurrentIndex(), 1);
+        QCOMPARE(Playback().Queue().Count(), 0);
+        QVERIFY(InfoText().contains("Evening Chord"));
+    }
+
+    // Stop ends the server's stream (PLKILL) and the sound; the time label empties.
+    void stopEndsTheServerStream() {
+        LogCapture log;
+        Play(extra_, {"Long tone.mp3"});
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        const QString token = Playback().StreamToken();
+        QCOMPARE(token.size(), 8);
+        QTest::keyClick(player_.get(), Qt::Key_V);
+        QCOMPARE(Playback().State(), int(PlayerPlayback::Stopped));
+        QVERIFY(log.Contains("Playlist \"" + token + "\" killed on server"));
+        QVERIFY(player_->Engine().IsActive() == AudioEngine::Activity::Stopped);
+        QCOMPARE(player_->findChild<QLabel *>("lblTime")->isVisible(), false);
+        QCOMPARE(InfoText(), GetText("player.stopped"));
+        QVERIFY(Playback().StreamToken().isEmpty());
+    }
+
+    // Muting silences the sink and keeps the volume; unmuting brings the sound back.
+    void muteSilencesTheSink() {
+        Play(extra_, {"Long tone.mp3"});
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        QVERIFY(WaitForSound(sound_->RecordedBytes(), 5000));
+        const int volume = Playback().Volume();
+        QTest::keyClick(player_.get(), Qt::Key_M);
+        QVERIFY(Playback().Muted());
+        QCOMPARE(InfoText(), GetText("player.muteon"));
+        QTest::qWait(700); // what the sink still held
+        const std::size_t muted = sound_->RecordedBytes();
+        QTest::qWait(1200);
+        QVERIFY2(sound_->RecordedPeak(muted) < 200, qPrintable(QString::number(sound_->RecordedPeak(muted))));
+        QCOMPARE(Playback().Volume(), volume);
+        QTest::keyClick(player_.get(), Qt::Key_M);
+        QVERIFY(!Playback().Muted());
+        QVERIFY(WaitForSound(sound_->RecordedBytes(), 3000));
+    }
+
+    // The keys of the player window, and the two the playlist window keeps for its list.
+    void keys() {
+        player_->show();
+        PlayerPlayback &playback = Playback();
+        QCOMPARE(playback.Volume(), 50);
+        struct VolumeStep {
+            int start;
+            Qt::Key key;
+            int expected;
+        };
+        for (const VolumeStep step : {VolumeStep{99, Qt::Key_Up, 100}, VolumeStep{100, Qt::Key_Up, 100},
+                                      VolumeStep{1, Qt::Key_Down, 0}, VolumeStep{50, Qt::Key_Down, 48}}) {
+            playback.SetVolume(step.start);
+            QTest::keyClick(player_.get(), step.key);
+            QCOMPARE(playback.Volume(), step.expected);
+        }
+        playback.SetVolume(40);
+        QTest::keyClick(&player_->PlaylistWindow().List(), Qt::Key_Up);
+        QCOMPARE(playback.Volume(), 40);
+
+        for (const RepeatMode expected : {RepeatMode::All, RepeatMode::Track, RepeatMode::Off}) {
+            QTest::keyClick(player_.get(), Qt::Key_R);
+            QCOMPARE(playback.Repeat(), expected);
+        }
+        QCOMPARE(InfoText(), GetText("player.repeatoff"));
+        QTest::keyClick(player_.get(), Qt::Key_S);
+        QVERIFY(playback.Shuffle());
+        QTest::keyClick(&player_->PlaylistWindow().List(), Qt::Key_S);
+        QVERIFY(!playback.Shuffle());
+
+        const bool shown = player_->PlaylistShown();
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_E, Qt::Key_P}) {
+            QTest::keyClick(player_.get(), key);
+            QCOMPARE(player_->PlaylistShown(), !shown);
+            QCOMPARE(player_->PlaylistWindow().isVisible(), !shown);
+            QTest::keyClick(player_.get(), key);
+            QCOMPARE(player_->PlaylistShown(), shown);
+        }
+        QWheelEvent wheel(QPointF(5, 5), player_->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(player_.get(), &wheel);
+        QCOMPARE(playback.Volume(), 44);
+    }
+
+    // The playlist window docks under the player and follows it; its Delete key removes
+    // the selected rows unless the current track is among them.
+    void playlistWindow() {
+        player_->HandOver(PlaylistOf(music_, {"Morning tone.mp3", "Evening chord.mp3", "Night bells.mp3"}), false);
+        player_->show();
+        TfrmPlaylist &window = player_->PlaylistWindow();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.pos(), player_->pos() + QPoint(0, player_->height()));
+        player_->move(player_->pos() + QPoint(40, 30));
+        QCOMPARE(window.pos(), player_->pos() + QPoint(0, player_->height()));
+        QCOMPARE(window.width(), player_->width());
+
+        QListWidget &list = window.List();
+        QCOMPARE(list.count(), 3);
+        QVERIFY(list.item(0)->text().startsWith("Demo Ensemble - Morning Tone")); // tags fetched
+        list.item(0)->setSelected(true);
+        list.item(2)->setSelected(true);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        QCOMPARE(Playback().Playlist().Count(), 3); // the current track is selected
+        list.item(0)->setSelected(false);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        QCOMPARE(Playback().Playlist().Count(), 2);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(Playback().Playlist().CurrentIndex(), 0);
+    }
+
+    // Without a tray (as here) minimising minimises the window; it never just hides.
+    void minimiseWithoutTray() {
+        player_->show();
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        player_->Minimise();
+        QVERIFY(QTest::qWaitFor([&] { return player_->isMinimized(); }, 2000));
+        QVERIFY(!player_->PlaylistWindow().isVisible());
+        player_->Restore();
+        QVERIFY(QTest::qWaitFor([&] { return !player_->isMinimized() && player_->isVisible(); }, 2000));
+        QVERIFY(player_->PlaylistWindow().isVisible());
+    }
+
+    // Files that do not play end as "not playing" without hanging anything; tags with
+    // 10,000-character fields and line breaks keep the label on one bounded line.
+    void badFiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not audio") << "not audio.mp3";
+        QTest::newRow("broken frames") << "broken.mp3";
+    }
+    void badFiles() {
+        QFETCH(QString, name);
+        Play(extra_, {name});
+        QVERIFY(QTest::qWaitFor([&] { return Playback().State() == PlayerPlayback::Stopped; },
+                                AudioEngine::kOpenTimeoutMs + 25000));
+        QVERIFY(InfoText() == GetText("player.notplaying") || InfoText() == GetText("player.stopped"));
+    }
+    void wildTags() {
+        Play(extra_, {"Wild tags.mp3"});
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        auto *label = player_->findChild<TZpLabel *>("lblInfo");
+        QVERIFY(!label->text().contains('\n') && !label->text().contains('\r'));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(label->height(), GetViewInt("player.info.height"));
+        const QString row = player_->PlaylistWindow().List().item(0)->text();
+        QVERIFY(!row.contains('\n'));
+    }
+
+    // A stream whose server stops sending shows "[Buffering]" and the window keeps
+    // answering; once the server goes on, the track text comes back.
+    void stallShowsBuffering() {
+        Play(extra_, {"Long tone.mp3"});
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        QVERIFY(::kill(fixture_->ServerPid(), SIGSTOP) == 0);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(100);
+        const bool stalled = QTest::qWaitFor([&] { return InfoText().startsWith("[Buffering] "); }, 15000);
+        ::kill(fixture_->ServerPid(), SIGCONT);
+        QVERIFY(stalled);
+        QVERIFY2(ticks > 20, "the window stopped answering during the stall");
+        QVERIFY(QTest::qWaitFor([&] { return InfoText().startsWith("Test Band - Long Tone"); }, 15000));
+    }
+
+    // The server goes away in the middle of a track: the track ends, the next one cannot
+    // get a stream, and the player stops with "not playing".
+    void serverClosesMidTrack() {
+        LogCapture log;
+        Play(extra_, {"Long tone.mp3", "Wild tags.mp3"});
+        QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
+        fixture_->StopServer();
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 30000));
+        QVERIFY(WaitForState(PlayerPlayback::Stopped, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("STREAM failed"); }, 5000));
+        QCOMPARE(InfoText(), GetText("player.notplaying"));
+        player_->ClosePlayer();
+        player_.reset();
+        QVERIFY(fixture_->StartServer());
+    }
+
+    void elapsedText_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0.0 << "00:00";
+        QTest::newRow("rounds") << 59.6 << "01:00";
+        QTest::newRow("past the hour") << 75 * 60 + 3.0 << "75:03";
+    }
+    void elapsedText() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ElapsedText(seconds), text);
+    }
+};
+
+QTEST_MAIN(PlayerTest)
+#include "test_player.moc"
