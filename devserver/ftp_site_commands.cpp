@@ -87,6 +87,10 @@ void FtpSession::OnSiteStream(const std::string &argument) {
 }
 
 void FtpSession::OnSitePlkill(const std::string &argument) {
-    context_.streams.Kill(argument, id_);
+    // A token this session never got (made up, another session's, already ended) is refused.
+    if (!context_.streams.Kill(argument, id_)) {
+        Reply(550, "No such stream.");
+        return;
+    }
     Reply(200, "Stream stopped.");
 }

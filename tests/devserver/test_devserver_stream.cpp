@@ -112,11 +112,24 @@ TEST_F(DevServerStream, PlkillEndsTheTokenAndItsStream) {
     ASSERT_FALSE(stream->ReadSome(5s).empty());
     EXPECT_EQ(control->Command("SITE PLKILL " + token).code, 200);
     EXPECT_TRUE(stream->WaitClosed(5s)) << "paced at 128 kbit/s the file would take minutes";
+    EXPECT_EQ(control->Command("SITE PLKILL " + token).code, 550) << "ended already";
 
     auto again = LinkClient::Open(server->port(), "STREAM");
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->Send("GET /" + token + " HTTP/1.0\r\n\r\n"));
     EXPECT_EQ(again->ReadToEnd(10s).rfind("HTTP/1.0 404", 0), 0u);
+}
+
+// Only the session that got a token can end it; a made-up one is refused.
+TEST_F(DevServerStream, PlkillRefusesTokensTheSessionDoesNotHold) {
+    const std::string token = Token("Music/song.mp3");
+    ASSERT_EQ(token.size(), 8u);
+    FtpControl other(server->port());
+    ASSERT_EQ(other.SignIn("alice", "alice-pass").code, 230);
+    EXPECT_EQ(other.Command("SITE PLKILL " + token).code, 550);
+    for (const char *madeUp : {"Zz9Zz9Zz", "", "../../x"})
+        EXPECT_EQ(control->Command(std::string("SITE PLKILL ") + madeUp).code, 550) << madeUp;
+    EXPECT_EQ(control->Command("SITE PLKILL " + token).code, 200);
 }
 
 TEST_F(DevServerStream, GetspGivesFreeAndQuotaOrNothing) {
