@@ -74,6 +74,7 @@ private slots:
         fixture_ = std::make_unique<StorageFixture>();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         const fs::path home = fixture_->Root().toStdString() + "/demo";
+        fs::create_directories(home / "Extra");
         std::string error;
         QVERIFY2(MakeToneMp3(home / "Extra" / "Long tone.mp3", {330.0}, 20.0,
                              Mp3Tags{"Long Tone", "Test Band", "Tests", 2025}, error),

@@ -244,6 +244,8 @@ void TfrmPlaylist::wheelEvent(QWheelEvent *event) {
 }
 
 bool TfrmPlaylist::eventFilter(QObject *watched, QEvent *event) {
+    if (!list_)
+        return false; // still building
     const QEvent::Type type = event->type();
     if (watched == list_ && type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

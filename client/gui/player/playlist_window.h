@@ -54,7 +54,7 @@ private:
     TSkinImage *imgRight_;
     TSkinImage *imgResize_;
     TESimageFM *imgClose_ = nullptr;
-    QListWidget *list_;
+    QListWidget *list_ = nullptr;
     QMenu *menu_;
     QAction *remove_;
     QColor normalColour_;
