@@ -23,9 +23,12 @@ bool SavePicture(const QImage &image, const QString &path, QTextStream &err) {
 // The assembled windows above the piece-by-piece sheet.
 QImage ReviewPage(const QList<SheetEntry> &entries, const QString &viewPath) {
     QHash<QString, QImage> pieces;
-    for (const SheetEntry &entry : entries)
+    QHash<QString, QImage> doubledPieces;
+    for (const SheetEntry &entry : entries) {
         pieces.insert(entry.name + QStringLiteral(".png"), entry.normal);
-    const QImage mock = MockWindows(pieces, ReadViewTable(viewPath));
+        doubledPieces.insert(entry.name + QStringLiteral(".png"), entry.doubled);
+    }
+    const QImage mock = MockWindows(pieces, doubledPieces, ReadViewTable(viewPath));
     const QImage sheet = BuildContactSheet(entries);
     QImage page(std::max(mock.width(), sheet.width()), mock.height() + sheet.height(), QImage::Format_RGB32);
     page.fill(QColor(0x8A, 0x96, 0xA3));
