@@ -112,9 +112,12 @@ class SkinPictureSetTest : public QObject {
         return total;
     }
 
+    // Keys that name picture files; colours ("$00BBGGRR") may end in ".normal" too.
     QStringList PictureKeys() const {
         QStringList keys;
         for (auto it = view_.cbegin(); it != view_.cend(); ++it) {
+            if (it.value().startsWith(QLatin1Char('$')))
+                continue;
             if (it.key().endsWith(QStringLiteral(".bitmap")) ||
                 it.key().endsWith(QStringLiteral(".normal")) ||
                 it.key().endsWith(QStringLiteral(".rollover")))
