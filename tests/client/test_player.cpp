@@ -52,6 +52,10 @@ class PlayerTest : public QObject {
 
     PlayerPlayback &Playback() { return player_->Playback(); }
     QString InfoText() { return player_->findChild<TZpLabel *>("lblInfo")->Caption(); }
+    // The label's lasting text, once a passing one (a flash) is over.
+    bool WaitForInfo(const QString &text, int ms = 3000) {
+        return QTest::qWaitFor([&] { return InfoText().contains(text); }, ms);
+    }
     bool WaitForState(int state, int ms) {
         return QTest::qWaitFor([&] { return Playback().State() == state; }, ms);
     }
@@ -109,13 +113,13 @@ private slots:
         Play(music_, {"Morning tone.mp3", "Evening chord.mp3"});
         QVERIFY(player_->isVisible());
         QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
-        QVERIFY2(InfoText().contains("Morning Tone"), qPrintable(InfoText()));
+        QVERIFY2(WaitForInfo("Morning Tone"), qPrintable(InfoText()));
         QVERIFY(WaitForSound(from, 5000));
         QVERIFY(QTest::qWaitFor([&] { return player_->Engine().PositionSeconds() >= 1.0; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return Playback().Playlist().CurrentIndex() == 1; }, 5000));
         QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
-        QVERIFY2(InfoText().contains("Evening Chord"), qPrintable(InfoText()));
+        QVERIFY2(WaitForInfo("Evening Chord"), qPrintable(InfoText()));
     }
 
     // At the end of the last track: repeat off stops, repeat track plays it again.
@@ -150,7 +154,7 @@ private slots:
         QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
         QCOMPARE(Playback().Playlist().CurrentIndex(), 1);
         QCOMPARE(Playback().Queue().Count(), 0);
-        QVERIFY(InfoText().contains("Evening Chord"));
+        QVERIFY2(WaitForInfo("Evening Chord"), qPrintable(InfoText()));
     }
 
     // Stop ends the server's stream (PLKILL) and the sound; the time label empties.
@@ -165,7 +169,7 @@ private slots:
         QVERIFY(log.Contains("Playlist \"" + token + "\" killed on server"));
         QVERIFY(player_->Engine().IsActive() == AudioEngine::Activity::Stopped);
         QCOMPARE(player_->findChild<QLabel *>("lblTime")->isVisible(), false);
-        QCOMPARE(InfoText(), GetText("player.stopped"));
+        QVERIFY2(WaitForInfo(GetText("player.stopped")), qPrintable(InfoText()));
         QVERIFY(Playback().StreamToken().isEmpty());
     }
 
@@ -282,7 +286,12 @@ private slots:
         Play(extra_, {name});
         QVERIFY(QTest::qWaitFor([&] { return Playback().State() == PlayerPlayback::Stopped; },
                                 AudioEngine::kOpenTimeoutMs + 25000));
-        QVERIFY(InfoText() == GetText("player.notplaying") || InfoText() == GetText("player.stopped"));
+        // A damaged file may play what it can and end; either way it ends stopped.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return InfoText() == GetText("player.notplaying") || InfoText() == GetText("player.stopped");
+            },
+            3000));
     }
     void wildTags() {
         Play(extra_, {"Wild tags.mp3"});
@@ -322,7 +331,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 30000));
         QVERIFY(WaitForState(PlayerPlayback::Stopped, 30000));
         QVERIFY(QTest::qWaitFor([&] { return log.Contains("STREAM failed"); }, 5000));
-        QCOMPARE(InfoText(), GetText("player.notplaying"));
+        QVERIFY2(WaitForInfo(GetText("player.notplaying")), qPrintable(InfoText()));
         player_->ClosePlayer();
         player_.reset();
         QVERIFY(fixture_->StartServer());

@@ -88,8 +88,9 @@ void PlayerPlayback::OnOpened(bool ok, const QString &error) {
         queue_.RemoveStream(id);
     } else {
         queue_.RemoveStream(id);
-        SetStatus(GetText(QStringLiteral("player.notplaying")));
+        // Stopped first: its own text would replace the one that says why.
         SetState(Stopped);
+        SetStatus(GetText(QStringLiteral("player.notplaying")));
         Log(QStringLiteral("Can't play stream ") + address_ + QStringLiteral(" (") + error +
             QLatin1Char(')'));
     }

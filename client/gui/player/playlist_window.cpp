@@ -151,9 +151,8 @@ void TfrmPlaylist::BuildList() {
     menu_ = new QMenu(this);
     remove_ = menu_->addAction(QStringLiteral("Remove from playlist"), this, &TfrmPlaylist::RemoveSelected);
     remove_->setObjectName(QStringLiteral("miRemove"));
-    remove_->setShortcut(QKeySequence(Qt::Key_Delete));
-    remove_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(remove_);
+    remove_->setShortcut(QKeySequence(Qt::Key_Delete)); // shown in the menu; the list's filter runs the key
+    remove_->setShortcutContext(Qt::WidgetShortcut);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         remove_->setEnabled(RemoveAllowed());
         menu_->popup(list_->viewport()->mapToGlobal(position));
@@ -252,6 +251,10 @@ bool TfrmPlaylist::eventFilter(QObject *watched, QEvent *event) {
         // The list keeps its arrows, Enter and Delete; the player's letters go to the player.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             player_.Playback().PlayIndex(list_->currentRow());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            RemoveSelected();
             return true;
         }
         return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && player_.RunKey(*key, true);
