@@ -2,6 +2,7 @@
 // next-track rules and the stream queue.
 #include "core/player/next_track.h"
 #include "core/player/playlist.h"
+#include "core/player/playlist_builder.h"
 #include "core/player/stream_queue.h"
 #include "core/util/log.h"
 
@@ -228,6 +229,19 @@ private slots:
         QCOMPARE((QStringList{item.title, item.artist, item.album, item.year}), expected);
         QCOMPARE(item.duration, duration);
         QCOMPARE(item.path, QString("/home/u/song.mp3"));
+    }
+
+    // MP3 files in any letter case and folder entries become tracks titled by their names.
+    void itemsFromNames() {
+        const QStringList names{"a.mp3",     "B.MP3",     "notes.txt", "Sub?Dir",
+                                "x.mp3.txt", "Mix/c.Mp3", "mp3",       ""};
+        QStringList made;
+        for (const TZpPlaylistItem &item : PlaylistItems("/home/u", names)) {
+            QVERIFY(item.artist.isEmpty() && item.duration == 0 && !item.played);
+            made << item.path + " | " + item.title;
+        }
+        QCOMPARE(made, (QStringList{"/home/u/a.mp3 | a.mp3", "/home/u/B.MP3 | B.MP3", "/home/u/Sub?Dir | Sub",
+                                    "/home/u/Mix/c.Mp3 | Mix/c.Mp3"}));
     }
 
     void nextAndPrevious_data() {

@@ -24,7 +24,7 @@ QString DisplayText(const TZpPlaylistItem &item, bool withDuration);
 // "m:ss" (minutes wrap at 60), empty for an unknown duration.
 QString DurationText(const TZpPlaylistItem &item);
 // Reads a GETID3 answer (the text after "200 ") into the item: every field the answer
-// lacks becomes empty (the duration 0).
+// lacks becomes empty (the duration 0); control characters in a value become blanks.
 void ApplyTagReply(TZpPlaylistItem &item, const QString &fields);
 
 // The tracks the player plays, the current one and which were played (for shuffle). Used

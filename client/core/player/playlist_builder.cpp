@@ -22,9 +22,9 @@ const QString kFolderMark = QStringLiteral("?Dir");
 QStringList ReadListLines(QFile &file) {
     QStringList lines;
     while (lines.size() < kMaxTracks && !file.atEnd()) {
-        QByteArray line = file.readLine(kMaxLineBytes + 1);
-        if (line.size() > kMaxLineBytes && !line.endsWith('\n')) {
-            while (!file.atEnd() && !file.readLine(kMaxLineBytes + 1).endsWith('\n')) {
+        QByteArray line = file.readLine(kMaxLineBytes);
+        if (!line.endsWith('\n') && !file.atEnd()) {
+            while (!file.atEnd() && !file.readLine(kMaxLineBytes).endsWith('\n')) {
             }
             continue;
         }

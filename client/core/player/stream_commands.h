@@ -11,7 +11,8 @@ inline QString StreamAddress(int relayPort, const QString &token) {
 }
 
 // Asks the server for a stream token for the remote path ("STREAM"); empty, with the log
-// line "STREAM failed", when the server refuses or the reply has no token.
+// line "STREAM failed", when the server refuses or the reply has no token that can stand
+// in an address as it is (letters, digits, "-", ".", "_" and "~", at most 256).
 QString RequestStreamToken(TStorageSession &session, const QString &remotePath);
 // Ends the server's side of a stream ("PLKILL") and logs the outcome; true on 200.
 bool KillStream(TStorageSession &session, const QString &token);
