@@ -30,6 +30,8 @@ struct RecordingPlayer : PlayerLink {
     void PlayRemoteFile(const QString &name, const QString &folder) override {
         played << folder + "|" + name;
     }
+    void BuildPlaylist(const QList<SelectedEntry> &, bool) override {}
+    bool PlayerShown() const override { return false; }
     QStringList played;
 };
 

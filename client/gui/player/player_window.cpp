@@ -51,8 +51,10 @@ TfrmPlayer::TfrmPlayer(TStorageSession &session, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     frame_ = new FramelessWindow(*this);
     BuildWindow();
+    PlaceAtTop();
     playlistWindow_ = std::make_unique<TfrmPlaylist>(*this);
     WireButtons();
     ListenToPlayback();
@@ -252,6 +254,13 @@ void TfrmPlayer::ShowPlaylist(bool on) {
     }
 }
 
+void TfrmPlayer::PlaceAtTop() {
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top());
+    }
+}
+
 void TfrmPlayer::DockPlaylist() {
     if (docking_)
         return;
@@ -350,8 +359,14 @@ void TfrmPlayer::HandOver(const TZpPlaylist &playlist, bool play) {
     playback_->SetPlaylist(playlist);
     if (!play)
         return;
-    if (isMinimized() || !isVisible())
-        Restore();
+    if (isMinimized() || !isVisible()) {
+        // The list the user chose from keeps the keyboard: the player shows beside it.
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        if (tray_)
+            tray_->hide();
+        showNormal();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
     playback_->PlayIndex(playback_->Playlist().CurrentIndex());
 }
 

@@ -74,6 +74,8 @@ private:
     void ShowStatus(const QString &text);
     void Flash(const QString &text);
     void UpdateTime();
+    // At the top of the screen's work area, centred.
+    void PlaceAtTop();
     void DockPlaylist();
     void FollowPlaylist();
     void BuildTray();

@@ -79,7 +79,8 @@ private:
 TfrmPlaylist::TfrmPlaylist(TfrmPlayer &player) : QWidget(nullptr), player_(player) {
     setObjectName(QStringLiteral("frmPlaylist"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(QStringLiteral("Velmaro Player"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Playlist"));
     frame_ = new FramelessWindow(*this);
     BuildFrame();
     BuildList();
