@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,13 @@ template <typename Done> bool RunEventsUntil(Done done, int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// Lets the program run undisturbed (no polling of our own, which would count as its CPU).
+void RunEvents(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double Median(std::vector<double> values) {
@@ -85,6 +94,7 @@ int main(int argc, char **argv) {
     }
     qputenv("PULSE_SERVER", QByteArray::fromStdString(sound.Address()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QUORIX_BIN_DIR", QUORIX_BIN_DIR);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("quorix.debug=false\nquorix.info=false"));
     SetProgramFolderOverride(QStringLiteral(QUORIX_SOURCE_DIR));
@@ -117,7 +127,7 @@ int main(int argc, char **argv) {
         roundTrips.push_back(StreamRoundTripMs(session, fixture.RelayPort(), path));
         TZpPlaylist playlist;
         playlist.AddItem({path, {}, QStringLiteral("Thirty"), {}, {}, 0, false});
-        RunEventsUntil([] { return false; }, 300); // what the sink still held has passed
+        RunEvents(300); // what the sink still held has passed
         const std::size_t from = sound.RecordedBytes();
         QElapsedTimer timer;
         timer.start();
@@ -141,11 +151,11 @@ int main(int argc, char **argv) {
     playlist.AddItem({path, {}, QStringLiteral("Thirty"), {}, {}, 0, false});
     player.HandOver(playlist, true);
     RunEventsUntil([&] { return player.Playback().State() == PlayerPlayback::Playing; }, 20000);
-    RunEventsUntil([] { return false; }, 2000);
+    RunEvents(2000);
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    RunEventsUntil([] { return false; }, cpuSeconds * 1000);
+    RunEvents(cpuSeconds * 1000);
     const double cpuPercent = (ProcessCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9) * 100.0;
     std::printf("client CPU while a 128 kbit/s stream plays: %.2f %% of one core (target below %.0f %%)\n",
                 cpuPercent, kCpuTargetPercent);
