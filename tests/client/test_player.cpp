@@ -164,6 +164,9 @@ private slots:
         QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
         const QString token = Playback().StreamToken();
         QCOMPARE(token.size(), 8);
+        auto *play = player_->findChild<QWidget *>("imgPlay");
+        auto *pause = player_->findChild<QWidget *>("imgPause");
+        QVERIFY(pause->isVisible() && !play->isVisible()); // one place: what can be pressed
         QTest::keyClick(player_.get(), Qt::Key_V);
         QCOMPARE(Playback().State(), int(PlayerPlayback::Stopped));
         QVERIFY(log.Contains("Playlist \"" + token + "\" killed on server"));
@@ -171,6 +174,7 @@ private slots:
         QCOMPARE(player_->findChild<QLabel *>("lblTime")->isVisible(), false);
         QVERIFY2(WaitForInfo(GetText("player.stopped")), qPrintable(InfoText()));
         QVERIFY(Playback().StreamToken().isEmpty());
+        QVERIFY(play->isVisible() && !pause->isVisible());
     }
 
     // Muting silences the sink and keeps the volume; unmuting brings the sound back.

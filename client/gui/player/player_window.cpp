@@ -202,8 +202,10 @@ void TfrmPlayer::ShowState(int state) {
         positionTimer_.stop();
         lblTime_->hide();
     }
-    SetPressed(imgPlay_, state == PlayerPlayback::Playing || state == PlayerPlayback::Connecting);
-    SetPressed(imgPause_, state == PlayerPlayback::Paused);
+    // Play and pause share one place: the one shown is the one that can be pressed.
+    const bool going = state == PlayerPlayback::Playing || state == PlayerPlayback::Connecting;
+    imgPlay_->setVisible(!going);
+    imgPause_->setVisible(going);
     SetPressed(imgStop_, state == PlayerPlayback::Stopped);
     UpdateTime();
 }
