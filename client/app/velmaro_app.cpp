@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QThread>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 VelmaroApp::VelmaroApp(StartOptions options, int relayPort, int splashMs)
     : options_(std::move(options)), relayPort_(relayPort), splashMs_(splashMs) {
@@ -40,6 +42,7 @@ bool VelmaroApp::Start() {
     LaunchRelay(relayPort_);
 
     std::unique_ptr<TSplash> splash;
+    QElapsedTimer splashShown;
     if (!options_.openMode) {
         Log(QStringLiteral("Creating splash"));
         splash = std::make_unique<TSplash>();
@@ -47,7 +50,7 @@ bool VelmaroApp::Start() {
         splash->show();
         Log(QStringLiteral("Updating splash"));
         QCoreApplication::processEvents();
-        QThread::msleep(splashMs_); // the product's card stays up while the relay starts
+        splashShown.start();
     }
 
     Log(QStringLiteral("creating main form"));
@@ -63,12 +66,25 @@ bool VelmaroApp::Start() {
             return false;
         }
     } else {
+        WaitOutSplash(splashShown);
         main_->show();
         main_->Welcome().FocusUserName();
     }
     Log(QStringLiteral("Freeing Splash"));
     splash.reset();
     return !exiting_;
+}
+
+// The product's card stays up for its time while the relay starts. The windows are made
+// meanwhile, and the event loop runs (without user input) so the welcome page loads behind
+// the card: the window that shows after it is ready at once.
+void VelmaroApp::WaitOutSplash(const QElapsedTimer &shown) {
+    const qint64 left = splashMs_ - shown.elapsed();
+    if (left <= 0)
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(static_cast<int>(left), &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool VelmaroApp::CreateMainWindow() {

@@ -10,6 +10,7 @@
 
 struct ClientEngine;
 class PlayerEntry;
+class QElapsedTimer;
 class TSplash;
 class TfrmHelp;
 class TfrmVYX;
@@ -45,6 +46,7 @@ public:
 
 private:
     bool CreateMainWindow();
+    void WaitOutSplash(const QElapsedTimer &shown);
     void Destroy();
 
     StartOptions options_;
