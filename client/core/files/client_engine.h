@@ -3,6 +3,7 @@
 #include "core/files/edit_monitors.h"
 #include "core/files/file_navigator.h"
 #include "core/files/transfer_progress.h"
+#include "core/mail/mailbox.h"
 #include "core/session/storage_session.h"
 
 // The engine objects of one window's session, built in this order and torn down in the
@@ -16,4 +17,5 @@ struct ClientEngine {
     FileNavigator navigator{session};
     TransferProgress progress{session};
     EditMonitors editMonitors{session};
+    TStorageMailbox mailbox{session, navigator};
 };

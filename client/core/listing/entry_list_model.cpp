@@ -82,12 +82,16 @@ QString EntryListModel::IconName(const TFileFoundData &entry) const {
         return kCompanyFolderIcon;
     if (entry.shared && entry.IsFolder())
         return kSharedFolderIcon;
-    if (entry.IsFolder())
+    return IconNameFor(entry.Name(), entry.IsFolder());
+}
+
+QString EntryListModel::IconNameFor(const QString &name, bool folder) {
+    if (folder)
         return kFolderIcon;
-    if (entry.Name().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
         return kMp3Icon;
     // By name only: the file is on the server, there is nothing local to look into.
-    return QMimeDatabase().mimeTypeForFile(entry.Name(), QMimeDatabase::MatchExtension).iconName();
+    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).iconName();
 }
 
 QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -37,6 +37,10 @@ public:
 
     explicit EntryListModel(const TFolderListing &listing, QObject *parent = nullptr);
 
+    // The picture of a plain folder or file by its name (MP3 files have their own; other
+    // files the icon theme's for their type, found by name alone).
+    static QString IconNameFor(const QString &name, bool folder);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -10,12 +10,14 @@
 #include "core/files/thumbnails.h"
 #include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
+#include "core/mail/mail_link_job.h"
 #include "core/launch/launch.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
 #include "core/player/player_link.h"
 #include "core/session/session_window.h"
 #include "core/session/storage_session.h"
+#include "core/util/message_box.h"
 #include "core/util/prompts.h"
 #include "core/util/tables.h"
 #include "gui/common/attention_sound.h"
@@ -24,6 +26,7 @@
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/list_drag.h"
+#include "gui/mail/mail_link_dialog.h"
 #include "gui/sharing/folder_sharing.h"
 
 #include <QAction>
@@ -104,6 +107,8 @@ void FilePageOperations::BuildMenu() {
                             QKeySequence(Qt::CTRL | Qt::Key_S), &FilePageOperations::miStreamClick);
     items_.enqueue = AddItem(QStringLiteral("miEnqueue"), QStringLiteral("files.popup.enqueue"),
                              QKeySequence(Qt::ALT | Qt::Key_A), &FilePageOperations::miEnqueueClick);
+    items_.mailTo = AddItem(QStringLiteral("miMailFilesTo"), QStringLiteral("files.popup.mailto"), {},
+                            &FilePageOperations::miMailFilesToClick);
     items_.sharing = AddItem(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
                              &FilePageOperations::miSharingClick);
     menu_->addSeparator();
@@ -180,6 +185,7 @@ FileMenuState FilePageOperations::MenuState() const {
     apply(items_.download, state.download);
     apply(items_.stream, state.stream);
     apply(items_.enqueue, state.enqueue);
+    apply(items_.mailTo, state.mailTo);
     apply(items_.refresh, state.refresh);
     apply(items_.newFolder, state.newFolder);
     apply(items_.selectAll, state.selectAll);
@@ -274,6 +280,22 @@ void FilePageOperations::HandToPlayer(bool enqueue, void (FilePageOperations::*h
             selection.append({name, entry->IsFolder()});
     }
     player->BuildPlaylist(selection, enqueue);
+}
+
+void FilePageOperations::miMailFilesToClick() {
+    const QStringList names = TargetNames();
+    if (names.isEmpty() || !MenuState().mailTo.Usable() || !StartsNow(&FilePageOperations::miMailFilesToClick) ||
+        session_.QuotaCheck())
+        return;
+    TdlgMailLink dialog(dialogParent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    session_.SetBusyCursor(true);
+    const TMailLinkOutcome outcome = TMailLinkJob(session_, *uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
+    session_.SetBusyCursor(false);
+    for (const TMailLinkNotice &notice : outcome.sent)
+        ShowMessageByKey(QStringLiteral("linksent"), MessageKind::Information, MessageButtons::Ok,
+                         notice.recipientLines, notice.fileName);
 }
 
 void FilePageOperations::miSharingClick() {

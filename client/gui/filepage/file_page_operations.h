@@ -50,6 +50,7 @@ public:
     void miDownloadClick();
     void miStreamClick();
     void miEnqueueClick();
+    void miMailFilesToClick();
     void miSharingClick();
     void miUploadClick();
     void miNewDirectoryClick();
@@ -116,6 +117,7 @@ private:
         QAction *download = nullptr;
         QAction *stream = nullptr;
         QAction *enqueue = nullptr;
+        QAction *mailTo = nullptr;
         QAction *sharing = nullptr;
         QAction *upload = nullptr;
         QAction *refresh = nullptr;

@@ -12,6 +12,7 @@
 #include "gui/filepage/transfer_progress_bar.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
+#include "gui/search/search_frame.h"
 #include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
@@ -45,7 +46,8 @@ QBoxLayout *Bare(QBoxLayout *layout) {
 } // namespace
 
 TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
-    : QWidget(parent), session_(engine.session), navigator_(engine.navigator), progress_(engine.progress) {
+    : QWidget(parent), session_(engine.session), navigator_(engine.navigator), progress_(engine.progress),
+      mailbox_(engine.mailbox) {
     Log(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("frmVYX"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -95,6 +97,7 @@ void TfrmVYX::ListenToSession() {
 
 void TfrmVYX::SetCacheFolder(const QString &folder) {
     filePage_->SetCacheFolder(folder);
+    searchFrame_->SetCacheFolder(folder);
 }
 
 FileListWidget &TfrmVYX::FileList() {
@@ -154,6 +157,7 @@ void TfrmVYX::CreateActions() {
             FileList().ActionViewThumbnails();
     });
     action(QStringLiteral("ActionHelp"), QKeySequence(Qt::Key_F1), [this] { imgHelpClick(); });
+    action(QStringLiteral("ActionSearch"), QKeySequence(Qt::Key_F3), [this] { ActionSearch(); });
     action(QStringLiteral("ActionEscape"), QKeySequence(Qt::Key_Escape), [this] {
         if (session_.IsSignedIn())
             navigator_.Escape();
@@ -210,13 +214,10 @@ void TfrmVYX::BuildFrame() {
     imgMailGotMail_ = NewButton(pnlRight_, QStringLiteral("imgMailGotMail"));
     imgSearch_ = NewButton(pnlRight_, QStringLiteral("imgSearch"));
     imgHelp_ = NewButton(pnlRight_, QStringLiteral("imgHelp"));
-    const auto showFiles = [this] {
-        SelectPage(SessionPage::Files);
-        UpdatePages();
-    };
-    connect(imgFiles_, &TESimageFM::clicked, this, showFiles);
-    connect(imgMail_, &TESimageFM::clicked, this, showFiles);
-    connect(imgMailGotMail_, &TESimageFM::clicked, this, showFiles);
+    connect(imgFiles_, &TESimageFM::clicked, this, &TfrmVYX::imgFilesClick);
+    connect(imgMail_, &TESimageFM::clicked, this, &TfrmVYX::imgMailClick);
+    connect(imgMailGotMail_, &TESimageFM::clicked, this, &TfrmVYX::imgMailClick);
+    connect(imgSearch_, &TESimageFM::clicked, this, &TfrmVYX::imgSearchClick);
     connect(imgHelp_, &TESimageFM::clicked, this, &TfrmVYX::imgHelpClick);
 
     middleRow->addWidget(pnlLeft_);
@@ -276,8 +277,19 @@ void TfrmVYX::BuildPages(ClientEngine &engine) {
     connect(filePage_, &FilePage::logoutRequested, this, &TfrmVYX::Logout);
     connect(filePage_, &FilePage::newWindowRequested, this,
             [this] { session_.ActionNewWindow(geometry().left(), geometry().top()); });
+    auto *searchLogout = new QAction(this);
+    connect(searchLogout, &QAction::triggered, this, &TfrmVYX::Logout);
+    auto *searchNewWindow = new QAction(this);
+    connect(searchNewWindow, &QAction::triggered, this,
+            [this] { session_.ActionNewWindow(geometry().left(), geometry().top()); });
+    searchFrame_ = new TSearchFrame(engine, searchLogout, searchNewWindow, pages_);
+    connect(searchFrame_, &TSearchFrame::filePageWanted, this, [this] {
+        SelectPage(SessionPage::Files);
+        UpdatePages();
+    });
     pnlNoPage_ = Panel(pages_, QStringLiteral("pnlNoPage"));
-    for (QWidget *page : {static_cast<QWidget *>(welcome_), static_cast<QWidget *>(filePage_), pnlNoPage_})
+    for (QWidget *page : {static_cast<QWidget *>(welcome_), static_cast<QWidget *>(filePage_),
+                          static_cast<QWidget *>(searchFrame_), pnlNoPage_})
         pages_->addWidget(page);
 }
 
@@ -356,10 +368,9 @@ void TfrmVYX::ImplementUISettings() {
     imgMailGotMail_->hide();
     LoadButton(imgSearch_, QStringLiteral("search"));
     LoadButton(imgHelp_, QStringLiteral("helpopen"));
-    // The search page comes with its own frame; until then its button leads nowhere.
-    imgSearch_->hide();
 
     filePage_->ImplementUISettings();
+    searchFrame_->InitSearchPage();
     welcome_->InitWelcomePage();
     UpdatePages();
 }
@@ -397,6 +408,8 @@ void TfrmVYX::UpdatePages() {
         pages_->setCurrentWidget(welcome_);
     else if (ShownPage() == SessionPage::Files)
         pages_->setCurrentWidget(filePage_);
+    else if (ShownPage() == SessionPage::Search)
+        pages_->setCurrentWidget(searchFrame_);
     else
         pages_->setCurrentWidget(pnlNoPage_);
     lblPath_->setVisible(signedIn);
@@ -415,6 +428,39 @@ void TfrmVYX::UpdatePages() {
         session_.UpdatePathLabel();
     if (!session_.Busy())
         imgProgress_->Clear();
+}
+
+// ---- search, mail and files buttons -------------------------------------------------------
+
+void TfrmVYX::imgSearchClick() {
+    if (!session_.IsSignedIn() || session_.ListingInProgress() || !session_.Idle())
+        return;
+    SelectPage(SessionPage::Search);
+    lblPath_->SetCaption(QString());
+    SetStatusText(QString());
+    UpdatePages();
+    searchFrame_->FocusSearchText();
+}
+
+void TfrmVYX::imgMailClick() {
+    mailbox_.imgMailClick();
+    UpdatePages();
+}
+
+void TfrmVYX::imgFilesClick() {
+    mailbox_.imgFilesClick(searchFrame_->Searching());
+    UpdatePages();
+}
+
+void TfrmVYX::ActionSearch() {
+    if (!session_.IsSignedIn())
+        return;
+    if (ShownPage() != SessionPage::Search || searchFrame_->Searching()) {
+        if (imgSearch_->isEnabled())
+            imgSearchClick();
+    } else {
+        imgFilesClick();
+    }
 }
 
 // ---- window-level actions ---------------------------------------------------------------

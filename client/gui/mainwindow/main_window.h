@@ -21,12 +21,14 @@ class TSkinImage;
 class TStorageSession;
 class TWelcomeFrame;
 class TZpLabel;
+class TSearchFrame;
+class TStorageMailbox;
 class TfrmHelp;
 class TransferProgress;
 class TransferProgressBar;
 
 // The main window: a borderless window framed by skin pictures around one page at a time
-// (the welcome page before sign-in, the file page after it). It shows what the session
+// (the welcome page before sign-in, the file page or the search page after it). It shows what the session
 // announces and answers the session's one question; the application object owns the
 // engine and hands it over. What each part does lives in its own class. Moving goes by the border pictures
 // and labels, sizing by the grip, maximising by the window's own rule (the work area less the help panel's
@@ -55,6 +57,11 @@ public:
     void imgMinimiseClick();
     void imgHelpClick();
     void imgHelpCloseClick();
+    void imgSearchClick();
+    void imgMailClick();
+    void imgFilesClick();
+    // F3: the search page, or back to the file page from an idle search page.
+    void ActionSearch();
     void ActionShowVersionNumber();
     void Logout();
 
@@ -65,6 +72,7 @@ public:
     FilePageOperations &Operations();
     TDropFileTarget &DropTarget();
     TWelcomeFrame &Welcome() { return *welcome_; }
+    TSearchFrame &Search() { return *searchFrame_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
@@ -109,6 +117,7 @@ private:
     TStorageSession &session_;
     FileNavigator &navigator_;
     TransferProgress &progress_;
+    TStorageMailbox &mailbox_;
     TfrmHelp *help_ = nullptr;
     FramelessWindow *frame_ = nullptr;
 
@@ -128,10 +137,11 @@ private:
     QLabel *lblBusyAnimation_ = nullptr;
     TransferProgressBar *imgProgress_ = nullptr;
 
-    // Pages: one shown at a time. The blank page stands for a page not built yet (search).
+    // Pages: one shown at a time. The blank page stands for none.
     QStackedWidget *pages_ = nullptr;
     TWelcomeFrame *welcome_ = nullptr;
     FilePage *filePage_ = nullptr;
+    TSearchFrame *searchFrame_ = nullptr;
     QWidget *pnlNoPage_ = nullptr;
 
     std::function<QRect()> workAreaSource_;

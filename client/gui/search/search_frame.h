@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/files/downloads.h"
+#include "core/search/search_job.h"
+#include "core/search/search_rows.h"
+#include "gui/filepage/file_list_icons.h"
+
+#include <QWidget>
+
+struct ClientEngine;
+class FileNavigator;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTreeWidget;
+class TESimageFM;
+class TStorageSession;
+
+// The search page: a toolbar with the search text and its button, and the list of the
+// matches anywhere in the storage. A match is opened, played, or its folder shown in the
+// file page.
+class TSearchFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinFontPoints = 7;
+    static constexpr int kMaxFontPoints = 13;
+
+    TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction, QWidget *parent = nullptr);
+
+    // The one-time layout from the view table.
+    void InitSearchPage();
+    void SetCacheFolder(const QString &folder) { downloads_.SetCacheFolder(folder); }
+
+    void RunSearch(const QString &text);
+    bool Searching() const { return job_.Searching(); }
+    void FocusSearchText();
+
+    // Double-click or Enter on a match; the menu's items.
+    void ActOnMatch();
+    void miOpenClick();
+    void miStreamClick();
+    void miGotoFolderClick();
+
+    QLineEdit &SearchEdit() { return *edSearchStr_; }
+    QTreeWidget &List() { return *lvSearch_; }
+    QMenu &Menu() { return *popup_; }
+
+signals:
+    // The file page is wanted (a match's folder is shown there).
+    void filePageWanted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildList();
+    void BuildMenu();
+    void ShowRows();
+    void PopupMenu(const QPoint &globalPosition);
+    // The match of the selected row; nothing without a selection.
+    const TSearchRow *SelectedRow() const;
+    void ListFolder(const QString &path);
+    void OpenFile(const TSearchRow &row);
+    void Stream(const TSearchRow &row);
+    void ChangeFontSize(int step);
+
+    TStorageSession &session_;
+    FileNavigator &navigator_;
+    FileDownloads downloads_;
+    TSearchJob job_;
+    FileListIcons icons_;
+    QAction *logoutAction_;
+    QAction *newWindowAction_;
+    QWidget *toolbar_;
+    QLineEdit *edSearchStr_;
+    TESimageFM *imgSearch_;
+    QTreeWidget *lvSearch_;
+    QMenu *popup_;
+    QAction *miOpen_;
+    QAction *miStream_;
+    QAction *miGotoFolder_;
+    QList<TSearchRow> rows_;
+    TSearchSort sort_;
+};
