@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class FileUploads;
+class TStorageSession;
+
+// One file whose link went to the server: the window shows "linksent" with the recipients
+// one per line and the file name, whatever the server replied.
+struct TMailLinkNotice {
+    QString recipientLines;
+    QString fileName;
+    QString reply; // the server's reply line (empty when none came)
+};
+
+struct TMailLinkOutcome {
+    QList<TMailLinkNotice> sent; // in the order of the names given
+    QStringList skipped;         // names no command was sent for (they cannot stand in one)
+};
+
+// Sends mail links: the message goes up as ".mail_message" in the home folder, then one
+// MAILALINK per selected file. The caller has run the quota check and the dialog.
+class TMailLinkJob {
+public:
+    TMailLinkJob(TStorageSession &session, FileUploads &uploads);
+
+    // `recipients` cleaned and accepted, `message` converted (both as the dialog leaves
+    // them); `fileNames` the selected rows' names in list order. Recipients that are not
+    // accepted send nothing.
+    TMailLinkOutcome SendLinks(const QString &recipients, const QString &message,
+                               const QStringList &fileNames);
+
+private:
+    TStorageSession &session_;
+    FileUploads &uploads_;
+};
