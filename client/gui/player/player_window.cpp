@@ -351,10 +351,25 @@ void TfrmPlayer::ClosePlayer() {
 
 void TfrmPlayer::closeEvent(QCloseEvent *event) {
     playback_->StopStream();
+    const bool hadKeyboard = isActiveWindow() || playlistWindow_->isActiveWindow();
     playlistWindow_->hide();
     if (tray_)
         tray_->hide();
     QWidget::closeEvent(event);
+    if (hadKeyboard)
+        ReturnKeyboard();
+}
+
+// Without a window manager nobody gives the keyboard back when the player closes: the
+// program's other window takes it, so its keys work without a click.
+void TfrmPlayer::ReturnKeyboard() {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || window == playlistWindow_.get() || !window->isVisible() ||
+            window->windowType() != Qt::Window)
+            continue;
+        window->activateWindow();
+        return;
+    }
 }
 
 void TfrmPlayer::HandOver(const TZpPlaylist &playlist, bool play) {

@@ -79,6 +79,7 @@ private:
     void DockPlaylist();
     void FollowPlaylist();
     void BuildTray();
+    void ReturnKeyboard();
     QPoint Snapped(const QPoint &position) const;
 
     std::unique_ptr<AudioEngine> engine_;

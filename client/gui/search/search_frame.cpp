@@ -110,9 +110,14 @@ void TSearchFrame::InitSearchPage() {
     QHeaderView *header = lvSearch_->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(kSearchColumnName, QHeaderView::Stretch);
+    // At least the widths the skin names, and room for a whole date and size in the list's font.
+    const QFontMetrics metrics(lvSearch_->font());
+    const int padding = 2 * metrics.averageCharWidth() + 8;
     header->resizeSection(kSearchColumnFolder, 160);
-    header->resizeSection(kSearchColumnDate, 100 + 40); // room for the time of day as well
-    header->resizeSection(kSearchColumnSize, 65);
+    header->resizeSection(kSearchColumnDate,
+                          qMax(100, metrics.horizontalAdvance(QStringLiteral("30 Sep 2026 20:29:59")) + padding));
+    header->resizeSection(kSearchColumnSize,
+                          qMax(65, metrics.horizontalAdvance(QStringLiteral("999.99 KB")) + padding));
     miOpen_->setText(GetText(QStringLiteral("search.popup.open")));
     miStream_->setText(GetText(QStringLiteral("search.popup.stream")));
     miGotoFolder_->setText(GetText(QStringLiteral("search.popup.gotofolder")));
