@@ -35,6 +35,8 @@ class SearchMailRepliesTest : public QObject {
 
     static std::unique_ptr<Signed> SignIn(const QByteArray &password = "p") {
         auto s = std::make_unique<Signed>();
+        // The upload's result is ignored; the real server's test sees the file arrive.
+        s->peer.On("STOR", "550 No room\r\n");
         s->session = std::make_unique<TStorageSession>(s->peer.Port());
         s->downloads = std::make_unique<FileDownloads>(*s->session);
         s->downloads->SetCacheFolder(s->cache.path());
@@ -173,12 +175,12 @@ private slots:
         QCOMPARE(s->Sent("SITE SEARCH"), QStringList{"SITE SEARCH a"});
     }
 
-    // Three files: the message goes up first with its line break as "<br>", then one
+    // Three files: the message goes up first with its line break as "<br>" (it is written
+    // to the cache folder and sent from there), then one
     // MAILALINK per file in list order, each reply logged and none with the password.
     void mailLinksInListOrder() {
         auto s = SignIn("s3cret");
         QVERIFY(s);
-        s->peer.On("STOR", "226 Stored\r\n");
         s->peer.On("MAILALINK", "200 Mail sent.\r\n");
         LogCapture log;
         TMailLinkJob job(*s->session, *s->uploads);
@@ -209,7 +211,6 @@ private slots:
     void refusedLinksStillNoticed() {
         auto s = SignIn();
         QVERIFY(s);
-        s->peer.On("STOR", "550 No room\r\n");
         s->peer.On("MAILALINK", "550 Could not send the link.\r\n");
         LogCapture log;
         TMailLinkJob job(*s->session, *s->uploads);

@@ -25,3 +25,7 @@ quorix_add_fuzzer(fuzz_portal_request
   INCLUDES devserver relay)
 quorix_add_fuzzer(fuzz_tag_reply QT SOURCES tests/fuzz/fuzz_tag_reply.cpp client/core/player/playlist_item.cpp
   INCLUDES client)
+quorix_add_fuzzer(fuzz_search_results QT
+  SOURCES tests/fuzz/fuzz_search_results.cpp client/core/search/search_result.cpp client/core/util/log.cpp
+          client/core/util/date_time.cpp
+  INCLUDES client)
