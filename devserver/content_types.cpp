@@ -5,13 +5,20 @@
 
 std::string ContentTypeOf(const std::string &fileName) {
     static const std::map<std::string, std::string> types = {
-        {"txt", "text/plain; charset=utf-8"}, {"csv", "text/csv; charset=utf-8"},
-        {"rtf", "application/rtf"},           {"pdf", "application/pdf"},
-        {"jpg", "image/jpeg"},                {"jpeg", "image/jpeg"},
-        {"png", "image/png"},                 {"gif", "image/gif"},
-        {"bmp", "image/bmp"},                 {"mp3", "audio/mpeg"},
-        {"zip", "application/zip"},           {"eml", "message/rfc822"},
-        {"doc", "application/msword"},        {"xls", "application/vnd.ms-excel"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"csv", "text/csv; charset=utf-8"},
+        {"rtf", "application/rtf"},
+        {"pdf", "application/pdf"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"mp3", "audio/mpeg"},
+        {"zip", "application/zip"},
+        {"eml", "message/rfc822"},
+        {"doc", "application/msword"},
+        {"xls", "application/vnd.ms-excel"},
         {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     };

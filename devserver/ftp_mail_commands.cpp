@@ -42,7 +42,6 @@ std::map<std::string, std::string> ParsePairs(const std::string &text) {
     }
 }
 
-
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;

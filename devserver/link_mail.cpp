@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t kLineLimit = 900;
 
 bool IsAtomText(unsigned char c) {
-    return c > 0x20 && c < 0x7F && std::string_view("\"(),:;<>[\\]").find(static_cast<char>(c)) ==
-                                         std::string_view::npos;
+    return c > 0x20 && c < 0x7F &&
+           std::string_view("\"(),:;<>[\\]").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
 std::string Base64(std::string_view bytes) {
@@ -36,7 +36,8 @@ std::string HeaderText(std::string_view text) {
     std::size_t start = 0;
     while (start < clean.size()) {
         std::size_t end = std::min(clean.size(), start + 45);
-        while (end < clean.size() && end > start + 1 && (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80)
+        while (end < clean.size() && end > start + 1 &&
+               (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80)
             --end; // never split a character
         if (!out.empty())
             out += "\r\n ";

@@ -20,7 +20,7 @@ struct LinkMail {
     std::string sender;   // the sending account's name
     std::string fileName; // any bytes; encoded for the subject
     std::string link;
-    std::string message;  // the client's text, "<br>" marks and all
+    std::string message; // the client's text, "<br>" marks and all
     std::string messageIdDomain;
 };
 

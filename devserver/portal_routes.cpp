@@ -144,9 +144,10 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
 HttpResponse PortalRoutes::MailedFile(const std::string &token, PortalLanguage language) {
     const bool swedish = language == PortalLanguage::Swedish;
     auto gone = [&] {
-        return PageResponse(404, MessagePage(language, swedish ? "Hittades inte" : "Not found",
-                                             swedish ? "Filen finns inte längre, eller så är länken okänd."
-                                                     : "The file is no longer there, or the link is unknown."));
+        return PageResponse(404,
+                            MessagePage(language, swedish ? "Hittades inte" : "Not found",
+                                        swedish ? "Filen finns inte längre, eller så är länken okänd."
+                                                : "The file is no longer there, or the link is unknown."));
     };
     const auto target = context_.mailLinks.Find(token);
     const auto account = target ? context_.accounts.Find(target->first) : nullptr;

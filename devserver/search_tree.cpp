@@ -57,7 +57,8 @@ private:
             }
             if (type == DT_LNK)
                 continue;
-            const std::string relative = folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+            const std::string relative =
+                folder.empty() ? std::string(name) : folder + "/" + std::string(name);
             if (type == DT_DIR)
                 pending.push_back(relative);
             if (matches_.size() >= limit_ || !pattern_.Matches(name))

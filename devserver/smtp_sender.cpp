@@ -28,7 +28,8 @@ std::string SendMail(const SmtpServer &server, const std::string &from, const st
     CURL *curl = curl_easy_init();
     if (!curl)
         return "no mail transfer available";
-    const std::string host = server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
+    const std::string host =
+        server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host;
     const std::string url = "smtp://" + host + ":" + std::to_string(server.port);
     const std::string envelopeFrom = "<" + from + ">";
     curl_slist *recipients = curl_slist_append(nullptr, ("<" + to + ">").c_str());

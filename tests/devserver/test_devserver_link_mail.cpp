@@ -17,9 +17,10 @@ namespace {
 TEST(LinkMailAddress, TakesPlainAddressesOnly) {
     for (const char *good : {"erin@mail.test", "a.b+c@x.y", "x_y-z@sub.mail.test", "e@h"})
         EXPECT_TRUE(IsSafeMailAddress(good)) << good;
-    for (const char *bad : {"", "erin", "@mail.test", "erin@", "a@b@c", "a b@c", "a@b\r\nBcc: x@y", "a@b\n",
-                            "<a@b>", "a@b>", "\"a\"@b", "a,b@c", "a;b@c", "a(b)@c", "a@[1.2.3.4]", ".a@b",
-                            "a@b.", "a\tb@c", "a\x7f@b", "\xc3\xa5@b"})
+    for (const char *bad :
+         {"",      "erin",   "@mail.test", "erin@",     "a@b@c", "a b@c",  "a@b\r\nBcc: x@y", "a@b\n",
+          "<a@b>", "a@b>",   "\"a\"@b",    "a,b@c",     "a;b@c", "a(b)@c", "a@[1.2.3.4]",     ".a@b",
+          "a@b.",  "a\tb@c", "a\x7f@b",    "\xc3\xa5@b"})
         EXPECT_FALSE(IsSafeMailAddress(bad)) << bad;
     EXPECT_TRUE(IsSafeMailAddress(std::string(240, 'a') + "@mail.test"));
     EXPECT_FALSE(IsSafeMailAddress(std::string(250, 'a') + "@mail.test"));
@@ -31,7 +32,8 @@ TEST(LinkMailBody, TurnsTheClientsBreaksIntoLines) {
     EXPECT_EQ(MessageBodyText(""), "");
     EXPECT_EQ(MessageBodyText("<br"), "<br");
 
-    const std::string longLine = MessageBodyText(std::string(3000, 'x') + "<br>" + std::string(850, 'y') + " " + std::string(100, 'z'));
+    const std::string longLine = MessageBodyText(std::string(3000, 'x') + "<br>" + std::string(850, 'y') +
+                                                 " " + std::string(100, 'z'));
     std::size_t longest = 0;
     for (std::size_t start = 0; start < longLine.size();) {
         const auto end = std::min(longLine.find("\r\n", start), longLine.size());
@@ -40,7 +42,8 @@ TEST(LinkMailBody, TurnsTheClientsBreaksIntoLines) {
     }
     EXPECT_LE(longest, 998u);
     EXPECT_EQ(std::count(longLine.begin(), longLine.end(), 'x'), 3000);
-    EXPECT_NE(longLine.find("y\r\nzzz"), std::string::npos) << "long lines break at a blank where there is one";
+    EXPECT_NE(longLine.find("y\r\nzzz"), std::string::npos)
+        << "long lines break at a blank where there is one";
 }
 
 LinkMail Sample() {
@@ -67,7 +70,8 @@ TEST(LinkMailText, HasTheHeadersAndTheLink) {
                              "Content-Type: text/plain; charset=utf-8\r\n"})
         EXPECT_NE(head.find(line), std::string::npos) << line;
     EXPECT_TRUE(std::regex_search(head, std::regex("\r\nMessage-ID: <[0-9a-f]{32}@localhost>\r\n")));
-    EXPECT_TRUE(std::regex_search(head, std::regex("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} [0-9:]{8} \\+0000\r\n")));
+    EXPECT_TRUE(
+        std::regex_search(head, std::regex("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} [0-9:]{8} \\+0000\r\n")));
     EXPECT_NE(mail.find("\r\n\r\nHello\r\nthere\r\n"), std::string::npos);
     EXPECT_NE(mail.find("\r\n" + Sample().link + "\r\n"), std::string::npos);
     EXPECT_NE(ComposeLinkMail(Sample()), mail) << "every mail has its own Message-ID";
@@ -106,8 +110,9 @@ TEST(MailLinkTokens, AreRandomAndOutliveARestart) {
                                   [&](const std::string &t) { return again.Find(t)->first == "erin"; });
     ASSERT_NE(odd, tokens.end());
     EXPECT_EQ(again.Find(*odd)->second, "a\tb\n%c.txt");
-    for (const std::string &unknown : std::vector<std::string>{std::string(32, '0'), std::string(""), std::string("../../x"),
-                                      tokens.begin()->substr(1), *tokens.begin() + "0"})
+    for (const std::string &unknown :
+         std::vector<std::string>{std::string(32, '0'), std::string(""), std::string("../../x"),
+                                  tokens.begin()->substr(1), *tokens.begin() + "0"})
         EXPECT_FALSE(again.Find(unknown)) << unknown;
 }
 

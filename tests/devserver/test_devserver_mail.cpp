@@ -84,9 +84,9 @@ class DevServerMail : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         sink = new SmtpSink;
-        server = new RunningDevServer(std::vector<TestAccount>{{"erin", "erin-pass", std::nullopt, "Erin@Mail.test"}},
-                                      {"--demo", "--portal", "127.0.0.1:0", "--smtp",
-                                       "127.0.0.1:" + std::to_string(sink->port())});
+        server = new RunningDevServer(
+            std::vector<TestAccount>{{"erin", "erin-pass", std::nullopt, "Erin@Mail.test"}},
+            {"--demo", "--portal", "127.0.0.1:0", "--smtp", "127.0.0.1:" + std::to_string(sink->port())});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -127,11 +127,14 @@ TEST_F(DevServerMail, EachRecipientGetsOneMailPerFileWithAWorkingLink) {
         EXPECT_EQ(HeaderOf(mail, "To"), to);
         ++seen[{to, HeaderOf(mail, "Subject")}];
         EXPECT_EQ(HeaderOf(mail, "From"), "demo@storage.example") << "the account's own address";
-        EXPECT_TRUE(std::regex_match(HeaderOf(mail, "Message-ID"), std::regex("<[0-9a-f]{32}@storage\\.example>")));
-        EXPECT_TRUE(std::regex_match(HeaderOf(mail, "Date"),
-                                     std::regex("[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d \\+0000")));
+        EXPECT_TRUE(
+            std::regex_match(HeaderOf(mail, "Message-ID"), std::regex("<[0-9a-f]{32}@storage\\.example>")));
+        EXPECT_TRUE(std::regex_match(
+            HeaderOf(mail, "Date"),
+            std::regex("[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d \\+0000")));
         EXPECT_EQ(HeaderOf(mail, "Content-Type"), "text/plain; charset=utf-8");
-        EXPECT_NE(mail.find("\r\n\r\nHello there,\r\ntwo files for you.\r\n\r\nBye\r\n"), std::string::npos) << mail;
+        EXPECT_NE(mail.find("\r\n\r\nHello there,\r\ntwo files for you.\r\n\r\nBye\r\n"), std::string::npos)
+            << mail;
         EXPECT_EQ(mail.find("<br>"), std::string::npos);
         EXPECT_FALSE(LinkIn(mail).empty()) << mail;
     }
@@ -151,8 +154,10 @@ TEST_F(DevServerMail, EachRecipientGetsOneMailPerFileWithAWorkingLink) {
 TEST_F(DevServerMail, TheLinkServesTheFileUntilItIsDeleted) {
     WriteFile(server->Home("demo") / "Documents" / "Quarter \"Q3\".pdf", "%PDF-1.4 quarterly figures");
     const std::size_t before = sink->Mails(0).size();
-    ASSERT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents/Quarter \"Q3\".pdf", "far@away.test")).code,
-              200);
+    ASSERT_EQ(
+        demo->Command(MailALink("demo-pass", "/home/demo/Documents/Quarter \"Q3\".pdf", "far@away.test"))
+            .code,
+        200);
     const auto mails = sink->Mails(before + 1);
     ASSERT_EQ(mails.size(), before + 1);
     std::string link;
@@ -172,7 +177,7 @@ TEST_F(DevServerMail, TheLinkServesTheFileUntilItIsDeleted) {
     const std::string token = link.substr(link.rfind('/') + 1);
     for (const std::string &other : std::vector<std::string>{
              "/link/" + std::string(32, '0'), "/link/" + token + "/../Budget.csv", "/link/" + token.substr(1),
-          "/link/" + token + "%00", "/link/../storage/", "/link/", "/link/..%2F..%2Faccounts.ini"})
+             "/link/" + token + "%00", "/link/../storage/", "/link/", "/link/..%2F..%2Faccounts.ini"})
         EXPECT_NE(Get(other).status, 200) << other;
 
     ASSERT_EQ(demo->Command("DELE /home/demo/Documents/Quarter \"Q3\".pdf").code, 250);
@@ -184,7 +189,9 @@ TEST_F(DevServerMail, ALocalRecipientFindsTheMailInItsInbox) {
     ASSERT_EQ(erin.SignIn("erin", "erin-pass").code, 230);
     erin.Download("LIST Inbox"); // whatever earlier tests delivered is now seen
     EXPECT_EQ(erin.Command("SITE CHKMAIL").text, "200 0");
-    ASSERT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Music/Morning tone.mp3", "ERIN@mail.test")).code, 200);
+    ASSERT_EQ(
+        demo->Command(MailALink("demo-pass", "/home/demo/Music/Morning tone.mp3", "ERIN@mail.test")).code,
+        200);
     EXPECT_EQ(erin.Command("SITE CHKMAIL").text, "200 1");
     bool found = false;
     for (const auto &mail : FilesIn(server->Home("erin") / "Inbox"))
@@ -222,14 +229,17 @@ TEST_F(DevServerMail, BadRecipientsAndMessagesAreRefusedAndNothingIsSent) {
     };
     const std::size_t before = sink->Mails(0).size();
     for (const auto &c : cases)
-        EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents/Budget.csv", c.recipients)).code, c.code)
+        EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents/Budget.csv", c.recipients)).code,
+                  c.code)
             << c.recipients.substr(0, 80);
-    EXPECT_EQ(demo->Command(MailALink("wrong", "/home/demo/Documents/Budget.csv", "far@away.test")).code, 530);
+    EXPECT_EQ(demo->Command(MailALink("wrong", "/home/demo/Documents/Budget.csv", "far@away.test")).code,
+              530);
     EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/erin/Inbox", "far@away.test")).code, 550);
     EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/../erin/x", "far@away.test")).code, 550);
     EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents", "far@away.test")).code, 550);
     ASSERT_EQ(demo->Upload("STOR .mail_message", std::string(70 * 1024, 'm')).code, 226);
-    EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents/Budget.csv", "far@away.test")).code, 552);
+    EXPECT_EQ(demo->Command(MailALink("demo-pass", "/home/demo/Documents/Budget.csv", "far@away.test")).code,
+              552);
     ASSERT_EQ(demo->Upload("STOR .mail_message", "short").code, 226);
     EXPECT_EQ(demo->Command("NOOP").code, 200);
     std::this_thread::sleep_for(300ms);

@@ -35,10 +35,10 @@ protected:
         const fs::path home = server->Home("sam");
         for (const char *folder : {"Inbox", "_XyAQ23__9ui/Trip", "Work/Old/deep", ".thumbs", ".hidden"})
             fs::create_directories(home / folder);
-        for (const char *file : {"Notes.txt", "Inbox/Welcome mail.eml", "Inbox/Report 2024.PDF",
-                                 "_XyAQ23__9ui/Holiday.jpg", "_XyAQ23__9ui/Trip/Beach.JPG", "Work/Report.txt",
-                                 "Work/Old/report-old.txt", "Work/Old/deep/a.b", ".thumbs/x.jpg",
-                                 ".hidden/report.txt"})
+        for (const char *file :
+             {"Notes.txt", "Inbox/Welcome mail.eml", "Inbox/Report 2024.PDF", "_XyAQ23__9ui/Holiday.jpg",
+              "_XyAQ23__9ui/Trip/Beach.JPG", "Work/Report.txt", "Work/Old/report-old.txt",
+              "Work/Old/deep/a.b", ".thumbs/x.jpg", ".hidden/report.txt"})
             WriteFile(home / file, std::string("content of ") + file);
         fs::create_directory_symlink(home / "Work", home / "Reports link");
         fs::create_symlink(home / "Notes.txt", home / "report link.txt");
@@ -79,12 +79,13 @@ protected:
             const auto *section = &lines[2 + 7 * i];
             EXPECT_EQ(section[0], "[" + std::to_string(i) + "]");
             std::smatch m;
-            const std::string joined = section[1] + "\n" + section[2] + "\n" + section[3] + "\n" + section[4] +
-                                       "\n" + section[5] + "\n" + section[6];
-            const bool ok = std::regex_match(joined, m,
-                                             std::regex("type=([01])\nfilename=(.+)\npath=(\\.|\\./.+)\nsize=(\\d+)\n"
-                                                        "date=[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\\d \\d\\d:\\d\\d:"
-                                                        "\\d\\d \\d{4}\nisDirectory=([01])"));
+            const std::string joined = section[1] + "\n" + section[2] + "\n" + section[3] + "\n" +
+                                       section[4] + "\n" + section[5] + "\n" + section[6];
+            const bool ok =
+                std::regex_match(joined, m,
+                                 std::regex("type=([01])\nfilename=(.+)\npath=(\\.|\\./.+)\nsize=(\\d+)\n"
+                                            "date=[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\\d \\d\\d:\\d\\d:"
+                                            "\\d\\d \\d{4}\nisDirectory=([01])"));
             EXPECT_TRUE(ok) << joined;
             if (!ok)
                 continue;
@@ -130,7 +131,9 @@ TEST_F(DevServerSearch, PatternsFindTheirNamesAnywhereInTheHome) {
         {"notes.TXT", {notes}},
         {"DEEP", {deep}},
         {"?.?", {ab}},
-        {"*", {notes, inbox, welcome, inboxReport, shared, holiday, trip, beach, work, report, old, oldReport, deep, ab}},
+        {"*",
+         {notes, inbox, welcome, inboxReport, shared, holiday, trip, beach, work, report, old, oldReport,
+          deep, ab}},
         {"?", {}},
         {"x.jpg", {}},
         {"nothing like this", {}},
