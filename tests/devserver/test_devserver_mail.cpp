@@ -112,7 +112,9 @@ SmtpSink *DevServerMail::sink = nullptr;
 RunningDevServer *DevServerMail::server = nullptr;
 
 TEST_F(DevServerMail, EachRecipientGetsOneMailPerFileWithAWorkingLink) {
-    ASSERT_EQ(demo->Upload("STOR .mail_message", "Hello there,<br>two files for you.<br><br>Bye").code, 226);
+    ASSERT_EQ(
+        demo->Upload("STOR .mail_message", "Hello there,<br>two files for you.<br>.<br>..<br><br>Bye").code,
+        226);
     const std::string recipients = "erin@mail.test,far@away.test";
     for (const char *file : {"/home/demo/Documents/Budget.csv", "/home/demo/Pictures/Hills.jpg"})
         ASSERT_EQ(demo->Command(MailALink("demo-pass", file, recipients)).code, 200) << file;
@@ -133,7 +135,9 @@ TEST_F(DevServerMail, EachRecipientGetsOneMailPerFileWithAWorkingLink) {
             HeaderOf(mail, "Date"),
             std::regex("[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d \\+0000")));
         EXPECT_EQ(HeaderOf(mail, "Content-Type"), "text/plain; charset=utf-8");
-        EXPECT_NE(mail.find("\r\n\r\nHello there,\r\ntwo files for you.\r\n\r\nBye\r\n"), std::string::npos)
+        // Lines of dots arrive as written: the SMTP transfer escapes them.
+        EXPECT_NE(mail.find("\r\n\r\nHello there,\r\ntwo files for you.\r\n.\r\n..\r\n\r\nBye\r\n"),
+                  std::string::npos)
             << mail;
         EXPECT_EQ(mail.find("<br>"), std::string::npos);
         EXPECT_FALSE(LinkIn(mail).empty()) << mail;
