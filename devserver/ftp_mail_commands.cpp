@@ -1,14 +1,16 @@
-// The storage mailbox: the new-mail flag (CHKMAIL) and mail links (MAILALINK), which go
-// into the Inbox of local accounts with a matching address and, as files, into
-// DIR/.outbox (this server sends no mail over the network).
+// The storage mailbox: the new-mail flag (CHKMAIL) and mail links (MAILALINK). A link mail
+// goes to the SMTP server when one is configured, into the Inbox of every local account
+// with the recipient's address, and as a copy into the sender's outbox (DIR/.outbox/NAME,
+// outside every home, so no FTP session sees it).
 #include "ftp_session.h"
-#include "html_text.h"
 
 #include "atomic_file.h"
+#include "link_mail.h"
 #include "password_hash.h"
 #include "storage_names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -40,45 +42,9 @@ std::map<std::string, std::string> ParsePairs(const std::string &text) {
     }
 }
 
-bool LooksLikeAddress(const std::string &address) {
-    const auto at = address.find('@');
-    return at != std::string::npos && at > 0 && at + 1 < address.size() && address.size() <= 254 &&
-           std::none_of(address.begin(), address.end(),
-                        [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
-}
-
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string PercentEncoded(const std::string &text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-    }
-    return out;
-}
-
-// The client's message uses "<br>" for its line breaks; everything else is text.
-std::string MessageHtml(const std::string &message) {
-    std::string out;
-    std::size_t start = 0;
-    for (;;) {
-        const auto br = message.find("<br>", start);
-        out += HtmlEscape(message.substr(start, br == std::string::npos ? std::string::npos : br - start));
-        if (br == std::string::npos)
-            return out;
-        out += "<br>";
-        start = br + 4;
-    }
 }
 
 std::string Stamp() {
@@ -131,65 +97,117 @@ void FtpSession::OnMailALink(const std::string &argument) {
         Reply(530, "User name or password does not match this session.");
         return;
     }
-    const auto path = VirtualPath(fields["filename"]);
-    const auto file = path ? jail_->Target(*path) : std::nullopt;
-    std::error_code ec;
+
+    // The control link's line limit bounds the text; the count is bounded here.
     std::vector<std::string> recipients;
     std::stringstream list(fields["recepient"]);
     for (std::string address; std::getline(list, address, ',');)
-        if (!address.empty())
+        if (!address.empty() && std::find(recipients.begin(), recipients.end(), address) == recipients.end())
             recipients.push_back(address);
-    if (!file || !fs::is_regular_file(*file, ec) || recipients.empty() ||
-        recipients.size() > kMaxRecipients ||
-        !std::all_of(recipients.begin(), recipients.end(), LooksLikeAddress) ||
-        url.find_first_of("\"<>") != std::string::npos) {
-        Reply(550, "Could not send the link.");
+    if (recipients.empty()) {
+        Reply(501, "No recipient.");
+        return;
+    }
+    if (recipients.size() > kMaxRecipients) {
+        Reply(501, "Too many recipients (at most " + std::to_string(kMaxRecipients) + ").");
+        return;
+    }
+    for (const auto &recipient : recipients) {
+        if (!IsSafeMailAddress(recipient)) {
+            std::string shown = recipient.substr(0, 64);
+            std::replace_if(
+                shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '?');
+            Reply(501, "Not a mail address: " + shown);
+            return;
+        }
+    }
+
+    const auto path = VirtualPath(fields["filename"]);
+    const auto file = path ? jail_->Target(*path) : std::nullopt;
+    const auto relative = path ? jail_->AccountRelative(*path) : std::nullopt;
+    std::error_code ec;
+    if (!file || !relative || !fs::is_regular_file(*file, ec)) {
+        Reply(550, "No such file.");
         return;
     }
 
     std::string message;
     {
-        std::ifstream in(jail_->realRoot() / ".mail_message", std::ios::binary);
+        const fs::path messageFile = jail_->realRoot() / ".mail_message";
+        if (fs::is_regular_file(messageFile, ec) && fs::file_size(messageFile, ec) > kMaxMessage) {
+            Reply(552, "The message is too long (at most 64 KiB).");
+            return;
+        }
+        std::ifstream in(messageFile, std::ios::binary);
         message.resize(kMaxMessage);
         in.read(message.data(), static_cast<std::streamsize>(message.size()));
         message.resize(static_cast<std::size_t>(in.gcount()));
     }
-    const std::string fileName = path->substr(path->rfind('/') + 1);
-    const std::string link =
-        url + "?account=" + PercentEncoded(account_->config.name) + "&file=" + PercentEncoded(*path);
-    const std::string sender = account_->config.mail.empty() ? account_->config.name : account_->config.mail;
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char date[64];
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
 
-    fs::create_directories(context_.root / ".outbox", ec);
-    bool delivered = true;
+    // The portal serves the link; without a portal the client's own address stands in.
+    std::string base = context_.portalAddress;
+    if (base.empty()) {
+        const bool web = url.starts_with("http://") || url.starts_with("https://");
+        if (!web || url.find_first_of("\"<>\\") != std::string::npos) {
+            Reply(501, "Not a link address.");
+            return;
+        }
+        base = url;
+    }
+    while (base.ends_with("/"))
+        base.pop_back();
+
+    const std::string &own = account_->config.mail;
+    const std::string from = IsSafeMailAddress(own) ? own : account_->config.name + "@localhost";
+    LinkMail mail;
+    mail.from = from;
+    mail.sender = account_->config.name;
+    mail.fileName = path->substr(path->rfind('/') + 1);
+    mail.message = message;
+    mail.messageIdDomain = from.substr(from.find('@') + 1);
+
+    const fs::path outbox = context_.root / ".outbox" / account_->config.name;
+    fs::create_directories(outbox, ec);
+    fs::permissions(context_.root / ".outbox", fs::perms::owner_all, fs::perm_options::replace, ec);
     int counter = 0;
     for (const auto &recipient : recipients) {
-        const std::string mail =
-            "From: " + sender + "\r\nTo: " + recipient + "\r\nSubject: " + account_->config.name +
-            " sent you a link: " + fileName + "\r\nDate: " + date +
-            "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" + MessageHtml(message) +
-            "</p>\r\n<p><a href=\"" + HtmlEscape(link) + "\">" + HtmlEscape(fileName) + "</a></p>\r\n";
+        // Each recipient gets a link of its own, so no two people share one.
+        const std::string token = context_.mailLinks.Add(account_->config.name, *relative);
+        if (token.empty()) {
+            Reply(451, "Could not store the link.");
+            return;
+        }
+        mail.link = base + "/link/" + token;
+        mail.to = recipient;
+        const std::string text = ComposeLinkMail(mail);
         const std::string stamp = Stamp() + "-" + std::to_string(++counter);
-        delivered =
-            WriteFileAtomically(context_.root / ".outbox" / (stamp + ".eml"), mail, 0600) && delivered;
+        if (context_.smtp) {
+            const std::string failure = SendMail(*context_.smtp, from, recipient, text);
+            if (!failure.empty()) {
+                std::fprintf(stderr, "devserver: mail from %s to %s failed: %s\n",
+                             account_->config.name.c_str(), recipient.c_str(), failure.c_str());
+                Reply(451, "The mail server did not take the mail to " + recipient + ": " + failure);
+                return;
+            }
+        }
+        if (!WriteFileAtomically(outbox / (stamp + ".eml"), text, 0600)) {
+            Reply(451, "Could not keep a copy of the mail.");
+            return;
+        }
         for (const auto &local : context_.accounts.All()) {
             if (local->config.mail.empty() || Lower(local->config.mail) != Lower(recipient))
                 continue;
             fs::create_directories(local->home / "Inbox", ec);
             const fs::path inboxFile =
-                local->home / "Inbox" / ("Link from " + account_->config.name + " " + stamp + ".html");
-            if (!WriteFileAtomically(inboxFile, mail, 0644)) {
-                delivered = false;
-                continue;
-            }
+                local->home / "Inbox" / ("Link from " + account_->config.name + " " + stamp + ".eml");
             std::lock_guard lock(local->mutex);
+            if (!WriteFileAtomically(inboxFile, text, 0644)) {
+                Reply(451, "Could not deliver the mail to " + recipient + ".");
+                return;
+            }
             local->metadata.newMail = true;
-            delivered = local->SaveMetadataLocked() && delivered;
+            local->SaveMetadataLocked();
         }
     }
-    delivered ? Reply(200, "Mail sent.") : Reply(550, "Could not deliver every mail.");
+    Reply(200, "Mail sent.");
 }

@@ -4,8 +4,7 @@
 #include "ftp_session.h"
 
 #include "atomic_file.h"
-#include "name_pattern.h"
-#include "search_results.h"
+#include "search_tree.h"
 #include "thumbnail.h"
 
 #include <algorithm>
@@ -146,24 +145,7 @@ void FtpSession::OnSiteGetid3(const std::string &argument) {
 void FtpSession::OnSiteSearch(const std::string &argument) {
     const std::string pattern = argument.empty() ? "*" : argument;
     const fs::path root = jail_->realRoot();
-    std::vector<SearchMatch> matches;
-    WalkTree(root, [&](const fs::directory_entry &entry) {
-        if (matches.size() >= kMaxSearchResults ||
-            !MatchesNamePattern(pattern, entry.path().filename().string()))
-            return;
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0)
-            return;
-        SearchMatch match;
-        match.filename = entry.path().filename().string();
-        match.isDirectory = S_ISDIR(info.st_mode);
-        match.size = match.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
-        match.modified = info.st_mtime;
-        const fs::path folder = match.isDirectory ? entry.path() : entry.path().parent_path();
-        const std::string relative = folder.lexically_relative(root).generic_string();
-        match.path = relative == "." ? "." : "./" + relative;
-        matches.push_back(std::move(match));
-    });
+    const std::vector<SearchMatch> matches = SearchTree(root, pattern, kMaxSearchResults);
     if (matches.empty()) {
         Reply(201, "Nothing found.");
         return;

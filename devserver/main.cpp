@@ -79,6 +79,8 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     ServerContext context(root, "", PassiveHostOf(options->listenHost), store);
+    if (options->smtp)
+        context.smtp = SmtpServer{options->smtp->first, options->smtp->second};
     DevServer server(context);
     if (!server.Listen(options->listenHost, options->listenPort, error)) {
         std::fprintf(stderr, "devserver: %s\n", error.c_str());
@@ -99,7 +101,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "devserver: portal: %s\n", error.c_str());
             return 1;
         }
-        std::printf("portal on http://%s:%d/\n", portalHost.c_str(), portal.port());
+        context.portalAddress = "http://" + portalHost + ":" + std::to_string(portal.port());
+        std::printf("portal on %s/\n", context.portalAddress.c_str());
         portalThread = std::thread([&portal, &portalEnded] { portalEnded = portal.Run(); });
     }
 

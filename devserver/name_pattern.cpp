@@ -1,19 +1,32 @@
 #include "name_pattern.h"
 
 #include <cctype>
-#include <string>
 
 namespace {
 
-bool Same(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+char Small(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+} // namespace
+
+SearchPattern::SearchPattern(std::string_view pattern) {
+    const bool wildcards = pattern.find_first_of("*?") != std::string_view::npos;
+    if (!wildcards)
+        glob_ += '*';
+    for (char c : pattern)
+        glob_ += Small(c);
+    if (!wildcards)
+        glob_ += '*';
 }
 
 // Iterative glob with one backtracking point: linear in practice, never exponential.
-bool Glob(std::string_view pattern, std::string_view name) {
+bool SearchPattern::Matches(std::string_view name) const {
+    const std::string_view pattern = glob_;
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && Same(pattern[p], name[n])))) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || (pattern[p] != '*' && pattern[p] == Small(name[n])))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -31,10 +44,6 @@ bool Glob(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-} // namespace
-
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
-    if (pattern.find_first_of("*?") == std::string_view::npos)
-        return Glob("*" + std::string(pattern) + "*", name);
-    return Glob(pattern, name);
+    return SearchPattern(pattern).Matches(name);
 }

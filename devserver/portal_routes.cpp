@@ -1,5 +1,6 @@
 #include "portal_routes.h"
 
+#include "content_types.h"
 #include "home_jail.h"
 #include "password_hash.h"
 #include "portal_pages.h"
@@ -133,7 +134,42 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
             return Storage(SessionAccount(request), language,
                            path->substr(std::string_view("/storage").size()));
         });
+    if (path->starts_with("/link/"))
+        return onlyGet([&] { return MailedFile(path->substr(std::string_view("/link/").size()), language); });
     return PageResponse(404, MessagePage(language, "Not found", "There is no page at this address."));
+}
+
+// A mailed link reaches its one file through the owner's home jail, and nothing else: the
+// token is looked up whole, and the stored path must still lead to a regular file inside.
+HttpResponse PortalRoutes::MailedFile(const std::string &token, PortalLanguage language) {
+    const bool swedish = language == PortalLanguage::Swedish;
+    auto gone = [&] {
+        return PageResponse(404,
+                            MessagePage(language, swedish ? "Hittades inte" : "Not found",
+                                        swedish ? "Filen finns inte längre, eller så är länken okänd."
+                                                : "The file is no longer there, or the link is unknown."));
+    };
+    const auto target = context_.mailLinks.Find(token);
+    const auto account = target ? context_.accounts.Find(target->first) : nullptr;
+    if (!account)
+        return gone();
+    const HomeJail jail(target->first, "", account->home);
+    const auto virtualPath = NormalizeVirtualPath(jail.root(), target->second);
+    const auto real = virtualPath && jail.Classify(*virtualPath) == HomeJail::Place::Inside
+                          ? jail.Target(*virtualPath)
+                          : std::nullopt;
+    std::error_code ec;
+    if (!real || !fs::is_regular_file(*real, ec))
+        return gone();
+    HttpResponse response;
+    const std::string name = real->filename().string();
+    response.contentType = ContentTypeOf(name);
+    response.file = *real;
+    response.fileSize = fs::file_size(*real, ec);
+    response.AddHeader("Content-Disposition", DispositionOf(name));
+    response.AddHeader("X-Content-Type-Options", "nosniff");
+    response.AddHeader("Cache-Control", "no-store");
+    return response;
 }
 
 std::string PortalRoutes::SessionAccount(const HttpRequest &request) {

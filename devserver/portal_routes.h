@@ -13,6 +13,7 @@
 //   GET  /help/offline, /help/LANG/offline   help for a visitor who is not signed in
 //   GET  /storage/PATH                       a folder or file of the signed-in account
 //   GET  /logout                             ends the session of the cookie
+//   GET  /link/TOKEN                         the file a mailed link leads to, while it exists
 // HEAD works on every GET address.
 class PortalRoutes {
 public:
@@ -30,6 +31,7 @@ private:
     // `pathBelow` is "" or "/..." after "/storage"; an unknown account is not signed in.
     HttpResponse Storage(const std::string &account, PortalLanguage language, const std::string &pathBelow);
     HttpResponse Logout(const HttpRequest &request, PortalLanguage language);
+    HttpResponse MailedFile(const std::string &token, PortalLanguage language);
     bool CheckPassword(const std::string &name, const std::vector<std::string> &passwords);
 
     ServerContext &context_;

@@ -29,7 +29,7 @@ bool SplitHostPort(const std::string &text, std::string &host, int &port) {
 
 const char *ServerUsage() {
     return "usage: devserver --root DIR [--listen HOST:PORT] [--advertise HOST[:PORT]] [--demo]\n"
-           "                 [--portal HOST:PORT]\n"
+           "                 [--portal HOST:PORT] [--smtp HOST:PORT]\n"
            "       devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]\n";
 }
 
@@ -82,6 +82,17 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &
                 return std::nullopt;
             }
             options.portal = std::make_pair(host, port);
+        } else if (option == "--smtp") {
+            const auto *v = value("HOST:PORT");
+            if (!v)
+                return std::nullopt;
+            std::string host;
+            int port = 0;
+            if (!SplitHostPort(*v, host, port) || port == 0) {
+                error = "--smtp needs HOST:PORT, not " + *v;
+                return std::nullopt;
+            }
+            options.smtp = std::make_pair(host, port);
         } else if (option == "--demo") {
             options.demo = true;
         } else if (option == "--add-account") {

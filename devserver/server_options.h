@@ -7,6 +7,7 @@
 #include <vector>
 
 // devserver --root DIR [--listen HOST:PORT] [--advertise HOST:PORT] [--demo] [--portal HOST:PORT]
+//           [--smtp HOST:PORT]
 // devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]
 struct ServerOptions {
     std::string root;
@@ -16,6 +17,8 @@ struct ServerOptions {
     bool demo = false;
     // The web portal's own address; off when not given.
     std::optional<std::pair<std::string, int>> portal;
+    // The mail server that mailed links are handed to; none: local delivery only.
+    std::optional<std::pair<std::string, int>> smtp;
 
     struct NewAccount {
         std::string name;

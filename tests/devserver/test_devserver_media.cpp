@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <regex>
 
 using namespace devtest;
 using namespace testsupport;
@@ -201,12 +202,12 @@ TEST_F(DevServerMedia, MailALinkReachesLocalInboxesAndTheOutbox) {
         inbox.push_back(entry.path());
     ASSERT_EQ(inbox.size(), 1u);
     const std::string mail = testsupport::ReadFile(inbox[0]);
-    EXPECT_NE(mail.find("Look at this<br>Bye"), std::string::npos);
-    EXPECT_NE(mail.find("https://portal.test/link?account=demo&amp;file=/home/demo/Documents/Budget.csv"),
-              std::string::npos)
+    EXPECT_NE(mail.find("\r\n\r\nLook at this\r\nBye\r\n"), std::string::npos) << mail;
+    // Without a portal of its own the server builds the link on the client's address.
+    EXPECT_TRUE(std::regex_search(mail, std::regex("\r\nhttps://portal\\.test/link/link/[0-9a-f]{32}\r\n")))
         << mail;
     int outbox = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(server->root() / ".outbox"))
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(server->root() / ".outbox" / "demo"))
         ++outbox;
     EXPECT_EQ(outbox, 2);
     FtpControl erin(server->port());
