@@ -94,6 +94,10 @@ bool Desktop::Click(int x, int y, int count) const {
                 std::to_string(count), "--delay", "120", "1"});
 }
 
+bool Desktop::RightClick(int x, int y) const {
+    return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
+}
+
 bool Desktop::Drag(int fromX, int fromY, int toX, int toY) const {
     if (!Run({"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY)}) ||
         !Run({"xdotool", "mousedown", "1"}))

@@ -38,6 +38,7 @@ public:
     bool Key(const std::string &keys) const;
     bool Type(const std::string &text) const;
     bool Click(int x, int y, int count = 1) const;
+    bool RightClick(int x, int y) const;
     // Presses the left button at the first point, moves to the second and lets go there.
     bool Drag(int fromX, int fromY, int toX, int toY) const;
     bool Screenshot(const std::filesystem::path &png) const;

@@ -48,7 +48,15 @@ bool Alive(int pid) {
 
 } // namespace
 
-VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : root_(temp_.path()) {
+VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : VelmaroRig(screenWidth, screenHeight, {}, {}) {}
+
+VelmaroRig::VelmaroRig(std::vector<testsupport::TestAccount> accounts,
+                       std::vector<std::string> serverArguments)
+    : VelmaroRig(1280, 1024, std::move(accounts), std::move(serverArguments)) {}
+
+VelmaroRig::VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
+                       std::vector<std::string> serverArguments)
+    : root_(temp_.path()) {
     std::string networkError;
     if (!EnterPrivateNetwork(&networkError) && LoopbackPortInUse(kRelayPort)) {
         relayPortTaken = true;
@@ -66,9 +74,9 @@ VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : root_(temp_.path()) 
     }
     desktop_ = std::make_unique<Desktop>(display_->name());
 
-    server_ = std::make_unique<testsupport::RunningDevServer>(
-        std::vector<testsupport::TestAccount>{},
-        std::vector<std::string>{"--demo", "--portal", "127.0.0.1:0"});
+    std::vector<std::string> arguments{"--demo", "--portal", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+    server_ = std::make_unique<testsupport::RunningDevServer>(accounts, arguments);
     if (!server_->ok()) {
         error = server_->error;
         return;

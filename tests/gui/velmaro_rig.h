@@ -24,6 +24,8 @@ namespace guitest {
 class VelmaroRig {
 public:
     explicit VelmaroRig(int screenWidth = 1280, int screenHeight = 1024);
+    // With more accounts beside the demo account, and more arguments for the reference server.
+    VelmaroRig(std::vector<testsupport::TestAccount> accounts, std::vector<std::string> serverArguments);
     ~VelmaroRig();
     VelmaroRig(const VelmaroRig &) = delete;
     VelmaroRig &operator=(const VelmaroRig &) = delete;
@@ -69,6 +71,8 @@ public:
     void StopEverything();
 
 private:
+    VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
+               std::vector<std::string> serverArguments);
     void PrepareProgramFolder(int serverPort, int portalPort);
 
     testsupport::TempDir temp_;
