@@ -125,8 +125,10 @@ private slots:
         QVERIFY2(outcome.sent[0].reply.startsWith("200"), qPrintable(outcome.sent[0].reply));
         QCOMPARE(ReadAll(ServerPath(".mail_message")), QByteArray("Line one<br>Line two"));
         QStringList mails;
-        for (const auto &entry : fs::directory_iterator(outbox, ec))
-            mails << QString::fromUtf8(ReadAll(QString::fromStdString(entry.path().string())));
+        // The server keeps each account's sent mails in a folder of its own there.
+        for (const auto &entry : fs::recursive_directory_iterator(outbox, ec))
+            if (entry.is_regular_file())
+                mails << QString::fromUtf8(ReadAll(QString::fromStdString(entry.path().string())));
         QCOMPARE(mails.size(), 1); // a folder is no file to link
         QVERIFY(mails[0].contains("To: friend@example.org"));
         QVERIFY(mails[0].contains("zqprobe-song.mp3"));
