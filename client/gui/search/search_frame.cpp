@@ -9,6 +9,7 @@
 #include "gui/skin/view_appliers.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -156,14 +157,23 @@ void TSearchFrame::ShowRows() {
     for (int i = 0; i < rows_.size(); ++i) {
         const TSearchRow &row = rows_[i];
         auto *item = new QTreeWidgetItem({row.caption, row.folder, row.date, row.size});
-        item->setIcon(kSearchColumnName,
-                      icons_.Icon(EntryListModel::IconNameFor(row.result.filename, row.result.isDirectory)));
+        item->setIcon(kSearchColumnName, IconFor(row.result));
         item->setTextAlignment(kSearchColumnSize, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(kSearchColumnName, kRowRole, i);
         items.append(item);
     }
     lvSearch_->addTopLevelItems(items);
     lvSearch_->setUpdatesEnabled(true);
+}
+
+// The type database is asked once per kind of name: thousands of matches share a few kinds.
+QIcon TSearchFrame::IconFor(const TZpSearchResult &result) {
+    const QString kind =
+        result.isDirectory ? QStringLiteral("/") : QFileInfo(result.filename).suffix().toLower();
+    auto known = iconNames_.constFind(kind);
+    if (known == iconNames_.constEnd())
+        known = iconNames_.insert(kind, EntryListModel::IconNameFor(result.filename, result.isDirectory));
+    return icons_.Icon(*known);
 }
 
 // ---- acting on a match ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "core/search/search_rows.h"
 #include "gui/filepage/file_list_icons.h"
 
+#include <QHash>
 #include <QWidget>
 
 struct ClientEngine;
@@ -63,6 +64,7 @@ private:
     void OpenFile(const TSearchRow &row);
     void Stream(const TSearchRow &row);
     void ChangeFontSize(int step);
+    QIcon IconFor(const TZpSearchResult &result);
 
     TStorageSession &session_;
     FileNavigator &navigator_;
@@ -81,4 +83,5 @@ private:
     QAction *miGotoFolder_;
     QList<TSearchRow> rows_;
     TSearchSort sort_;
+    QHash<QString, QString> iconNames_; // by lower-case suffix ("/" for folders)
 };
