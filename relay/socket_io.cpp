@@ -18,8 +18,12 @@
 #include <system_error>
 #include <thread>
 
-bool WaitReadable(int fd, int milliseconds) {
-    pollfd entry{fd, POLLIN, 0};
+namespace {
+
+// Polls one socket for `events` within the time (negative: no limit), restarting after
+// signals; true when any event (or an error or hang-up) was reported.
+bool WaitFor(int fd, short events, int milliseconds) {
+    pollfd entry{fd, events, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         int wait = milliseconds;
@@ -37,6 +41,20 @@ bool WaitReadable(int fd, int milliseconds) {
         if (errno != EINTR)
             return false;
     }
+}
+
+} // namespace
+
+bool WaitReadable(int fd, int milliseconds) {
+    return WaitFor(fd, POLLIN, milliseconds);
+}
+
+bool WaitAllSent(int fd, int milliseconds) {
+    // Writable then means: no byte left unsent.
+    const int lowWater = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
+        return false;
+    return WaitFor(fd, POLLOUT, milliseconds);
 }
 
 int WaitEitherReadable(int first, int second, int milliseconds) {

@@ -3,7 +3,7 @@
 // the same relay in the same run (a listing at the speed of the data comes near 1.0).
 // Then the relay's CPU while 50 signed-in sessions sit idle for 30 s.
 //
-// Usage: bench_relay_listing_and_idle [idle seconds] [idle sessions]
+// Usage: bench_relay_listing_and_idle [idle seconds] [idle sessions] [folder sizes, 0 for none]
 
 #include "ftp_probe.h"
 #include "running_stack.h"
@@ -48,9 +48,10 @@ struct Timed {
 Timed Curl(int relayPort, const std::string &path) {
     const std::string url = "ftp://127.0.0.1:" + std::to_string(relayPort) + "/" + path;
     const auto start = steady_clock::now();
-    const RunResult run = RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "120", "-u",
-                                      std::string(RunningStack::kUser) + ":" + RunningStack::kPassword, url},
-                                     150s);
+    const RunResult run =
+        RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "120", "-u",
+                    std::string(RunningStack::kUser) + ":" + RunningStack::kPassword, url},
+                   150s);
     Timed timed;
     if (run.status != 0) {
         std::fprintf(stderr, "curl %s failed: %s\n", url.c_str(), run.err.c_str());
@@ -82,7 +83,8 @@ bool CompareListing(RunningStack &stack, int entries) {
     if (download.seconds < 0)
         return false;
     std::printf("list %5d entries (%7zu bytes)  %7.3f s   download of the same size %6.3f s   ratio %6.2f\n",
-                entries, listing.bytes, listing.seconds, download.seconds, listing.seconds / download.seconds);
+                entries, listing.bytes, listing.seconds, download.seconds,
+                listing.seconds / download.seconds);
     return true;
 }
 
@@ -91,13 +93,23 @@ bool CompareListing(RunningStack &stack, int entries) {
 int main(int argc, char **argv) {
     const int idleSeconds = argc > 1 ? std::stoi(argv[1]) : 30;
     const int idleSessions = argc > 2 ? std::stoi(argv[2]) : 50;
+    std::vector<int> folderSizes{1000, 10000};
+    if (argc > 3)
+        folderSizes.clear();
+    for (int i = 3; i < argc; ++i)
+        if (std::stoi(argv[i]) > 0)
+            folderSizes.push_back(std::stoi(argv[i]));
     RunningStack stack;
     if (!stack.ok()) {
         std::fprintf(stderr, "%s\n", stack.error.c_str());
         return 1;
     }
-    if (!CompareListing(stack, 1000) || !CompareListing(stack, 10000))
-        return 1;
+    // The account takes as many sessions as the bench signs in.
+    stack.server.SetAccountKey(RunningStack::kUser, "max_sessions", std::to_string(idleSessions + 2));
+    stack.server.Restart();
+    for (const int entries : folderSizes)
+        if (!CompareListing(stack, entries))
+            return 1;
 
     std::vector<std::unique_ptr<FtpProbe>> idle;
     for (int i = 0; i < idleSessions; ++i) {
@@ -116,6 +128,7 @@ int main(int argc, char **argv) {
     const double perSession = cpu / idleSeconds / idleSessions * 100.0;
     std::printf("idle: %d signed-in sessions for %d s: relay CPU %.3f s = %.4f %% of a core per session\n",
                 idleSessions, idleSeconds, cpu, perSession);
-    std::printf("target: idle at most 0.05 %% of a core per session: %s\n", perSession <= 0.05 ? "met" : "NOT met");
+    std::printf("target: idle at most 0.05 %% of a core per session: %s\n",
+                perSession <= 0.05 ? "met" : "NOT met");
     return 0;
 }
