@@ -195,26 +195,22 @@ private:
     }
 
     // A listing is collected whole, decrypted, and handed to the client line by line, each
-    // line with a send of its own and as fast as the client takes them; once the client
-    // has all of it the session may pass the server's completion reply on. A listing
-    // beyond the size limit, or one that stops arriving, is not delivered: the data relay
-    // ends.
+    // line with a send of its own and as fast as the sends are taken; then the session may
+    // pass the server's completion reply on. Waiting for the client to have read the
+    // lines would hang clients that read the data only after the preliminary reply, which
+    // is held too. A listing beyond the size limit, or one that stops arriving, is not
+    // delivered: the data relay ends.
     void DeliverListing() {
         std::vector<std::uint8_t> listing;
         if (CollectListing(listing)) {
             if (!listing.empty())
                 cipher_->ApplyInPlace(listing);
             const std::string_view text(reinterpret_cast<const char *>(listing.data()), listing.size());
-            bool sent = true;
             for (std::string_view segment : ListingSegments(text)) {
-                sent = SendAll(client_, segment.data(), segment.size());
-                if (!sent)
+                if (!SendAll(client_, segment.data(), segment.size()))
                     break;
                 ++link_.listingProgress;
             }
-            // A completed send has only queued the bytes; the reply waits until they are out.
-            if (sent && !WaitAllSent(client_, timing_.listingStallMs))
-                RelayDebug("data relay: the client does not take the end of the listing");
         }
         link_.listing = false;
         link_.NotifyHold();

@@ -49,14 +49,6 @@ bool WaitReadable(int fd, int milliseconds) {
     return WaitFor(fd, POLLIN, milliseconds);
 }
 
-bool WaitAllSent(int fd, int milliseconds) {
-    // Writable then means: no byte left unsent.
-    const int lowWater = 1;
-    if (setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
-        return false;
-    return WaitFor(fd, POLLOUT, milliseconds);
-}
-
 int WaitEitherReadable(int first, int second, int milliseconds) {
     pollfd entries[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

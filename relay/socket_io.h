@@ -12,9 +12,6 @@
 // True when the socket has data, end of stream or an error to report within the time.
 // A negative time waits without limit.
 bool WaitReadable(int fd, int milliseconds);
-// Waits until everything sent on the TCP socket has left it for the peer (on loopback:
-// reached the peer's receive queue); false when the time ran out or the wait failed.
-bool WaitAllSent(int fd, int milliseconds);
 // Waits until either socket has something to read (or was closed): bit 1 for the first,
 // bit 2 for the second; 0 when the time ran out or the wait failed.
 int WaitEitherReadable(int first, int second, int milliseconds);

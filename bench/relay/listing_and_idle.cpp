@@ -82,9 +82,12 @@ bool CompareListing(RunningStack &stack, int entries) {
     const Timed download = Curl(stack.relayPort, same);
     if (download.seconds < 0)
         return false;
-    std::printf("list %5d entries (%7zu bytes)  %7.3f s   download of the same size %6.3f s   ratio %6.2f\n",
-                entries, listing.bytes, listing.seconds, download.seconds,
-                listing.seconds / download.seconds);
+    // Both pay the relay's one-second greeting wait and the sign-in: the difference is
+    // what the listing costs beyond its bytes.
+    std::printf("list %5d entries (%7zu bytes)  %7.3f s   download of the same size %6.3f s   "
+                "ratio %6.2f   beyond the download %7.3f s\n",
+                entries, listing.bytes, listing.seconds, download.seconds, listing.seconds / download.seconds,
+                listing.seconds - download.seconds);
     return true;
 }
 
