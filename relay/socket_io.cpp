@@ -18,12 +18,8 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-
-// Polls one socket for `events` within the time (negative: no limit), restarting after
-// signals; true when any event (or an error or hang-up) was reported.
-bool WaitFor(int fd, short events, int milliseconds) {
-    pollfd entry{fd, events, 0};
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd entry{fd, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         int wait = milliseconds;
@@ -41,12 +37,6 @@ bool WaitFor(int fd, short events, int milliseconds) {
         if (errno != EINTR)
             return false;
     }
-}
-
-} // namespace
-
-bool WaitReadable(int fd, int milliseconds) {
-    return WaitFor(fd, POLLIN, milliseconds);
 }
 
 int WaitEitherReadable(int first, int second, int milliseconds) {
