@@ -6,8 +6,10 @@
 #include "relay_config.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // One accepted connection, handed by the listener to its ClientThread.
@@ -33,6 +35,15 @@ struct DataLink {
     // Grows while a listing is collected and delivered: the session holds its replies only
     // as long as this moves.
     std::atomic<std::uint64_t> listingProgress{0};
+
+    // Wakes the session held for a listing: called after clearing `listing` and after a
+    // data relay ends. Taking the lock orders the change before the session's next look.
+    void NotifyHold() {
+        std::lock_guard lock(holdMutex);
+        holdChanged.notify_all();
+    }
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
 };
 
 // One passive reply: the fields of that transfer, owned by its data relay and the session
@@ -43,7 +54,7 @@ struct PassiveTransfer {
     int serverPassivePort = 0;
     int listenerFd = -1;
     int localPort = 0;
-    std::atomic<bool> ready{false};  // server connection made and listening, or failed
+    std::atomic<bool> ready{false};  // server connection made and listening, or failed; notified
     std::atomic<bool> failed{false}; // no server connection
     std::unique_ptr<CapSlot> slot;   // this data relay's place among those running
 };

@@ -12,11 +12,11 @@
 #include "stream_request.h"
 #include "thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -155,25 +155,38 @@ private:
         return true;
     }
 
+    // Sleeps in one wait on both sockets until either has something or the next keep-alive
+    // (or the idle end) falls due. Idle time is measured on the clock, so the keep-alive
+    // keeps its cadence however few passes the loop makes.
     void RelayLoop() {
-        long idle = 0;
+        using Clock = std::chrono::steady_clock;
+        const auto keepAliveEvery = timing_.PassesTime(timing_.keepAlivePasses);
+        const auto idleLimit = timing_.PassesTime(timing_.sessionIdlePasses);
+        auto quietSince = Clock::now();
+        long keepAlivesSent = 0;
         while (!closing_) {
-            ++idle;
-            if (idle % timing_.keepAliveCheckPasses == 0) {
-                if (idle % timing_.keepAlivePasses == 0)
-                    SendEncrypted(kKeepAlive.data(), kKeepAlive.size());
-                if (idle > timing_.sessionIdlePasses)
-                    closing_ = true;
+            const auto now = Clock::now();
+            if (now - quietSince > idleLimit)
+                break;
+            const auto nextKeepAlive = quietSince + keepAliveEvery * (keepAlivesSent + 1);
+            if (now >= nextKeepAlive) {
+                SendEncrypted(kKeepAlive.data(), kKeepAlive.size());
+                // Once per interval, however long the thread was kept from running.
+                keepAlivesSent = static_cast<long>((now - quietSince) / keepAliveEvery);
+                continue;
             }
-            // Both sides at once: a reply must not wait out the other side's wait. An idle
-            // pass still lasts the two waits the pass counts above are measured in.
-            const int ready = WaitEitherReadable(client_, server_, 2 * timing_.pollWaitMs);
-            if ((ready & 1) && !closing_ && RelayClientChunk())
-                idle = 0;
+            const auto wake = std::min(nextKeepAlive, quietSince + idleLimit + std::chrono::milliseconds(1));
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+            const int ready = WaitEitherReadable(client_, server_, static_cast<int>(wait.count()));
+            bool active = (ready & 1) && !closing_ && RelayClientChunk();
             if (closing_)
                 break;
             if ((ready & 2) && RelayServerChunk())
-                idle = 0;
+                active = true;
+            if (active) {
+                quietSince = Clock::now();
+                keepAlivesSent = 0;
+            }
         }
     }
 
@@ -190,23 +203,24 @@ private:
         return true;
     }
 
-    // The server's replies wait while a data relay delivers the listing. Only a running
-    // data relay can clear the flag, so the hold ends as well when none runs any more, or
-    // when the listing has not moved for a while (a data link that stalls in its set-up).
+    // The server's replies wait while a data relay delivers the listing; the data relay
+    // wakes the session when it is done. Only a running data relay can clear the flag, so
+    // the hold ends as well when none runs any more, or when the listing has not moved for
+    // a while (a data link that stalls in its set-up).
     void HoldForListing() {
         const auto stall = std::chrono::milliseconds(timing_.listingStallMs);
         std::uint64_t progress = dataLink_->listingProgress;
         auto moved = std::chrono::steady_clock::now();
+        std::unique_lock lock(dataLink_->holdMutex);
         while (dataLink_->listing && dataLink_->runningDataRelays > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(timing_.listingHoldStepMs));
-            const auto now = std::chrono::steady_clock::now();
-            if (dataLink_->listingProgress != progress) {
-                progress = dataLink_->listingProgress;
-                moved = now;
-            } else if (now - moved >= stall) {
+            if (dataLink_->holdChanged.wait_until(lock, moved + stall) == std::cv_status::no_timeout)
+                continue;
+            if (dataLink_->listingProgress == progress) {
                 RelayDebug("session: listing stalled; replies pass again");
                 return;
             }
+            progress = dataLink_->listingProgress;
+            moved = std::chrono::steady_clock::now();
         }
     }
 
@@ -263,8 +277,7 @@ private:
             return std::string(kPassiveFailedReply);
         }
         std::string rewritten = RewritePassiveReply(reply, *parsed, localPort);
-        while (!transfer->ready)
-            std::this_thread::sleep_for(std::chrono::microseconds(290));
+        transfer->ready.wait(false);
         if (transfer->failed)
             return std::string(kPassiveFailedReply);
         return rewritten;

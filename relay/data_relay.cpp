@@ -80,7 +80,10 @@ public:
     explicit DataRelay(std::shared_ptr<PassiveTransfer> transfer)
         : transfer_(std::move(transfer)), link_(*transfer_->link), timing_(link_.config->timing) {}
 
-    ~DataRelay() { --link_.runningDataRelays; }
+    ~DataRelay() {
+        --link_.runningDataRelays;
+        link_.NotifyHold();
+    }
 
     void Run() {
         server_ = ConnectToServer(link_.serverHost, link_.serverPort, timing_.connectWaitMs);
@@ -121,6 +124,7 @@ private:
     void Report(bool listening) {
         transfer_->failed = !listening;
         transfer_->ready = true;
+        transfer_->ready.notify_all();
     }
 
     // The first connection of the session's own user; another user's connections are closed
@@ -156,24 +160,18 @@ private:
         return true;
     }
 
+    // Waits on both sockets at once for the transfer to begin; whichever side speaks
+    // first is the direction of the transfer. Silence for the idle passes' time ends it.
     void TransferLoop() {
-        long idle = 0;
-        while (!closing_) {
-            if (++idle > timing_.dataIdlePasses)
-                break;
-            if (WaitReadable(server_, timing_.pollWaitMs)) {
-                idle = 0;
-                if (link_.listing)
-                    DeliverListing();
-                else
-                    Copy(server_, client_);
-            }
-            if (WaitReadable(client_, timing_.pollWaitMs)) {
-                if (closing_)
-                    break;
-                idle = 0;
-                Copy(client_, server_);
-            }
+        const auto idleLimit = timing_.PassesTime(timing_.dataIdlePasses);
+        const int ready = WaitEitherReadable(server_, client_, static_cast<int>(idleLimit.count()));
+        if (ready & 1) {
+            if (link_.listing)
+                DeliverListing();
+            else
+                Copy(server_, client_);
+        } else if (ready & 2) {
+            Copy(client_, server_);
         }
     }
 
@@ -183,7 +181,7 @@ private:
         while (!closing_) {
             const long got = ReadWaiting(from, buffer_, kBulkChunk);
             if (got == kNothingWaiting) {
-                WaitReadable(from, timing_.transferWaitMs);
+                WaitReadable(from, -1);
                 continue;
             }
             if (got <= 0) {
@@ -196,9 +194,12 @@ private:
         }
     }
 
-    // A listing is collected whole, decrypted, and handed to the client line by line; then
-    // the session may pass the server's completion reply on. A listing beyond the size
-    // limit, or one that stops arriving, is not delivered: the data relay ends.
+    // A listing is collected whole, decrypted, and handed to the client line by line, each
+    // line with a send of its own and as fast as the sends are taken; then the session may
+    // pass the server's completion reply on. Waiting for the client to have read the
+    // lines would hang clients that read the data only after the preliminary reply, which
+    // is held too. A listing beyond the size limit, or one that stops arriving, is not
+    // delivered: the data relay ends.
     void DeliverListing() {
         std::vector<std::uint8_t> listing;
         if (CollectListing(listing)) {
@@ -209,10 +210,10 @@ private:
                 if (!SendAll(client_, segment.data(), segment.size()))
                     break;
                 ++link_.listingProgress;
-                std::this_thread::sleep_for(std::chrono::milliseconds(timing_.segmentPauseMs));
             }
         }
         link_.listing = false;
+        link_.NotifyHold();
         closing_ = true;
     }
 
@@ -220,12 +221,9 @@ private:
     bool CollectListing(std::vector<std::uint8_t> &listing) {
         const std::size_t limit = link_.config->limits.listingBytes;
         const auto stall = std::chrono::milliseconds(timing_.listingStallMs);
-        auto arrived = std::chrono::steady_clock::now();
         listing.reserve(kChunk);
         for (;;) {
-            if (!WaitReadable(server_, timing_.transferWaitMs)) {
-                if (std::chrono::steady_clock::now() - arrived < stall)
-                    continue;
+            if (!WaitReadable(server_, static_cast<int>(stall.count()))) {
                 RelayDebug("data relay: listing stalled after %zu bytes", listing.size());
                 return false;
             }
@@ -237,7 +235,6 @@ private:
                 return false;
             }
             listing.insert(listing.end(), buffer_, buffer_ + got);
-            arrived = std::chrono::steady_clock::now();
             ++link_.listingProgress;
         }
     }

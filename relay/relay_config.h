@@ -1,27 +1,31 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 // The waits and pass counts of the relay's loops. The defaults are the relay's real
 // values; tests shorten them to drive the loops quickly.
 struct RelayTiming {
-    int pollWaitMs = 10;              // each socket wait of a relay-loop pass
+    // Half an idle pass: the pass counts below are measured in passes of two such waits,
+    // though the loops sleep until something happens or the next count falls due.
+    int pollWaitMs = 10;
     int greetingWaitMs = 1000;        // a client silent this long gets the greeting
     int loginWaitMs = 5000;           // wait for the first command after the greeting
     int serverGreetingWaitMs = 5000;  // wait for the server's own greeting, which is dropped
     int setUpByteWaitMs = 5000;       // each byte of the control link's key exchange
     int lookupAnswerWaitMs = 5000;    // the account lookup's answer
-    int listingHoldStepMs = 100;      // polling of the listing flag while a listing is delivered
-    long keepAliveCheckPasses = 100;  // idle passes between checks of the counter
     long keepAlivePasses = 1000;      // idle passes between two "STAYUP" lines
     long sessionIdlePasses = 1800000; // idle passes that end a session
     int dataClientWaitMs = 30000;     // wait for the client's data connection
     long dataIdlePasses = 6000;       // idle passes that end a data relay before its transfer
-    int transferWaitMs = 1000;        // each wait while copying one direction of a transfer
-    int segmentPauseMs = 5;           // pause after each line of a listing
     int connectWaitMs = 5000;         // each name lookup and each TCP connect to a server or proxy
     int listingStallMs = 30000;       // a listing that makes no progress this long is given up
+
+    // How long a number of idle passes lasts.
+    std::chrono::milliseconds PassesTime(long passes) const {
+        return std::chrono::milliseconds(2LL * pollWaitMs * passes);
+    }
 };
 
 // What one relay process takes on at most.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 
@@ -116,6 +119,37 @@ TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
     ASSERT_EQ(lftp.status, 0) << lftp.err;
     EXPECT_NE(lftp.out.find("alpha.txt"), std::string::npos) << lftp.out;
     EXPECT_NE(lftp.out.find("Beta folder"), std::string::npos) << lftp.out;
+}
+
+// A large folder arrives whole, each entry once, at the speed of the data rather than
+// a pause per line (10,000 lines once took 50 s).
+TEST(FtpListingThroughRelay, LargeFolderArrivesWholeAndQuickly) {
+    RunningStack stack;
+    ASSERT_TRUE(stack.ok()) << stack.error;
+    constexpr int kEntries = 10000;
+    std::filesystem::create_directories(stack.Home() / "many");
+    for (int i = 0; i < kEntries; ++i)
+        WriteFile(stack.Home() / "many" / ("entry-" + std::to_string(i) + ".txt"), "x");
+
+    const auto start = std::chrono::steady_clock::now();
+    RunResult curl = RunProgram({"curl", "-sS", "--ftp-pasv", "--disable-epsv", "--max-time", "60", "-u",
+                                 std::string(RunningStack::kUser) + ":" + RunningStack::kPassword,
+                                 "ftp://127.0.0.1:" + std::to_string(stack.relayPort) + "/many/"},
+                                90s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(curl.status, 0) << curl.err;
+    std::set<std::string> names;
+    std::size_t lines = 0;
+    std::istringstream listing(curl.out);
+    for (std::string line; std::getline(listing, line); ++lines) {
+        const std::size_t name = line.rfind(' ');
+        ASSERT_NE(name, std::string::npos) << line;
+        names.insert(line.substr(name + 1, line.find_last_not_of("\r") - name));
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(kEntries));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kEntries));
+    EXPECT_EQ(names.count("entry-0.txt") + names.count("entry-9999.txt"), 2u);
+    EXPECT_LT(took, 10s);
 }
 
 TEST(FtpListingThroughRelay, WrongPasswordIsRefused) {

@@ -246,10 +246,12 @@ TEST_F(ControlRelayTest, IdleSessionSendsStayUpEveryThousandPasses) {
         30s));
     EXPECT_EQ(arrivals[0].second, "STAYUP\n");
     EXPECT_EQ(arrivals[1].second, "STAYUP\n");
-    // 1000 passes of at least two 1 ms waits each.
+    // 1000 passes of two 1 ms waits each, on the clock: neither sooner nor much later.
     ASSERT_TRUE(linked);
     EXPECT_GE(arrivals[0].first - *linked, 1500ms);
+    EXPECT_LE(arrivals[0].first - *linked, 2500ms);
     EXPECT_GE(arrivals[1].first - arrivals[0].first, 1900ms);
+    EXPECT_LE(arrivals[1].first - arrivals[0].first, 2500ms);
 }
 
 TEST_F(ControlRelayTest, ClientClosingEndsTheSessionAndClosesTheLink) {

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 using namespace relaytest;
 using namespace std::chrono;
@@ -106,52 +109,63 @@ protected:
     }
 };
 
-// What reaches the client, in order of arrival: each read of the data connection, and
-// the control connection's text.
-struct Arrival {
-    bool data;
-    std::string bytes;
+// What reaches the client: the listing as read from the data connection, the control
+// connection's text, and how much of the listing the client had (read or waiting in its
+// receive queue) when each piece of control text arrived.
+struct ListingArrival {
+    std::string listing;
+    std::string controlText;
+    std::vector<std::size_t> deliveredAtControl;
 };
 
-std::vector<Arrival> WatchListing(TcpClient &control, TcpClient &data) {
-    std::vector<Arrival> arrivals;
+ListingArrival WatchListing(TcpClient &control, TcpClient &data) {
+    ListingArrival arrival;
     bool dataOpen = true;
-    std::string controlText;
     const auto end = steady_clock::now() + 20s;
-    while (steady_clock::now() < end && (dataOpen || controlText.find("226") == std::string::npos)) {
+    while (steady_clock::now() < end && (dataOpen || arrival.controlText.find("226") == std::string::npos)) {
         pollfd fds[2] = {{control.fd(), POLLIN, 0}, {dataOpen ? data.fd() : -1, POLLIN, 0}};
         if (poll(fds, 2, 100) <= 0)
             continue;
-        char buffer[4096];
+        char buffer[65536];
+        if (fds[0].revents != 0) {
+            int waiting = 0;
+            if (dataOpen)
+                ioctl(data.fd(), FIONREAD, &waiting);
+            const ssize_t got = recv(control.fd(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            arrival.controlText.append(buffer, static_cast<std::size_t>(got));
+            arrival.deliveredAtControl.push_back(arrival.listing.size() + static_cast<std::size_t>(waiting));
+        }
         if (fds[1].revents != 0) {
             const ssize_t got = recv(data.fd(), buffer, sizeof buffer, 0);
             if (got <= 0)
                 dataOpen = false;
             else
-                arrivals.push_back({true, std::string(buffer, static_cast<std::size_t>(got))});
-        }
-        if (fds[0].revents != 0) {
-            const ssize_t got = recv(control.fd(), buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            controlText.append(buffer, static_cast<std::size_t>(got));
-            arrivals.push_back({false, std::string(buffer, static_cast<std::size_t>(got))});
+                arrival.listing.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    return arrivals;
+    return arrival;
 }
 
 struct ListingCase {
     const char *name;
     std::string listing;
-    std::vector<std::string> sends;
 };
 
 class ListingTest : public DataRelayTest, public testing::WithParamInterface<ListingCase> {};
 
-TEST_P(ListingTest, LinesArriveOneSendEachBeforeTheCompletionReply) {
+// The server sends its completion reply at once; the relay holds it until it has sent every
+// line, however fast the lines go. On loopback, with the client reading all the while, a
+// short listing is then already in the client's receive queue when the reply arrives; of a
+// longer one (a small packet per line fills the receive buffer early), the rest may still
+// wait in the relay's socket.
+constexpr std::size_t kShortListing = 1024;
+
+TEST_P(ListingTest, WholeListingInOrderBeforeTheCompletionReply) {
+    const std::string &listing = GetParam().listing;
     ScriptedServer server;
-    server.contentOfPort[5001] = GetParam().listing;
+    server.contentOfPort[5001] = listing;
     InProcessRelay relay(server.server.port(), FastTiming());
     TcpClient control(relay.port());
     SignIn(control);
@@ -160,22 +174,16 @@ TEST_P(ListingTest, LinesArriveOneSendEachBeforeTheCompletionReply) {
     TcpClient data(port);
     ASSERT_TRUE(data.connected());
     control.Send("LIST\r\n");
-    const auto arrivals = WatchListing(control, data);
+    const auto started = steady_clock::now();
+    const ListingArrival arrival = WatchListing(control, data);
 
-    std::vector<std::string> sends;
-    std::string controlText;
-    bool controlBeforeLastData = false;
-    for (const Arrival &arrival : arrivals) {
-        if (arrival.data) {
-            sends.push_back(arrival.bytes);
-            controlBeforeLastData = controlBeforeLastData || !controlText.empty();
-        } else {
-            controlText += arrival.bytes;
-        }
-    }
-    EXPECT_EQ(sends, GetParam().sends);
-    EXPECT_FALSE(controlBeforeLastData);
-    EXPECT_EQ(controlText, "150 Here comes the listing\r\n226 Transfer complete\r\n");
+    EXPECT_EQ(arrival.listing, listing);
+    EXPECT_EQ(arrival.controlText, "150 Here comes the listing\r\n226 Transfer complete\r\n");
+    if (listing.size() <= kShortListing)
+        for (const std::size_t delivered : arrival.deliveredAtControl)
+            EXPECT_EQ(delivered, listing.size());
+    // No pause per line: even the longest listing takes well under a millisecond a line.
+    EXPECT_LT(steady_clock::now() - started, 5s);
 
     // The hold is over: the session answers at once.
     control.Send("NOOP\r\n");
@@ -186,12 +194,22 @@ const std::string kLine1 = "drwxr-xr-x 1 demo demo 4096 Dec 13 18:56 Documents\r
 const std::string kLine2 = "-rw-r--r-- 1 demo demo 65542 Dec 13 18:56 Evening chord.mp3\r\n";
 const std::string kLine3 = "-rw-r--r-- 1 demo demo 12 Jan 01  2020 notes.txt\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Listings, ListingTest,
-    testing::Values(ListingCase{"ThreeLines", kLine1 + kLine2 + kLine3, {kLine1, kLine2, kLine3}},
-                    ListingCase{"LastLineWithoutLineEnd", kLine1 + "last", {kLine1, "last"}},
-                    ListingCase{"Empty", "", {}}),
-    [](const testing::TestParamInfo<ListingCase> &info) { return std::string(info.param.name); });
+std::string NumberedLines(int count) {
+    std::string listing;
+    for (int i = 0; i < count; ++i)
+        listing += "-rw-r--r-- 1 demo demo " + std::to_string(i) + " Dec 13 18:56 file" + std::to_string(i) +
+                   ".txt\r\n";
+    return listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
+                         testing::Values(ListingCase{"ThreeLines", kLine1 + kLine2 + kLine3},
+                                         ListingCase{"LastLineWithoutLineEnd", kLine1 + "last"},
+                                         ListingCase{"Empty", ""},
+                                         ListingCase{"TenThousandLines", NumberedLines(10000)}),
+                         [](const testing::TestParamInfo<ListingCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DataRelayTest, LongListingIsCollectedWholeAndDeliveredLineByLine) {
     ScriptedServer server;
@@ -211,6 +229,46 @@ TEST_F(DataRelayTest, LongListingIsCollectedWholeAndDeliveredLineByLine) {
     EXPECT_EQ(data.ReadToEnd(20s), listing);
     EXPECT_EQ(control.ReadUntil("226 Transfer complete\r\n", 5s),
               "150 Here comes the listing\r\n226 Transfer complete\r\n");
+}
+
+// Context switches of every thread of this process so far: each wake-up of a sleeping
+// thread counts one.
+long ContextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Waiting costs no wake-ups: a signed-in session and a data relay whose client is
+// connected but silent sleep until something happens. With 1 ms waits a loop that
+// counted its passes would wake about 1000 times a second for each of them.
+TEST_F(DataRelayTest, IdleSessionAndDataRelaySleep) {
+    ScriptedServer server;
+    RelayTiming timing = FastTiming();
+    timing.keepAlivePasses = 10000; // the first keep-alive after 20 s
+    InProcessRelay relay(server.server.port(), timing);
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    ASSERT_TRUE(data.connected());
+    std::this_thread::sleep_for(1s); // the data link's set-up and the next key pair made ahead
+    const long before = ContextSwitches();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(ContextSwitches() - before, 40);
+
+    // Still awake to traffic: an upload starts at once and the session answers.
+    data.Send("upload");
+    data.Close();
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::lock_guard lock(server.mutex);
+            return server.uploads.count(5001) == 1;
+        },
+        5s));
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.uploads[5001], "upload");
 }
 
 TEST_F(DataRelayTest, DownloadArrivesByteIdentical) {

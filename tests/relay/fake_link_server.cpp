@@ -323,10 +323,7 @@ RelayTiming FastTiming() {
     timing.serverGreetingWaitMs = 1000;
     timing.setUpByteWaitMs = 500;
     timing.lookupAnswerWaitMs = 1000;
-    timing.listingHoldStepMs = 5;
     timing.dataClientWaitMs = 1000;
-    timing.transferWaitMs = 100;
-    timing.segmentPauseMs = 5;
     return timing;
 }
 
