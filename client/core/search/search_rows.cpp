@@ -7,6 +7,8 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -114,7 +116,31 @@ int CompareSearchRows(const TSearchRow &a, const TSearchRow &b, int column, bool
 }
 
 void SortSearchRows(QList<TSearchRow> &rows, const TSearchSort &sort) {
-    std::stable_sort(rows.begin(), rows.end(), [&sort](const TSearchRow &a, const TSearchRow &b) {
-        return CompareSearchRows(a, b, sort.column, sort.ascending) < 0;
-    });
+    std::vector<int> order(static_cast<std::size_t>(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (sort.column == kSearchColumnName || sort.column == kSearchColumnFolder) {
+        // Each text's sort key is made once: comparing keys costs far less than the
+        // collator's comparison of two texts, and a search lists thousands of rows.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(order.size());
+        for (const TSearchRow &row : rows)
+            // Lower case first: not every collator back end applies its case setting to keys.
+            keys.push_back(
+                collator.sortKey((sort.column == kSearchColumnName ? row.caption : row.folder).toLower()));
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int compared = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+            return sort.ascending ? compared < 0 : compared > 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return CompareSearchRows(rows[a], rows[b], sort.column, sort.ascending) < 0;
+        });
+    }
+    QList<TSearchRow> sorted;
+    sorted.reserve(rows.size());
+    for (int index : order)
+        sorted.append(std::move(rows[index]));
+    rows = std::move(sorted);
 }

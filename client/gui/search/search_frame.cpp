@@ -37,7 +37,7 @@ TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction 
     edSearchStr_ = new QLineEdit(toolbar_);
     edSearchStr_->setObjectName(QStringLiteral("edSearchStr"));
     imgSearch_ = new TESimageFM(toolbar_);
-    imgSearch_->setObjectName(QStringLiteral("imgSearch"));
+    imgSearch_->setObjectName(QStringLiteral("imgSearchStart")); // "imgSearch" is the side button
     BuildList();
     BuildMenu();
     auto *layout = new QVBoxLayout(this);
