@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("MAILALINK")
             << "MAILALINK a@b.c username\\=demo\\&password\\=demo-pass\\&filename\\=x\\&recepient\\=a@b.c"
             << "MAILALINK a@b.c username\\=demo\\&password\\=****\\&filename\\=x\\&recepient\\=a@b.c";
+        QTest::newRow("a reply repeating MAILALINK")
+            << "500 Unknown: mailalink x username\\=demo\\&password\\=demo-pass"
+            << "500 Unknown: mailalink x username\\=demo\\&password\\=****";
         QTest::newRow("lower-case command") << "site sharepass demo pw"
                                             << "site sharepass demo ****";
         QTest::newRow("other commands unchanged") << "SITE GETPERMS"

@@ -54,13 +54,16 @@ QString MaskSecrets(const QString &line) {
             return masked;
         }
     }
-    // MAILALINK carries the account password as one of its pairs.
+    // MAILALINK carries the account password as one of its pairs; a reply that repeats the
+    // command (an error naming it) carries it as well.
     static const QRegularExpression mailPassword(QStringLiteral(R"((password\\=)(.*?)(\\&|$))"),
                                                  QRegularExpression::CaseInsensitiveOption);
-    if (masked.startsWith(QStringLiteral("MAILALINK "), Qt::CaseInsensitive)) {
-        const QRegularExpressionMatch match = mailPassword.match(masked);
-        if (match.hasMatch())
-            masked.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("****"));
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch match = mailPassword.match(masked, from);
+        if (!match.hasMatch())
+            break;
+        masked.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("****"));
+        from = match.capturedStart(2) + 4;
     }
     return masked;
 }
