@@ -90,6 +90,18 @@ private slots:
         QCOMPARE(button.height(), 20 + QFontMetrics(larger).height() + 2);
     }
 
+    // The hint names the button for assistive technology, unless it has a name of its own.
+    void hintNamesTheButton() {
+        TESimageFM button;
+        button.setToolTip("Home folder");
+        QCOMPARE(button.accessibleName(), QString("Home folder"));
+        button.setToolTip("Back home");
+        QCOMPARE(button.accessibleName(), QString("Back home"));
+        button.setAccessibleName("Own name");
+        button.setToolTip("Another hint");
+        QCOMPARE(button.accessibleName(), QString("Own name"));
+    }
+
     void smallestSizeWithoutAutosize() {
         TESimageFM button;
         button.resize(2, 3);

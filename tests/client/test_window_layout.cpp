@@ -1,6 +1,7 @@
 // The main window's size on its work area, maximising and restoring, and which pages and
 // side buttons a signed-out, a full and a buddy session see.
 #include "gui/skin/form_slider.h"
+#include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
 #include "scripted_prompts.h"
@@ -9,6 +10,7 @@
 #include "window_test_main.h"
 #include "window_under_test.h"
 
+#include <QAccessible>
 #include <QRegularExpression>
 
 class WindowLayoutTest : public QObject {
@@ -248,6 +250,23 @@ private slots:
         QVERIFY(!under.window.Welcome().isVisible());
         QVERIFY(Child(under.window, "pnlFiles").isVisible());
         QVERIFY(under.window.PathLabel().isVisible());
+    }
+
+    // Every picture button a signed-in user can reach has a name for assistive technology.
+    void everyShownButtonIsNamed() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("demo", "demo-pass"));
+        int buttons = 0;
+        for (TESimageFM *button : under.window.findChildren<TESimageFM *>()) {
+            if (!button->isVisible())
+                continue;
+            ++buttons;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(),
+                     qPrintable(button->objectName()));
+        }
+        QVERIFY(buttons >= 8); // the frame's, the side's and the toolbar's
     }
 
     // The demo account has mail waiting: the indicator shows while signed in and only then.

@@ -149,6 +149,17 @@ void TESimageFM::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+// A picture says nothing to a screen reader: the button is named by its hint unless it was
+// given a name of its own.
+bool TESimageFM::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTipChange &&
+        (accessibleName().isEmpty() || accessibleName() == hintName_)) {
+        hintName_ = toolTip();
+        setAccessibleName(hintName_);
+    }
+    return QWidget::event(event);
+}
+
 void CopyButtonPictures(TESimageFM &target, const TESimageFM &source) {
     target.SetPicture1(source.Picture1());
     target.SetPicture2(source.Picture2());

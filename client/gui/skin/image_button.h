@@ -49,6 +49,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void Resize();
@@ -68,6 +69,7 @@ private:
     bool hotText_ = false;
     bool hot_ = false;
     bool pressed_ = false;
+    QString hintName_; // the accessible name the hint gave, while no other was set
 };
 
 // Gives the target the template's normal and rollover pictures.
