@@ -13,6 +13,7 @@
 #include "core/util/process_services.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
+#include "event_loop_timing.h"
 #include "transfer_fixture.h"
 
 #include <QCoreApplication>
@@ -33,30 +34,6 @@ constexpr int kMonitors = 20;
 constexpr double kIdleTargetPercent = 0.1; // of one core, for all 20
 constexpr double kPauseSeconds = 1.0;
 constexpr double kDelayTargetSeconds = 1.5;
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-void RunEvents(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds, at most `milliseconds`; whether it held.
-template <typename Done> bool RunEventsUntil(Done done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // CPU seconds the process spends over `seconds` of running its event loop.
 double CpuOver(int seconds) {

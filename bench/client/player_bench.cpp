@@ -11,6 +11,7 @@
 #include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/tables.h"
+#include "event_loop_timing.h"
 #include "gui/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "running_sound_server.h"
@@ -32,35 +33,6 @@ namespace {
 constexpr int kSoundPeak = 1000;
 constexpr double kTargetOverRoundTripMs = 1500;
 constexpr double kCpuTargetPercent = 5.0;
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-template <typename Done> bool RunEventsUntil(Done done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets the program run undisturbed (no polling of our own, which would count as its CPU).
-void RunEvents(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A token, then the relay's answer to the stream request up to its first audio bytes.
 double StreamRoundTripMs(TStorageSession &session, int relayPort, const QString &path) {

@@ -6,6 +6,7 @@
 //   bench_client_search [runs, default 3]
 #include "core/files/client_engine.h"
 #include "core/util/tables.h"
+#include "event_loop_timing.h"
 #include "gui/search/search_frame.h"
 #include "storage_fixture.h"
 #include "test_support.h"
@@ -29,11 +30,6 @@ constexpr int kFolders = 5000;
 constexpr int kFilesPerFolder = 20;
 constexpr int kMatchesPerFolder = 2;
 constexpr double kClientTargetMs = 200;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void MakeTree(const fs::path &home) {
     for (int folder = 0; folder < kFolders; ++folder) {
