@@ -476,10 +476,12 @@ void TfrmPlayer::mouseReleaseEvent(QMouseEvent *) {
 
 // The background and the track label are the window's caption.
 bool TfrmPlayer::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != imgBackground_ && watched != lblInfo_)
+    const QEvent::Type type = event->type();
+    if ((watched != imgBackground_ && watched != lblInfo_) ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return false;

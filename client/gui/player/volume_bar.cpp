@@ -37,7 +37,10 @@ void VolumeBar::PickAt(int xInWindow) {
 }
 
 bool VolumeBar::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != background_ && watched != slider_)
+    const QEvent::Type type = event->type();
+    if ((watched != background_ && watched != slider_) ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     auto xInWindow = [&] {
