@@ -2,6 +2,10 @@
 
 #include <QTimer>
 
+namespace {
+constexpr int kDataConnectionWaitMs = 5000;
+}
+
 ScriptedFtpPeer::ScriptedFtpPeer(quint16 port) {
     control_.listen(QHostAddress::LocalHost, port);
     data_.listen(QHostAddress::LocalHost);
@@ -60,12 +64,12 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
         if (refused && verb != "PASV")
             if (QTcpSocket *unused = data_.nextPendingConnection())
                 unused->abort();
-        socket_->write(reply.control);
+        WriteControl(reply.control, reply.byteIntervalMs);
         if (verb == "QUIT")
             socket_->disconnectFromHost();
         return;
     }
-    QTcpSocket *data = data_.nextPendingConnection();
+    QTcpSocket *data = TakeDataConnection();
     if (!data) {
         socket_->write("425 No data connection\r\n");
         return;
@@ -73,14 +77,29 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     socket_->write("150 Here it comes\r\n");
     data->write(reply.data);
     if (reply.keepDataOpen) {
-        socket_->write(reply.control); // a final reply that does not wait for the data
+        WriteControl(reply.control, reply.byteIntervalMs); // a final reply that does not wait for the data
         return;
     }
     data->disconnectFromHost();
-    QTimer::singleShot(20, this, [this, reply] {
-        if (socket_)
-            socket_->write(reply.control);
-    });
+    QTimer::singleShot(20, this, [this, reply] { WriteControl(reply.control, reply.byteIntervalMs); });
+}
+
+QTcpSocket *ScriptedFtpPeer::TakeDataConnection() {
+    if (!data_.hasPendingConnections())
+        data_.waitForNewConnection(kDataConnectionWaitMs);
+    return data_.nextPendingConnection();
+}
+
+void ScriptedFtpPeer::WriteControl(const QByteArray &bytes, int byteIntervalMs) {
+    if (!socket_ || bytes.isEmpty())
+        return;
+    if (byteIntervalMs <= 0) {
+        socket_->write(bytes);
+        return;
+    }
+    socket_->write(bytes.left(1));
+    QTimer::singleShot(byteIntervalMs, this,
+                       [this, rest = bytes.mid(1), byteIntervalMs] { WriteControl(rest, byteIntervalMs); });
 }
 
 ScriptedFtpPeer::Reply ScriptedFtpPeer::Default(const QByteArray &verb, const QByteArray &argument) {

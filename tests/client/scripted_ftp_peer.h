@@ -17,14 +17,17 @@ public:
     // The reply to one command; the data, when the command is LIST or RETR, goes on the data
     // connection first. `keepDataOpen` leaves the data connection open (a stalled transfer);
     // the control reply, if any, then comes at once, before the data is through.
+    // `byteIntervalMs` sends the control reply one byte at a time, that far apart.
     struct Reply {
-        Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0)
+        Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0,
+              int byteInterval = 0)
             : control(std::move(controlReply)), data(std::move(dataBytes)), keepDataOpen(keepOpen),
-              delayMs(delay) {}
+              delayMs(delay), byteIntervalMs(byteInterval) {}
         QByteArray control;
         QByteArray data;
         bool keepDataOpen;
         int delayMs;
+        int byteIntervalMs;
     };
     using Handler = std::function<Reply(const QByteArray &argument)>;
 
@@ -54,6 +57,10 @@ private:
     void Answer(const QByteArray &verb, const QByteArray &argument);
     void SendReply(const QByteArray &verb, const Reply &reply);
     Reply Default(const QByteArray &verb, const QByteArray &argument);
+    // The client's data connection of a transfer. Through a relay it can arrive after the
+    // command that uses it, so a short wait is allowed.
+    QTcpSocket *TakeDataConnection();
+    void WriteControl(const QByteArray &bytes, int byteIntervalMs);
 
     QTcpServer control_;
     QTcpServer data_;

@@ -24,6 +24,8 @@ public:
     QString Error() const { return error_; }
     int RelayPort() const { return relay_ ? relay_->port() : 0; }
     int ServerPid() { return server_.process().pid(); }
+    int RelayPid() { return relay_ ? relay_->process().pid() : 0; }
+    int ServerPort() const { return server_.port(); }
     QString Root() const { return QString::fromStdString(server_.root().string()); }
 
     // Both restart on the ports they had, so the relay keeps pointing at the server.

@@ -325,20 +325,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return InfoText().startsWith("Test Band - Long Tone"); }, 15000));
     }
 
-    // The server goes away in the middle of a track: the track ends, the next one cannot
-    // get a stream, and the player stops with "not playing".
-    void serverClosesMidTrack() {
+    // The server or the relay is killed in the middle of a track: the track ends, the next
+    // one cannot get a stream, and the player stops with "not playing". Once the peer is
+    // back, the session reconnects at the keep-alive's next request.
+    void peerKilledMidTrack_data() {
+        QTest::addColumn<bool>("server"); // else the relay
+        QTest::newRow("server") << true;
+        QTest::newRow("relay") << false;
+    }
+    void peerKilledMidTrack() {
+        QFETCH(bool, server);
         LogCapture log;
         Play(extra_, {"Long tone.mp3", "Wild tags.mp3"});
         QVERIFY(WaitForState(PlayerPlayback::Playing, 10000));
-        fixture_->StopServer();
+        QVERIFY(::kill(server ? fixture_->ServerPid() : fixture_->RelayPid(), SIGKILL) == 0);
         QVERIFY(QTest::qWaitFor([&] { return log.Contains("EndSync (End of stream)"); }, 30000));
         QVERIFY(WaitForState(PlayerPlayback::Stopped, 30000));
         QVERIFY(QTest::qWaitFor([&] { return log.Contains("STREAM failed"); }, 5000));
         QVERIFY2(WaitForInfo(GetText("player.notplaying")), qPrintable(InfoText()));
         player_->ClosePlayer();
         player_.reset();
-        QVERIFY(fixture_->StartServer());
+        QVERIFY(server ? fixture_->StartServer() : fixture_->StartRelay());
+        // The keep-alive's PWD reconnects without a word, and the next track plays.
+        session_->GetCurrentFolder();
+        QVERIFY(session_->IsSignedIn());
     }
 
     void elapsedText_data() {

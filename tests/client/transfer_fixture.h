@@ -19,7 +19,11 @@
 struct TransferSession {
     TransferSession(StorageFixture &fixture, const QString &user = QStringLiteral("frank"),
                     const QString &password = QStringLiteral("frank-pass"))
-        : session(fixture.RelayPort()), downloads(session) {
+        : TransferSession(fixture.RelayPort(), user, password) {}
+    // Through another relay in front of the same server.
+    TransferSession(int relayPort, const QString &user = QStringLiteral("frank"),
+                    const QString &password = QStringLiteral("frank-pass"))
+        : session(relayPort), downloads(session) {
         downloads.SetCacheFolder(cache.path());
         signedIn = session.Login(user, password);
     }

@@ -28,10 +28,18 @@ Tinyproxy::Tinyproxy(Options options) {
     if (options.onlyPort)
         conf += "ConnectPort " + std::to_string(*options.onlyPort) + "\n";
     WriteFile(dir_ / "tinyproxy.conf", conf);
+    program_ = *program;
+    Start();
+}
+
+bool Tinyproxy::Start() {
+    process_.reset();
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{*program, "-d", "-c", (dir_ / "tinyproxy.conf").string()});
+        std::vector<std::string>{program_, "-d", "-c", (dir_ / "tinyproxy.conf").string()});
+    error_.clear();
     if (!WaitListening(port_, *process_))
         error_ = "tinyproxy did not start: " + process_->Stderr() + Log();
+    return error_.empty();
 }
 
 std::string Tinyproxy::Log() const { return ReadFile(dir_ / "tinyproxy.log"); }

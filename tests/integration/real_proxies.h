@@ -26,9 +26,13 @@ public:
     int port() const { return port_; }
     std::string Log() const; // the CONNECT requests it saw
     void Stop() { process_.reset(); }
+    // Starts again on the same port, after a Stop() or a kill.
+    bool Start();
+    int pid() const { return process_ ? process_->pid() : -1; }
 
 private:
     TempDir dir_;
+    std::string program_;
     int port_ = 0;
     std::unique_ptr<ChildProcess> process_;
     std::string error_;

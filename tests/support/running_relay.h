@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@ namespace testsupport {
 
 class RunningRelay {
 public:
-    // `serverAddress` is the relay's host argument ("127.0.0.1:PORT").
-    explicit RunningRelay(std::string serverAddress, std::vector<std::string> extraArgs = {});
+    // `serverAddress` is the relay's host argument ("127.0.0.1:PORT"); `extraEnv` adds to its
+    // environment (a proxy, for example).
+    explicit RunningRelay(std::string serverAddress, std::vector<std::string> extraArgs = {},
+                          std::map<std::string, std::string> extraEnv = {});
 
     bool ok() const { return error.empty(); }
     int port() const { return port_; }
@@ -28,6 +31,7 @@ public:
 private:
     std::string serverAddress_;
     std::vector<std::string> extraArgs_;
+    std::map<std::string, std::string> extraEnv_;
     int port_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
