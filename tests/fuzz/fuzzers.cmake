@@ -29,3 +29,10 @@ quorix_add_fuzzer(fuzz_search_results QT
   SOURCES tests/fuzz/fuzz_search_results.cpp client/core/search/search_result.cpp client/core/util/log.cpp
           client/core/util/date_time.cpp
   INCLUDES client)
+quorix_add_fuzzer(fuzz_clipboard_lines QT
+  SOURCES tests/fuzz/fuzz_clipboard_lines.cpp client/core/files/clipboard_lines.cpp client/core/util/tables.cpp
+          client/core/util/key_table.cpp client/core/util/log.cpp client/core/util/message_box.cpp client/core/util/prompts.cpp
+          client/core/util/process_services.cpp client/core/util/config.cpp client/core/util/text_format.cpp
+          client/core/util/text_utils.cpp client/core/util/clock.cpp client/core/util/date_time.cpp
+  INCLUDES client
+  DEFINES QUORIX_VERSION="0.1.0")
