@@ -45,7 +45,9 @@ TEST(SignInWalk, KeyboardSignInFolderBackRefreshAndHelp) {
     EXPECT_TRUE(guitest::ContainsWord(refreshed, "Pictures")) << guitest::JoinWords(refreshed);
 
     rig.desktop().Key("F1");
-    // The panel slides: wait until a second window of the process stands still.
+    // The panel slides out: wait until a second window of the process stands still beyond
+    // the window's edge (on a busy machine the slide may not have begun at the first look).
+    const int mainRight = main->x + main->width;
     std::optional<ScreenWindow> panel;
     int lastX = -1;
     testsupport::WaitUntil(
@@ -54,11 +56,10 @@ TEST(SignInWalk, KeyboardSignInFolderBackRefreshAndHelp) {
                 client.pid(), [&](const ScreenWindow &window) { return window.id != main->id; }, 1s);
             const bool still = panel && panel->x == lastX;
             lastX = panel ? panel->x : -1;
-            return still;
+            return still && panel->x + panel->width >= mainRight + panel->width / 2;
         },
         kScreenLimit);
     ASSERT_TRUE(panel) << "F1 showed no help panel";
-    const int mainRight = main->x + main->width;
     EXPECT_GE(panel->x + panel->width, mainRight + panel->width / 2) << "the panel stays behind the window";
     EXPECT_LE(panel->x, mainRight) << "the panel is not attached to the window's right edge";
     EXPECT_LT(panel->y, main->y + main->height);
