@@ -6,6 +6,9 @@
 # another shared resource.
 function(quorix_add_test name)
   cmake_parse_arguments(T "QT;GUI;BROWSER" "TIMEOUT" "SOURCES;LIBS;LOCK;LABELS" ${ARGN})
+  if(T_BROWSER AND NOT QUORIX_FULL_SUITE)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quorix_test_support)
   if(T_QT OR T_GUI)
