@@ -15,6 +15,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
+    // The installed desktop entry's name: desktops put the windows under its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quorix.Velmaro"));
     // Dialogs, menus and fields take the skin's palette (the style's palette, not the desktop's).
     auto *style = new SkinStyle;
     QApplication::setStyle(style);
