@@ -22,8 +22,9 @@ void CheckEntryLines(const QStringList &lines) {
         if (!cut.startsWith(kPasteFolder + QLatin1Char('/')) ||
             cut.mid(kPasteFolder.size() + 1).contains(QLatin1Char('/')))
             __builtin_trap();
+        // One pass of "//" to "/", as the server's paths are written: "////" stays "//".
         const QString copy = CopyTarget(kPasteFolder, base, entry->path);
-        if (!copy.startsWith(kPasteFolder) || copy.contains(QStringLiteral("//")))
+        if (!copy.startsWith(kPasteFolder + QLatin1Char('/')))
             __builtin_trap();
     }
 }
