@@ -5,6 +5,7 @@
 #include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
+#include "core/util/process_services.h"
 #include "scripted_ftp_peer.h"
 
 #include <QDir>
@@ -48,6 +49,10 @@ class PlayerRepliesTest : public QObject {
     }
 
 private slots:
+    // The program folder is the source tree: no relay program there to start, so a sign-in
+    // never leaves a detached relay behind the test.
+    void initTestCase() { SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/"); }
+
     // Empty lines, lines of other folders and over-long lines are skipped; the last line
     // counts without its line end.
     void hostileListGivesOnlyItsNames() {
