@@ -1,5 +1,8 @@
 #include "storage_fixture.h"
 
+#include "core/util/process_services.h"
+#include "core/util/tables.h"
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -50,4 +53,10 @@ bool StorageFixture::StartRelay() {
 void StorageFixture::StopRelay() {
     if (relay_)
         relay_->Stop();
+}
+
+std::unique_ptr<StorageFixture> StartStorageFixture() {
+    SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+    ReloadTables();
+    return std::make_unique<StorageFixture>();
 }

@@ -39,3 +39,7 @@ private:
     std::unique_ptr<testsupport::RunningRelay> relay_;
     QString error_;
 };
+
+// What a test of the client's code needs before its first case: the tables of the source
+// tree (its program folder) and a started fixture (check Started()).
+std::unique_ptr<StorageFixture> StartStorageFixture();

@@ -44,9 +44,7 @@ class DownloadsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
 
         // Plain text opens with a recording program through a desktop entry of our own; the

@@ -73,9 +73,7 @@ class DyingPeersTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         proxy_ = std::make_unique<testsupport::Tinyproxy>();
         QVERIFY2(proxy_->ok(), proxy_->error().c_str());

@@ -79,9 +79,7 @@ class EditMonitorTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
     }
     void init() { ShutdownFlag() = false; }

@@ -40,9 +40,7 @@ class FileMenuKeysTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         const fs::path home = fixture_->Root().toStdString() + "/frank";
         fs::create_directories(home / "Docs");

@@ -72,10 +72,7 @@ private slots:
         QVERIFY2(sound_->Started(), sound_->Error().c_str());
         qputenv("PULSE_SERVER", QByteArray::fromStdString(sound_->Address()));
         QVERIFY(sound_->StartRecording());
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         const fs::path home = fixture_->Root().toStdString() + "/demo";
         fs::create_directories(home / "Extra");

@@ -33,9 +33,7 @@ class SearchMailServerTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         WriteAll(ServerPath("ZqProbe/zqprobe-song.mp3"), QByteArray(3000, 'm'));
         WriteAll(ServerPath("ZqProbe/ZqProbe-Rock/inner.txt"), "x");

@@ -94,9 +94,7 @@ class SharingTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
         const fs::path home = fixture_->Root().toStdString() + "/frank";
         for (const char *folder : {"_XyAQ23__9ui", "Sub/_XyAQ23__9ui", "Plain", "ShareW", "StopMe",

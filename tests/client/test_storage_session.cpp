@@ -31,9 +31,7 @@ class StorageSessionTest : public QObject {
 
 private slots:
     void initTestCase() {
-        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/"); // the shipped tables
-        ReloadTables();
-        fixture_ = std::make_unique<StorageFixture>();
+        fixture_ = StartStorageFixture();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
     }
 
