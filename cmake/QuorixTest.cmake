@@ -33,7 +33,10 @@ function(quorix_add_test name)
                  "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
   endif()
   if(T_LOCK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCK}")
+    # Tests that share a lock run one after another. Without timings of an earlier run,
+    # CTest starts the costliest tests first: these start first, so their chain runs beside
+    # the other tests rather than after them.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCK}" COST 1000)
   endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

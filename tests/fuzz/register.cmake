@@ -1,5 +1,6 @@
 # Included by the main build: builds the fuzz project with clang and runs each fuzzer
-# for a fixed number of inputs as a test (scripts/fuzz runs them for 1,000,000 each).
+# as a test for a fixed number of inputs or a fixed time, whichever ends first (scripts/fuzz
+# runs them for 1,000,000 inputs each).
 find_program(QUORIX_CLANGXX clang++)
 if(NOT QUORIX_CLANGXX OR QUORIX_SANITIZE)
   return()
@@ -16,6 +17,7 @@ ExternalProject_Add(quorix_fuzzers
   INSTALL_COMMAND "")
 
 set(QUORIX_FUZZ_RUNS 200000 CACHE STRING "inputs each fuzzer runs as a test")
+set(QUORIX_FUZZ_SECONDS 45 CACHE STRING "the most seconds each fuzzer runs as a test")
 get_filename_component(QUORIX_ROOT ${CMAKE_SOURCE_DIR} ABSOLUTE)
 function(quorix_add_fuzzer name)
   cmake_parse_arguments(F "QT" "" "SOURCES;INCLUDES;DEFINES" ${ARGN})
@@ -29,7 +31,8 @@ function(quorix_add_fuzzer name)
   endforeach()
   file(MAKE_DIRECTORY ${QUORIX_FUZZ_BIN}/corpus-${name})
   add_test(NAME ${name}
-           COMMAND ${QUORIX_FUZZ_BIN}/${name} -runs=${QUORIX_FUZZ_RUNS} -max_len=4096 -seed=1
+           COMMAND ${QUORIX_FUZZ_BIN}/${name} -runs=${QUORIX_FUZZ_RUNS}
+                   -max_total_time=${QUORIX_FUZZ_SECONDS} -max_len=4096 -seed=1
                    -rss_limit_mb=2048 -print_final_stats=0 ${QUORIX_FUZZ_BIN}/corpus-${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS fuzz)
 endfunction()

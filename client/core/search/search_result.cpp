@@ -17,8 +17,13 @@ constexpr int kMaxProblemLines = 10;
 class ProblemLog {
 public:
     void Add(const QString &text) {
+        Add([&text] { return text; });
+    }
+    // The text is made only when it is logged: a hostile count names up to
+    // kMaxSearchResults missing sections.
+    template <typename MakeText> void Add(MakeText makeText) {
         if (++count_ <= kMaxProblemLines)
-            Log(QStringLiteral("Search results: ") + text);
+            Log(QStringLiteral("Search results: ") + makeText());
     }
     ~ProblemLog() {
         if (count_ > kMaxProblemLines)
@@ -177,7 +182,7 @@ QList<TZpSearchResult> ReadSearchResults(const QByteArray &bytes) {
     for (int index = 0; index < count; ++index) {
         const auto section = sections.matches.constFind(index);
         if (section == sections.matches.cend()) {
-            problems.Add(QStringLiteral("section %1 is missing").arg(index));
+            problems.Add([index] { return QStringLiteral("section %1 is missing").arg(index); });
             continue;
         }
         if (std::optional<TZpSearchResult> result = ReadMatch(*section, index, problems))
