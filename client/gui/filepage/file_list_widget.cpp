@@ -40,10 +40,12 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
     proxy_->setSourceModel(&session_.Model());
 
     reportView_ = new FileListView(this);
+    reportView_->setAccessibleName(GetText(QStringLiteral("filelist.name")));
     reportView_->setModel(proxy_);
     reportView_->header()->setSortIndicator(proxy_->sortColumn(), proxy_->sortOrder());
 
     thumbnailView_ = new QListView(this);
+    thumbnailView_->setAccessibleName(reportView_->accessibleName());
     thumbnailView_->setViewMode(QListView::IconMode);
     thumbnailView_->setMovement(QListView::Static);
     thumbnailView_->setResizeMode(QListView::Adjust);

@@ -17,6 +17,7 @@
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
+#include "gui/skin/tab_order.h"
 #include "gui/skin/view_appliers.h"
 
 #include <QAbstractItemView>
@@ -365,7 +366,7 @@ void TfrmVYX::ImplementUISettings() {
     LoadButton(imgFiles_, QStringLiteral("files"));
     LoadButton(imgMail_, QStringLiteral("mail"));
     LoadButton(imgMailGotMail_, QStringLiteral("newmail"), QStringLiteral("mail"));
-    imgMailGotMail_->hide();
+    SetMailIndicator(false);
     LoadButton(imgSearch_, QStringLiteral("search"));
     LoadButton(imgHelp_, QStringLiteral("helpopen"));
 
@@ -422,12 +423,14 @@ void TfrmVYX::UpdatePages() {
     SetTooltip(full ? QStringLiteral("search") : QString(), imgSearch_);
     welcome_->UpdateLoginButton(signedIn);
     if (!signedIn)
-        imgMailGotMail_->hide();
+        SetMailIndicator(false);
     SetTooltip(helpShown_ ? QStringLiteral("helpclose") : QStringLiteral("helpopen"), imgHelp_);
     if (ShownPage() == SessionPage::Files && !session_.ListingInProgress())
         session_.UpdatePathLabel();
     if (!session_.Busy())
         imgProgress_->Clear();
+    // The page's own controls first, then the side buttons, then the window's.
+    ChainTabStops(this, {pages_, pnlRight_, pnlTop_});
 }
 
 // ---- search, mail and files buttons -------------------------------------------------------
@@ -573,8 +576,11 @@ void TfrmVYX::SetFileControlsEnabled(bool on) {
 }
 
 void TfrmVYX::SetMailIndicator(bool shown) {
-    imgMailGotMail_->setVisible(shown && session_.IsSignedIn());
-    if (shown)
+    const bool indicated = shown && session_.IsSignedIn();
+    imgMailGotMail_->setVisible(indicated);
+    // One of the two stands at the mail button's place: Tab and screen readers meet one.
+    imgMail_->setVisible(!indicated);
+    if (indicated)
         imgMailGotMail_->raise();
 }
 

@@ -54,6 +54,7 @@ TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction 
 void TSearchFrame::BuildList() {
     lvSearch_ = new QTreeWidget(this);
     lvSearch_->setObjectName(QStringLiteral("lvSearch"));
+    lvSearch_->setAccessibleName(GetText(QStringLiteral("searchlist.name")));
     lvSearch_->setRootIsDecorated(false);
     lvSearch_->setItemsExpandable(false);
     lvSearch_->setUniformRowHeights(true);

@@ -1,7 +1,11 @@
 #include "gui/skin/image_button.h"
 
+#include "gui/skin/image_button_accessible.h"
 #include "gui/skin/skin_pictures.h"
+#include "gui/skin/skin_style.h"
 
+#include <QAccessible>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +13,7 @@ namespace {
 
 constexpr int kSmallestSide = 5;
 constexpr int kDefaultSide = 60;
+constexpr int kFocusFrameWidth = 2;
 
 QSize PictureSize(const QPixmap &picture) {
     return picture.deviceIndependentSize().toSize();
@@ -17,7 +22,28 @@ QSize PictureSize(const QPixmap &picture) {
 } // namespace
 
 TESimageFM::TESimageFM(QWidget *parent) : QWidget(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(&CreateImageButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    setFocusPolicy(Qt::NoFocus);
     resize(kDefaultSide, kDefaultSide);
+}
+
+bool TESimageFM::IsPressable() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&TESimageFM::clicked));
+}
+
+void TESimageFM::Press() {
+    if (isEnabled())
+        emit clicked();
+}
+
+void TESimageFM::connectNotify(const QMetaMethod &signal) {
+    if (signal == QMetaMethod::fromSignal(&TESimageFM::clicked))
+        setFocusPolicy(Qt::TabFocus);
+    QWidget::connectNotify(signal);
 }
 
 void TESimageFM::SetPicture1(const QPixmap &picture) {
@@ -109,6 +135,12 @@ void TESimageFM::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(SkinColour::kAccent, kFocusFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(kFocusFrameWidth / 2.0, kFocusFrameWidth / 2.0,
+                                                 -kFocusFrameWidth / 2.0, -kFocusFrameWidth / 2.0));
+    }
 }
 
 void TESimageFM::enterEvent(QEnterEvent *event) {
@@ -143,6 +175,32 @@ void TESimageFM::mouseDoubleClickEvent(QMouseEvent *event) {
     QWidget::mouseDoubleClickEvent(event);
 }
 
+void TESimageFM::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            Press();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TESimageFM::focusInEvent(QFocusEvent *event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TESimageFM::focusOutEvent(QFocusEvent *event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void TESimageFM::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange)
         Resize();
@@ -150,9 +208,9 @@ void TESimageFM::changeEvent(QEvent *event) {
 }
 
 // A picture says nothing to a screen reader: the button is named by its hint unless it was
-// given a name of its own.
+// given a name of its own. A hint taken away while the button cannot be used leaves the name.
 bool TESimageFM::event(QEvent *event) {
-    if (event->type() == QEvent::ToolTipChange &&
+    if (event->type() == QEvent::ToolTipChange && !toolTip().isEmpty() &&
         (accessibleName().isEmpty() || accessibleName() == hintName_)) {
         hintName_ = toolTip();
         setAccessibleName(hintName_);

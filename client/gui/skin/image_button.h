@@ -5,7 +5,10 @@
 #include <QWidget>
 
 // An image button: a normal picture and a rollover picture shown while the mouse is over
-// it, an optional caption below them. Sizes are device-independent pixels.
+// it, an optional caption below them. Sizes are device-independent pixels. A picture that
+// answers clicks is a button for the keyboard too: Tab reaches it (a mouse click leaves the
+// focus where it was), a frame in the accent colour shows the focus, and Space or Enter
+// presses it. Screen readers see a named button with a press action.
 class TESimageFM : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +39,10 @@ public:
     void SetHotText(bool on) { hotText_ = on; }
 
     bool IsHot() const { return hot_; }
+    // Something answers its clicks.
+    bool IsPressable() const;
+    // What a click does, for the keyboard and for screen readers.
+    void Press();
 
 signals:
     void clicked();
@@ -48,8 +55,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     void Resize();

@@ -137,6 +137,8 @@ void StyleEdit(QLineEdit *edit, const QString &prefix) {
                       GetViewInt(Key(prefix, ".width")), GetViewInt(Key(prefix, ".height")));
     edit->setFont(SkinFontOf(prefix, edit->font()));
     SetTooltip(prefix, edit);
+    // The hint is the field's only label a screen reader could read.
+    edit->setAccessibleName(edit->toolTip());
 }
 
 void StyleLabel(QLabel *label, const QString &prefix, bool autoSize) {
