@@ -125,11 +125,11 @@ bool PortalServer::Listen(const std::string &host, int port, std::string &error)
     const int listenFd = ListenOnIPv4(host, port, 64, port_, error);
     if (listenFd < 0)
         return false;
-    // The library's own limits are the outer bounds: its buffer holds the head, its headers'
-    // bookkeeping and the answer's head, so that a longer head is refused as it comes; and a connection
-    // silent for longer than the whole time limit (a second more, so that a late request gets its 408 first)
-    // is dropped, which bounds a client that stops reading an answer. The exact head, header, body and time
-    // limits are kept here, on each request.
+    // The library's limits are the outer bounds. Its buffer holds the head, the headers'
+    // bookkeeping and the answer's head, so a longer head is refused as it arrives. A
+    // connection silent for the whole time limit and a second more (a late request gets
+    // its 408 from Run() first) is dropped: that bounds a client that stops reading. The
+    // exact head, header, body and time limits are checked here, on each request.
     const auto idleSeconds =
         static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count() + 1);
     const std::size_t memory = limits_.maxHead + 64 * limits_.maxHeaders + 2048;

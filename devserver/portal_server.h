@@ -26,12 +26,13 @@ public:
     int port() const { return port_; }
 
     // Ends, until Stop(), every connection whose request is not in whole within the time
-    // limit; then closes the open connections and waits for their threads.
+    // limit; then closes the open connections and waits for their threads. True once they
+    // have all ended (the library waits for each; none blocks for long).
     bool Run();
     // Safe from any thread.
     void Stop();
 
-    struct Connection;
+    struct Connection; // what the server keeps of one accepted connection
 
 private:
     static void NotifyConnection(void *self, MHD_Connection *connection, void **socketContext,

@@ -370,6 +370,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"/storage/outside-link.txt", 403},
                     EscapeCase{"/storage/Docs%00/notes.txt", 400}, EscapeCase{"/storage/%zz", 400}));
 
+TEST_F(Portal, AHeadJustWithinTheLimitsIsServed) {
+    std::string headers;
+    for (int i = 0; i < 46; ++i) // with Host, 47 of the 48 header lines
+        headers += "X-" + std::to_string(i) + ": " + std::string(150, 'v') + "\r\n";
+    const Reply reply = Get("/welcome", headers);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.Has("Welcome to Quorix"));
+}
+
 struct BadRequestCase {
     const char *name;
     std::string bytes;

@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PortalServerReads,
     testing::Values(
         ReadCase{"whole request", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", false, 200, "Welcome"},
+        ReadCase{"head at the limits",
+                 "GET / HTTP/1.1\r\nA: " + std::string(190, 'a') + "\r\nB: 1\r\nC: 1\r\nD: 1\r\n\r\n", false,
+                 200, "Welcome"},
+        ReadCase{"body at the limit",
+                 "POST /help/online HTTP/1.1\r\nContent-Length: 64\r\n\r\na=" + std::string(62, 'b'), false,
+                 400, "no such module"},
         ReadCase{"form with its body", "POST /help/online HTTP/1.1\r\nContent-Length: 3\r\n\r\na=b", false,
                  400, "no such module"},
         ReadCase{"chunked form",
