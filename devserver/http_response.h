@@ -21,9 +21,3 @@ struct HttpResponse {
         headers.emplace_back(std::move(name), std::move(value));
     }
 };
-
-// Status line, headers (with the length of the body or file) and, unless `headOnly` or
-// a file follows, the body.
-std::string SerializeResponse(const HttpResponse &response, bool headOnly);
-
-const char *ReasonPhrase(int status);

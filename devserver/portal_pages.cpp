@@ -1,6 +1,6 @@
 #include "portal_pages.h"
 
-#include "http_request.h"
+#include "http_text.h"
 #include "storage_names.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "content_types.h"
 #include "home_jail.h"
+#include "http_text.h"
 #include "password_hash.h"
 #include "portal_pages.h"
 #include "portal_post_source.h"

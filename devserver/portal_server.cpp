@@ -3,34 +3,65 @@
 #include "portal_pages.h"
 #include "tcp_listener.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
-#include <fstream>
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
+// One accepted connection; it carries one request, as every answer closes it.
+struct PortalServer::Connection {
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;
+    std::string target; // as the request line has it: percent-encoded, with the query
+    std::string body;
+    bool bodyTooLarge = false;
+    bool expired = false; // closed for being late; no answer may follow
+};
+
 namespace {
 
-// After the answer, what the client still sends is read and dropped for a moment: closing
-// with unread bytes would reset the connection and could lose the answer on its way.
-void LingerAndClose(NetSocket &socket) {
-    socket.ShutdownWrite();
-    const auto end = NetSocket::Clock::now() + 1s;
-    char sink[4096];
-    std::size_t dropped = 0;
-    while (NetSocket::Clock::now() < end && dropped < (1u << 20)) {
-        const ssize_t got = socket.ReadSome(sink, sizeof sink, 200ms);
-        if (got == 0 || got == -1)
-            break;
-        if (got > 0)
-            dropped += static_cast<std::size_t>(got);
+// Written straight to the socket of a request that is late: the library has no answer
+// queued on it, and it is closed right after.
+constexpr std::string_view kLateAnswer = "HTTP/1.1 408 Request Timeout\r\n"
+                                         "Content-Type: text/plain; charset=utf-8\r\n"
+                                         "Content-Length: 36\r\n"
+                                         "Connection: close\r\n\r\n"
+                                         "The request did not arrive in time.\n";
+
+HttpResponse Refusal(int status, const char *title, const char *why) {
+    return PageResponse(status, MessagePage(PortalLanguage::English, title, why));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+struct HeadCollection {
+    HttpRequest *request;
+    std::size_t count = 0;
+    bool repeatedLengthOrHost = false;
+};
+
+MHD_Result CollectHeader(void *cls, MHD_ValueKind, const char *name, const char *value) {
+    auto &collection = *static_cast<HeadCollection *>(cls);
+    ++collection.count;
+    const std::string key = Lower(name);
+    auto [it, inserted] = collection.request->headers.emplace(key, value ? value : "");
+    if (!inserted) {
+        if (key == "content-length" || key == "host")
+            collection.repeatedLengthOrHost = true; // two lengths or hosts: the request cannot be trusted
+        it->second += std::string(", ") + (value ? value : "");
     }
+    return MHD_YES;
 }
 
 // The address and port the connection arrived at.
@@ -45,17 +76,34 @@ void NoteLocalAddress(int fd, HttpRequest &request) {
     }
 }
 
-bool SendFile(NetSocket &socket, const std::filesystem::path &path, std::uint64_t size) {
-    std::ifstream in(path, std::ios::binary);
-    char chunk[64 * 1024];
-    while (size > 0 && in) {
-        in.read(chunk, static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof chunk, size)));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0 || !socket.SendAll(chunk, got))
-            return false;
-        size -= got;
+PortalServer::Connection *ConnectionOf(MHD_Connection *connection) {
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<PortalServer::Connection *>(info->socket_context) : nullptr;
+}
+
+// The library's response for ours: a file is sent from its descriptor, which it then closes.
+MHD_Response *LibraryResponse(HttpResponse &response) {
+    MHD_Response *made = nullptr;
+    if (response.file) {
+        const int fd = ::open(response.file->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && !(made = MHD_create_response_from_fd64(response.fileSize, fd)))
+            ::close(fd);
+        if (!made) {
+            response = Refusal(404, "Not found", "The file could not be read.");
+        }
     }
-    return size == 0;
+    if (!made)
+        made = MHD_create_response_from_buffer(response.body.size(), response.body.data(),
+                                               MHD_RESPMEM_MUST_COPY);
+    if (!made)
+        return nullptr;
+    MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+    MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(made, MHD_HTTP_HEADER_CONNECTION, "close");
+    for (const auto &[name, value] : response.headers)
+        MHD_add_response_header(made, name.c_str(), value.c_str());
+    return made;
 }
 
 } // namespace
@@ -66,16 +114,38 @@ PortalServer::PortalServer(PortalRoutes &routes, HttpLimits limits) : routes_(ro
 }
 
 PortalServer::~PortalServer() {
-    if (listenFd_ >= 0)
-        ::close(listenFd_);
+    if (daemon_)
+        MHD_stop_daemon(daemon_);
     for (int fd : wakePipe_)
         if (fd >= 0)
             ::close(fd);
 }
 
 bool PortalServer::Listen(const std::string &host, int port, std::string &error) {
-    listenFd_ = ListenOnIPv4(host, port, 64, port_, error);
-    return listenFd_ >= 0;
+    const int listenFd = ListenOnIPv4(host, port, 64, port_, error);
+    if (listenFd < 0)
+        return false;
+    // The library's limits are the outer bounds. Its buffer holds the head, the headers'
+    // bookkeeping and the answer's head, so a longer head is refused as it arrives. A
+    // connection silent for the whole time limit and a second more (a late request gets
+    // its 408 from Run() first) is dropped: that bounds a client that stops reading. The
+    // exact head, header, body and time limits are checked here, on each request.
+    const auto idleSeconds =
+        static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count() + 1);
+    const std::size_t memory = limits_.maxHead + 64 * limits_.maxHeaders + 2048;
+    daemon_ =
+        MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
+                         &PortalServer::Access, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+                         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_TIMEOUT,
+                         idleSeconds, MHD_OPTION_NOTIFY_CONNECTION, &PortalServer::NotifyConnection, this,
+                         MHD_OPTION_URI_LOG_CALLBACK, &PortalServer::NoteTarget, this, MHD_OPTION_END);
+    if (!daemon_) {
+        ::close(listenFd);
+        error = "the HTTP server did not start";
+        return false;
+    }
+    return true;
 }
 
 void PortalServer::Stop() {
@@ -84,77 +154,143 @@ void PortalServer::Stop() {
         auto ignored = ::write(wakePipe_[1], &byte, 1);
 }
 
-void PortalServer::Untrack(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    connections_.erase(id);
-    --threads_;
-    threadEnded_.notify_all();
-}
-
-void PortalServer::Serve(int fd) {
-    NetSocket socket(fd);
-    HttpRequest request;
-    const HttpReadStatus status = ReadHttpRequest(socket, limits_, request);
-    if (status == HttpReadStatus::Closed)
-        return;
-    HttpResponse response;
-    if (status == HttpReadStatus::Ok) {
-        NoteLocalAddress(fd, request);
-        response = routes_.Handle(request);
-    } else {
-        const char *why = status == HttpReadStatus::TooLarge   ? "The request is too large."
-                          : status == HttpReadStatus::TimedOut ? "The request did not arrive in time."
-                                                               : "The request is not well formed.";
-        response = PageResponse(400, MessagePage(PortalLanguage::English, "Bad request", why));
-    }
-    const bool headOnly = request.method == "HEAD";
-    if (socket.SendAll(SerializeResponse(response, headOnly)) && response.file && !headOnly)
-        SendFile(socket, *response.file, response.fileSize);
-    LingerAndClose(socket);
-}
-
 bool PortalServer::Run() {
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        pollfd wake{wakePipe_[0], POLLIN, 0};
+        const auto wait = std::clamp(ExpireLateRequests(), 1ms, std::chrono::milliseconds(200));
+        const int ready = ::poll(&wake, 1, static_cast<int>(wait.count()));
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && wake.revents))
             break;
-        }
-        if (fds[1].revents)
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE)
-                std::this_thread::sleep_for(100ms);
-            continue;
-        }
-        std::uint64_t id;
-        {
-            std::lock_guard lock(mutex_);
-            if (threads_ >= kMaxConnections) {
-                ::close(fd);
-                continue;
-            }
-            id = nextConnection_++;
-            connections_[id] = fd;
-            ++threads_;
-        }
-        try {
-            std::thread([this, id, fd] {
-                Serve(fd);
-                OPENSSL_thread_stop();
-                Untrack(id);
-            }).detach();
-        } catch (const std::system_error &) {
-            ::close(fd);
-            Untrack(id);
-        }
     }
-    std::unique_lock lock(mutex_);
-    for (const auto &[id, fd] : connections_)
-        ::shutdown(fd, SHUT_RDWR);
-    return threadEnded_.wait_for(lock, 3s, [this] { return threads_ == 0; });
+    if (daemon_)
+        MHD_stop_daemon(daemon_); // closes every connection and waits for its thread
+    daemon_ = nullptr;
+    return true;
+}
+
+std::chrono::milliseconds PortalServer::ExpireLateRequests() {
+    const auto now = std::chrono::steady_clock::now();
+    auto next = now + 1h;
+    std::lock_guard lock(mutex_);
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Connection &connection = **it;
+        if (connection.deadline > now) {
+            next = std::min(next, connection.deadline);
+            ++it;
+            continue;
+        }
+        // The library closes the socket only after it reports the connection closed, which
+        // waits for this lock: the descriptor is still the connection's own.
+        connection.expired = true;
+        [[maybe_unused]] auto sent =
+            ::send(connection.fd, kLateAnswer.data(), kLateAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(connection.fd, SHUT_RDWR);
+        it = waiting_.erase(it);
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(next - now);
+}
+
+void PortalServer::NotifyConnection(void *self, MHD_Connection *connection, void **socketContext,
+                                    MHD_ConnectionNotificationCode event) {
+    auto &server = *static_cast<PortalServer *>(self);
+    if (event == MHD_CONNECTION_NOTIFY_STARTED) {
+        const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto *state = new Connection;
+        state->fd = info ? info->connect_fd : -1;
+        state->deadline = std::chrono::steady_clock::now() + server.limits_.timeLimit;
+        *socketContext = state;
+        std::lock_guard lock(server.mutex_);
+        server.waiting_.insert(state);
+        return;
+    }
+    auto *state = static_cast<Connection *>(*socketContext);
+    {
+        std::lock_guard lock(server.mutex_);
+        server.waiting_.erase(state);
+    }
+    delete state;
+    *socketContext = nullptr;
+    OPENSSL_thread_stop(); // this connection's thread ends with it
+}
+
+void *PortalServer::NoteTarget(void *, const char *uri, MHD_Connection *connection) {
+    // The library hands the routes a decoded path; they decode it themselves, so that an
+    // escaped "/" or a broken escape stays what it is.
+    if (Connection *state = ConnectionOf(connection))
+        state->target = uri ? uri : "";
+    return nullptr;
+}
+
+MHD_Result PortalServer::Access(void *self, MHD_Connection *connection, const char *, const char *method,
+                                const char *, const char *upload, std::size_t *uploadSize,
+                                void **requestState) {
+    auto &server = *static_cast<PortalServer *>(self);
+    Connection *state = ConnectionOf(connection);
+    if (!state)
+        return MHD_NO;
+    if (!*requestState) { // the head is in; the body, if any, follows
+        *requestState = state;
+        if (auto refusal = server.CheckHead(connection, *state))
+            return server.Answer(connection, *state, *refusal);
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        // A body without a length is read to its end, within the time limit, before the
+        // answer: the library takes none while a body arrives. Only its start is kept.
+        state->bodyTooLarge =
+            state->bodyTooLarge || state->body.size() + *uploadSize > server.limits_.maxBody;
+        if (!state->bodyTooLarge)
+            state->body.append(upload, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (state->bodyTooLarge)
+        return server.Answer(connection, *state,
+                             Refusal(413, "Request too large", "The request is too large."));
+
+    HttpRequest request;
+    request.method = method;
+    const auto question = state->target.find('?');
+    request.path = state->target.substr(0, question);
+    request.query = question == std::string::npos ? std::string() : state->target.substr(question + 1);
+    HeadCollection collection{&request};
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &collection);
+    request.body = std::move(state->body);
+    NoteLocalAddress(state->fd, request);
+    return server.Answer(connection, *state, server.routes_.Handle(request));
+}
+
+std::optional<HttpResponse> PortalServer::CheckHead(MHD_Connection *connection, Connection &state) {
+    HttpRequest request;
+    HeadCollection collection{&request};
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &collection);
+    const auto *size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (collection.count > limits_.maxHeaders || (size && size->header_size > limits_.maxHead))
+        return Refusal(431, "Request too large", "The request head is too large.");
+    if (!state.target.starts_with('/') || collection.repeatedLengthOrHost)
+        return Refusal(400, "Bad request", "The request is not well formed.");
+    const std::string lengthText = request.Header("content-length");
+    std::size_t length = 0;
+    if (!lengthText.empty()) {
+        const auto [end, ec] =
+            std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && length > limits_.maxBody))
+            return Refusal(413, "Request too large", "The request is too large.");
+    }
+    return std::nullopt;
+}
+
+MHD_Result PortalServer::Answer(MHD_Connection *connection, Connection &state, HttpResponse response) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state.expired)
+            return MHD_NO; // already answered 408 and shut down
+        waiting_.erase(&state);
+    }
+    MHD_Response *made = LibraryResponse(response);
+    if (!made)
+        return MHD_NO;
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(response.status), made);
+    MHD_destroy_response(made);
+    return queued;
 }

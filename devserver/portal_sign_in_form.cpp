@@ -1,6 +1,6 @@
 #include "portal_sign_in_form.h"
 
-#include "http_request.h"
+#include "http_text.h"
 
 namespace {
 

@@ -370,9 +370,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"/storage/outside-link.txt", 403},
                     EscapeCase{"/storage/Docs%00/notes.txt", 400}, EscapeCase{"/storage/%zz", 400}));
 
+TEST_F(Portal, AHeadJustWithinTheLimitsIsServed) {
+    std::string headers;
+    for (int i = 0; i < 46; ++i) // with Host, 47 of the 48 header lines
+        headers += "X-" + std::to_string(i) + ": " + std::string(150, 'v') + "\r\n";
+    const Reply reply = Get("/welcome", headers);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.Has("Welcome to Quorix"));
+}
+
 struct BadRequestCase {
     const char *name;
     std::string bytes;
+    int status; // 0: closed without an answer
 };
 
 void PrintTo(const BadRequestCase &c, std::ostream *out) {
@@ -381,32 +391,36 @@ void PrintTo(const BadRequestCase &c, std::ostream *out) {
 
 class PortalBadRequests : public Portal, public testing::WithParamInterface<BadRequestCase> {};
 
-TEST_P(PortalBadRequests, Get400AndTheServerKeepsServing) {
+TEST_P(PortalBadRequests, AreRefusedAndTheServerKeepsServing) {
     const Reply reply = PortalExchange(server.portalPort(), GetParam().bytes);
-    EXPECT_EQ(reply.status, 400) << GetParam().name;
+    EXPECT_EQ(reply.status, GetParam().status) << GetParam().name;
     EXPECT_EQ(Get("/welcome").status, 200) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortalBadRequests,
     testing::Values(
-        BadRequestCase{"garbage", "GARBAGE\r\n\r\n"}, BadRequestCase{"no version", "GET /welcome\r\n\r\n"},
-        BadRequestCase{"unknown version", "GET /welcome HTTP/9.9\r\n\r\n"},
-        BadRequestCase{"header without colon", "GET /welcome HTTP/1.1\r\nHost\r\n\r\n"},
-        BadRequestCase{"long target", "GET /" + std::string(20'000, 'a') + " HTTP/1.1\r\n\r\n"},
-        BadRequestCase{"long head without end", std::string(20'000, 'x')},
+        BadRequestCase{"garbage", "GARBAGE\r\n\r\n", 0},
+        BadRequestCase{"no version", "GET /welcome\r\n\r\n", 400},
+        BadRequestCase{"unknown version", "GET /welcome HTTP/9.9\r\n\r\n", 505},
+        BadRequestCase{"header without colon", "GET /welcome HTTP/1.1\r\nHost\r\n\r\n", 400},
+        BadRequestCase{"long target", "GET /" + std::string(20'000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+        BadRequestCase{"long head without end", std::string(20'000, 'x'), 414},
         BadRequestCase{"many headers",
                        [] {
                            std::string request = "GET /welcome HTTP/1.1\r\n";
                            for (int i = 0; i < 200; ++i)
                                request += "X-" + std::to_string(i) + ": v\r\n";
                            return request + "\r\n";
-                       }()},
-        BadRequestCase{"large body", "POST /help/en/online HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" +
-                                         std::string(100'000, 'a')},
+                       }(),
+                       431},
+        BadRequestCase{"large body",
+                       "POST /help/en/online HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" +
+                           std::string(100'000, 'a'),
+                       413},
         BadRequestCase{"chunked body",
-                       "POST /help/en/online HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
-        BadRequestCase{"length not a number",
-                       "POST /help/en/online HTTP/1.1\r\nContent-Length: ten\r\n\r\n"}));
+                       "POST /help/en/online HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        BadRequestCase{"length not a number", "POST /help/en/online HTTP/1.1\r\nContent-Length: ten\r\n\r\n",
+                       400}));
 
 } // namespace

@@ -1,8 +1,8 @@
-// The web portal's text handling in-process: request heads, bounded reads from a socket,
-// percent-decoding, sign-in forms, where a post comes from, cookies, language choice and
-// escaping.
+// The web portal's text handling in-process: percent-decoding, sign-in forms, where a post
+// comes from, cookies, language choice and escaping.
 
 #include "http_request.h"
+#include "http_text.h"
 #include "portal_language.h"
 #include "portal_pages.h"
 #include "portal_post_source.h"
@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
-#include <sys/socket.h>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,129 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"%", true, std::nullopt}, DecodeCase{"ab%4", true, std::nullopt},
                     DecodeCase{"%zz", true, std::nullopt}, DecodeCase{"%4g", true, std::nullopt},
                     DecodeCase{"", true, ""}));
-
-struct HeadCase {
-    const char *name;
-    std::string head;
-    bool wellFormed;
-};
-
-void PrintTo(const HeadCase &c, std::ostream *out) {
-    *out << c.name;
-}
-
-class RequestHeads : public testing::TestWithParam<HeadCase> {};
-
-TEST_P(RequestHeads, AreAcceptedOnlyWhenWellFormed) {
-    const auto &c = GetParam();
-    HttpRequest request;
-    EXPECT_EQ(ParseHttpHead(c.head, 48, request), c.wellFormed) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RequestHeads,
-    testing::Values(HeadCase{"simple", "GET / HTTP/1.1\r\nHost: x", true},
-                    HeadCase{"bare line feeds", "GET /a?b HTTP/1.0\nHost: x", true},
-                    HeadCase{"no version", "GET /", false},
-                    HeadCase{"other version", "GET / HTTP/2.0", false},
-                    HeadCase{"not a path", "GET http://x/ HTTP/1.1", false},
-                    HeadCase{"blank in target", "GET /a b HTTP/1.1", false},
-                    HeadCase{"control in target", "GET /a\x01 HTTP/1.1", false},
-                    HeadCase{"method with separator", "GE:T / HTTP/1.1", false},
-                    HeadCase{"header without colon", "GET / HTTP/1.1\r\nHost x", false},
-                    HeadCase{"blank in header name", "GET / HTTP/1.1\r\nHo st: x", false},
-                    HeadCase{"folded header", "GET / HTTP/1.1\r\n continued", false},
-                    HeadCase{"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2",
-                             false},
-                    HeadCase{"too many headers",
-                             [] {
-                                 std::string head = "GET / HTTP/1.1";
-                                 for (int i = 0; i < 49; ++i)
-                                     head += "\r\nX-" + std::to_string(i) + ": v";
-                                 return head;
-                             }(),
-                             false}));
-
-TEST(RequestHeads, SplitsTheTargetAndFoldsHeaderNames) {
-    HttpRequest request;
-    ASSERT_TRUE(ParseHttpHead(
-        "POST /help/en/online?x=1 HTTP/1.1\r\nACCEPT-Language:  sv \r\nX-A: 1\r\nx-a: 2", 48, request));
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/help/en/online");
-    EXPECT_EQ(request.query, "x=1");
-    EXPECT_EQ(request.Header("accept-language"), "sv");
-    EXPECT_EQ(request.Header("x-a"), "1, 2");
-}
-
-// Bounded reads: a request written into one end of a socket pair, read from the other.
-struct ReadCase {
-    const char *name;
-    std::string bytes;
-    bool closeAfter;
-    HttpReadStatus expected;
-};
-
-void PrintTo(const ReadCase &c, std::ostream *out) {
-    *out << c.name;
-}
-
-class BoundedReads : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(BoundedReads, EndWithTheRightStatus) {
-    const auto &c = GetParam();
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    NetSocket reader(pair[0]);
-    NetSocket writer(pair[1]);
-    std::thread send([&] {
-        writer.SendAll(c.bytes);
-        if (c.closeAfter)
-            writer.ShutdownWrite();
-    });
-    HttpLimits limits;
-    limits.maxHead = 256;
-    limits.maxHeaders = 4;
-    limits.maxBody = 64;
-    limits.timeLimit = 300ms;
-    HttpRequest request;
-    EXPECT_EQ(ReadHttpRequest(reader, limits, request), c.expected) << c.name;
-    send.join();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoundedReads,
-    testing::Values(
-        ReadCase{"whole request", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", false, HttpReadStatus::Ok},
-        ReadCase{"form with its body", "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\na=b", false,
-                 HttpReadStatus::Ok},
-        ReadCase{"nothing sent", "", true, HttpReadStatus::Closed},
-        ReadCase{"cut-off head", "GET / HTTP/1.1\r\nHo", true, HttpReadStatus::Malformed},
-        ReadCase{"silent after part of the head", "GET / HTTP/1.1\r\n", false, HttpReadStatus::TimedOut},
-        ReadCase{"body shorter than its length", "POST / HTTP/1.1\r\nContent-Length: 9\r\n\r\nab", false,
-                 HttpReadStatus::TimedOut},
-        ReadCase{"long head", "GET /" + std::string(400, 'a') + " HTTP/1.1\r\n\r\n", false,
-                 HttpReadStatus::TooLarge},
-        ReadCase{"many headers", "GET / HTTP/1.1\r\nA: 1\r\nB: 1\r\nC: 1\r\nD: 1\r\nE: 1\r\n\r\n", false,
-                 HttpReadStatus::TooLarge},
-        ReadCase{"large body", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", false,
-                 HttpReadStatus::TooLarge},
-        ReadCase{"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", false,
-                 HttpReadStatus::TooLarge},
-        ReadCase{"length not a number", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", false,
-                 HttpReadStatus::Malformed},
-        ReadCase{"chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", false,
-                 HttpReadStatus::Malformed}));
-
-TEST(BoundedReads, KeepOnlyTheAnnouncedBody) {
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    NetSocket reader(pair[0]);
-    NetSocket writer(pair[1]);
-    writer.SendAll("POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\na=bGET / HTTP/1.1\r\n\r\n");
-    HttpRequest request;
-    ASSERT_EQ(ReadHttpRequest(reader, HttpLimits{}, request), HttpReadStatus::Ok);
-    EXPECT_EQ(request.body, "a=b");
-}
 
 struct FormCase {
     const char *name;

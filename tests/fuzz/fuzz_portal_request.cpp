@@ -1,6 +1,6 @@
-// libFuzzer target: the web portal's reading of a request head, form fields, cookies and
-// percent escapes, from bytes of any content.
-#include "http_request.h"
+// libFuzzer target: the web portal's own reading of request text (form fields, cookies and
+// percent escapes), from bytes of any content.
+#include "http_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,17 +8,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    HttpRequest request;
-    if (ParseHttpHead(bytes, 48, request)) {
-        // A parsed head names a method and a path taken from the bytes themselves.
-        if (request.method.empty() || request.method.size() + request.path.size() > bytes.size() ||
-            request.headers.size() > 48)
+    if (const auto fields = ParseFormFields(bytes)) {
+        // Decoding only shrinks: names and values together are never longer than the body.
+        std::size_t total = 0;
+        for (const auto &[name, value] : *fields)
+            total += name.size() + value.size();
+        if (total > bytes.size())
             __builtin_trap();
     }
-    ParseFormFields(bytes);
-    CookieValue(bytes, "portal");
+    if (CookieValue(bytes, "portal").size() > bytes.size())
+        __builtin_trap();
     for (const bool plusIsSpace : {false, true})
-        PercentDecode(bytes, plusIsSpace);
+        if (const auto decoded = PercentDecode(bytes, plusIsSpace); decoded && decoded->size() > bytes.size())
+            __builtin_trap();
     // Every path survives its escaping.
     if (PercentDecode(PercentEncodePath(bytes), false) != std::string(bytes))
         __builtin_trap();

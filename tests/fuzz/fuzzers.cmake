@@ -21,7 +21,7 @@ quorix_add_fuzzer(fuzz_key_table QT SOURCES tests/fuzz/fuzz_key_table.cpp client
 quorix_add_fuzzer(fuzz_ini_section QT SOURCES tests/fuzz/fuzz_ini_section.cpp client/core/util/ini_section.cpp
   INCLUDES client)
 quorix_add_fuzzer(fuzz_portal_request
-  SOURCES tests/fuzz/fuzz_portal_request.cpp devserver/http_request.cpp devserver/net_socket.cpp relay/hex_text.cpp
+  SOURCES tests/fuzz/fuzz_portal_request.cpp devserver/http_text.cpp relay/hex_text.cpp
   INCLUDES devserver relay)
 quorix_add_fuzzer(fuzz_tag_reply QT SOURCES tests/fuzz/fuzz_tag_reply.cpp client/core/player/playlist_item.cpp
   INCLUDES client)
