@@ -62,7 +62,13 @@ static fs::path EnvPath(const char *name, const fs::path &fallback) {
     return value && *value ? fs::path(value) : fallback;
 }
 
-fs::path BinDir() { return EnvPath("QUORIX_BIN_DIR", fs::current_path()); }
+// Tests and benchmarks are built beside the programs they start, so they find them without
+// being told wherever they are started from.
+fs::path BinDir() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return EnvPath("QUORIX_BIN_DIR", error ? fs::current_path() : self.parent_path());
+}
 fs::path SourceDir() { return EnvPath("QUORIX_SOURCE_DIR", fs::current_path()); }
 
 std::optional<std::string> FindProgram(const std::string &name) {
