@@ -225,6 +225,34 @@ private slots:
         QCOMPARE(sorted, names);
     }
 
+    // The proxy sorts by itself when it is given a filled model and when the model is reset
+    // under it (a listing restored), from the rows' facts read at that moment.
+    void orderAfterAttachAndReset() {
+        Listed listed(mixedFolder);
+        EntrySortProxy proxy;
+        proxy.sort(EntryListModel::DateColumn, Qt::DescendingOrder);
+        proxy.setSourceModel(&listed.model);
+        const QStringList expected{"..",        "Alpha",    "beta",     "Acme",
+                                   "gamma.txt", "Beta.txt", "zeta.txt", "alpha.txt"};
+        const auto names = [&proxy] {
+            QStringList sorted;
+            for (int row = 0; row < proxy.rowCount(); ++row)
+                sorted << proxy.index(row, 0).data(EntryListModel::NameRole).toString();
+            return sorted;
+        };
+        QCOMPARE(names(), expected);
+
+        // The same entries in the opposite row order: the proxy must not sort by the old rows.
+        QStringList reversedLines = mixedFolder;
+        std::reverse(reversedLines.begin(), reversedLines.end());
+        const Listed reversed(reversedLines);
+        listed.listing.BeginListing(home + "/x/beta", home);
+        QCOMPARE(proxy.rowCount(), 0);
+        listed.listing.RestoreListing(reversed.listing.SaveListing());
+        QVERIFY(listed.Row("alpha.txt") < listed.Row("zeta.txt")); // zeta.txt came first before
+        QCOMPARE(names(), expected);
+    }
+
     void headerClicksAndArrivingEntries() {
         Listed listed({});
         EntrySortProxy proxy;

@@ -23,30 +23,24 @@ void EntrySortProxy::SortByColumn(int column) {
 }
 
 bool EntrySortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    const std::size_t leftRow = std::size_t(left.row()), rightRow = std::size_t(right.row());
+    const bool remembered = leftRow < facts_.size() && rightRow < facts_.size();
+    const RowFacts a = remembered ? facts_[leftRow] : FactsOf(left);
+    const RowFacts b = remembered ? facts_[rightRow] : FactsOf(right);
     // The view reverses this order when descending; flipping these two keys keeps them on top.
     const bool ascending = sortOrder() == Qt::AscendingOrder;
-    const bool leftParent = left.data(EntryListModel::IsParentRole).toBool();
-    if (leftParent != right.data(EntryListModel::IsParentRole).toBool())
-        return leftParent == ascending;
-    const bool leftFolder = left.data(EntryListModel::IsFolderRole).toBool();
-    if (leftFolder != right.data(EntryListModel::IsFolderRole).toBool())
-        return leftFolder == ascending;
+    if (a.parent != b.parent)
+        return a.parent == ascending;
+    if (a.folder != b.folder)
+        return a.folder == ascending;
 
     int order = 0;
     switch (left.column()) {
-    case EntryListModel::DateColumn: {
-        // A company folder shows a text instead of its date and sorts as having none.
-        const auto date = [](const QModelIndex &index) {
-            return index.data(EntryListModel::IsCompanyFolderRole).toBool()
-                       ? 0.0
-                       : index.data(EntryListModel::ModifiedRole).toDouble();
-        };
-        order = Compare(date(left), date(right));
+    case EntryListModel::DateColumn:
+        order = Compare(a.date, b.date);
         break;
-    }
     case EntryListModel::SizeColumn:
-        order = Compare(left.data(EntryListModel::SizeRole).toLongLong(),
-                        right.data(EntryListModel::SizeRole).toLongLong());
+        order = Compare(a.size, b.size);
         break;
     default:
         break;
@@ -56,14 +50,45 @@ bool EntrySortProxy::lessThan(const QModelIndex &left, const QModelIndex &right)
     return order < 0;
 }
 
+EntrySortProxy::RowFacts EntrySortProxy::FactsOf(const QModelIndex &index) const {
+    RowFacts facts;
+    facts.parent = index.data(EntryListModel::IsParentRole).toBool();
+    facts.folder = index.data(EntryListModel::IsFolderRole).toBool();
+    if (!index.data(EntryListModel::IsCompanyFolderRole).toBool())
+        facts.date = index.data(EntryListModel::ModifiedRole).toDouble();
+    facts.size = index.data(EntryListModel::SizeRole).toLongLong();
+    return facts;
+}
+
+void EntrySortProxy::RememberRows(const QAbstractItemModel *model) {
+    ForgetRows();
+    if (!model)
+        return;
+    const int rows = model->rowCount();
+    nameKeys_.reserve(std::size_t(rows));
+    facts_.reserve(std::size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, EntryListModel::NameColumn);
+        facts_.push_back(FactsOf(index));
+        nameKeys_.push_back(collator_.sortKey(NameOf(index)));
+    }
+}
+
+void EntrySortProxy::ForgetRows() {
+    nameKeys_.clear();
+    facts_.clear();
+}
+
 void EntrySortProxy::setSourceModel(QAbstractItemModel *model) {
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
-    nameKeys_.clear();
+    // Connected before the base class connects, so the facts are current when it re-sorts.
+    RememberRows(model);
     if (model) {
-        const auto forget = [this] { nameKeys_.clear(); };
-        connect(model, &QAbstractItemModel::modelReset, this, forget);
-        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        const auto remember = [this, model] { RememberRows(model); };
+        connect(model, &QAbstractItemModel::modelReset, this, remember);
+        connect(model, &QAbstractItemModel::layoutChanged, this, remember);
+        const auto forget = [this] { ForgetRows(); };
         connect(model, &QAbstractItemModel::rowsInserted, this, forget);
         connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
         connect(model, &QAbstractItemModel::dataChanged, this, forget);
@@ -72,12 +97,7 @@ void EntrySortProxy::setSourceModel(QAbstractItemModel *model) {
 }
 
 void EntrySortProxy::sort(int column, Qt::SortOrder order) {
-    nameKeys_.clear();
-    if (const QAbstractItemModel *model = sourceModel()) {
-        nameKeys_.reserve(model->rowCount());
-        for (int row = 0; row < model->rowCount(); ++row)
-            nameKeys_.push_back(collator_.sortKey(NameOf(model->index(row, EntryListModel::NameColumn))));
-    }
+    RememberRows(sourceModel());
     QSortFilterProxyModel::sort(column, order);
 }
 

@@ -22,11 +22,23 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // What the order needs of one source row.
+    struct RowFacts {
+        bool parent = false;
+        bool folder = false;
+        double date = 0; // a company folder shows a text instead of its date and sorts as having none
+        qint64 size = 0;
+    };
+    RowFacts FactsOf(const QModelIndex &index) const;
     int CompareNames(const QModelIndex &left, const QModelIndex &right) const;
     QString NameOf(const QModelIndex &index) const;
+    // Reads every row's facts and name key once, so a sort compares plain values instead
+    // of asking the model and collating two names for each comparison.
+    void RememberRows(const QAbstractItemModel *model);
+    void ForgetRows();
 
     QCollator collator_;
-    // The collation keys of the names by source row, made once per sort: comparing two keys
-    // is far cheaper than collating two names. Emptied whenever the rows change.
+    // By source row; emptied whenever rows come, go or change (comparisons then ask the model).
     std::vector<QCollatorSortKey> nameKeys_;
+    std::vector<RowFacts> facts_;
 };
