@@ -77,7 +77,7 @@ TDateTime ComputeTime(DateParts parts) {
     if (parts.year > 9999 || parts.month > 12 || parts.day > 31 || parts.hour > 23 || parts.minute > 59)
         return 0;
     if (parts.year == 0) {
-        const QDate today = CurrentClock().Now().date();
+        const QDate today = CurrentClock().Today();
         parts.year = today.month() < parts.month ? today.year() - 1 : today.year();
     }
     const QDate date(int(parts.year), int(parts.month), int(parts.day));

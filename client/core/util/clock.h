@@ -7,6 +7,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const = 0;
+    // Today's date. The system clock looks at most every 100 ms: reading the local time asks
+    // the time zone each time, which a listing of thousands of dated lines feels.
+    virtual QDate Today() const { return Now().date(); }
 };
 
 const Clock &CurrentClock();
