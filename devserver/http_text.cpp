@@ -4,18 +4,6 @@
 
 #include <cctype>
 
-namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
-
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
@@ -82,11 +70,19 @@ std::string CookieValue(std::string_view cookieHeader, std::string_view name) {
         auto end = cookieHeader.find(';', start);
         if (end == std::string_view::npos)
             end = cookieHeader.size();
-        const std::string_view pair = Trim(cookieHeader.substr(start, end - start));
+        const std::string_view pair = TrimBlanks(cookieHeader.substr(start, end - start));
         const auto equals = pair.find('=');
-        if (equals != std::string_view::npos && Trim(pair.substr(0, equals)) == name)
-            return std::string(Trim(pair.substr(equals + 1)));
+        if (equals != std::string_view::npos && TrimBlanks(pair.substr(0, equals)) == name)
+            return std::string(TrimBlanks(pair.substr(equals + 1)));
         start = end + 1;
     }
     return {};
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }

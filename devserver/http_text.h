@@ -1,7 +1,7 @@
 #pragma once
 
 // The text of HTTP requests that the portal reads itself: percent escapes in addresses and
-// form fields, and cookies.
+// form fields, cookies, and the blanks around header values.
 
 #include <optional>
 #include <string>
@@ -17,6 +17,9 @@ std::string PercentEncodePath(std::string_view text);
 
 // "application/x-www-form-urlencoded" pairs in their order; nothing when an escape is broken.
 std::optional<std::vector<std::pair<std::string, std::string>>> ParseFormFields(std::string_view body);
+
+// The text without the blanks and tabs around it (optional white space in HTTP headers).
+std::string_view TrimBlanks(std::string_view text);
 
 // The value of one cookie of a "Cookie" header, or empty.
 std::string CookieValue(std::string_view cookieHeader, std::string_view name);

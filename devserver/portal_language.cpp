@@ -1,19 +1,13 @@
 #include "portal_language.h"
 
+#include "http_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool SameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -26,7 +20,7 @@ bool SameLetters(std::string_view a, std::string_view b) {
 double Quality(std::string_view parameters) {
     while (!parameters.empty()) {
         const auto semicolon = parameters.find(';');
-        const std::string_view parameter = Trim(parameters.substr(0, semicolon));
+        const std::string_view parameter = TrimBlanks(parameters.substr(0, semicolon));
         if (parameter.size() > 2 && (parameter[0] == 'q' || parameter[0] == 'Q') && parameter[1] == '=') {
             double q = -1;
             const auto [end, ec] =
@@ -65,7 +59,7 @@ PortalLanguage ChooseLanguage(std::string_view addressTag, std::string_view acce
         const auto comma = acceptLanguage.find(',');
         const std::string_view item = acceptLanguage.substr(0, comma);
         const auto semicolon = item.find(';');
-        const std::string_view tag = Trim(item.substr(0, semicolon));
+        const std::string_view tag = TrimBlanks(item.substr(0, semicolon));
         const double quality =
             semicolon == std::string_view::npos ? 1.0 : Quality(item.substr(semicolon + 1));
         if (const auto language = LanguageOfTag(tag); language && quality > 0)
