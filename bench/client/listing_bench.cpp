@@ -6,6 +6,7 @@
 #include "core/files/file_navigator.h"
 #include "core/session/storage_session.h"
 #include "gui/filepage/file_list_widget.h"
+#include "gui/skin/short_label.h"
 #include "storage_fixture.h"
 #include "test_support.h"
 
@@ -109,6 +110,15 @@ int main(int argc, char **argv) {
     FileListWidget list(session, navigator, QStringLiteral(QUORIX_SOURCE_DIR "data/z2/skin"));
     list.resize(800, 600);
     list.show();
+    // The window's status line, which shows the listing's progress as the window does.
+    TZpLabel status;
+    status.SetShortenCaption(true);
+    status.resize(500, 16);
+    status.show();
+    QObject::connect(&session, &TStorageSession::statusText, &status, [&status](const QString &text) {
+        status.SetCaption(text);
+        status.setToolTip(text);
+    });
     bool finished = false;
     QObject::connect(&session, &TStorageSession::listingStarted, [&finished] { finished = false; });
     QObject::connect(&session, &TStorageSession::listingFinished, [&finished] { finished = true; });
