@@ -5,6 +5,7 @@
 // (curl counts the one-second greeting wait into its connect time).
 #include "core/files/file_navigator.h"
 #include "core/session/storage_session.h"
+#include "event_loop_timing.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/skin/short_label.h"
 #include "storage_fixture.h"
@@ -12,34 +13,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 namespace {
 
 constexpr int kEntries = 10000;
 constexpr int kRounds = 7;
+constexpr int kListingLimitMs = 60000;
 constexpr const char *kUser = "frank";
 constexpr const char *kPassword = "frank-pass";
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool MakeFolder(const std::filesystem::path &folder) {
     std::filesystem::create_directories(folder);
@@ -75,17 +61,6 @@ CurlTimes CurlList(int relayPort) {
         return {};
     }
     return {(total - pretransfer) * 1e3, (total - greeted) * 1e3};
-}
-
-// Runs the event loop until the session's listing has finished; false after 60 s.
-bool WaitForListing(TStorageSession &session, bool &finished) {
-    if (finished)
-        return true;
-    QEventLoop loop;
-    QObject::connect(&session, &TStorageSession::listingFinished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return finished;
 }
 
 } // namespace
@@ -124,7 +99,7 @@ int main(int argc, char **argv) {
     QObject::connect(&session, &TStorageSession::listingFinished, [&finished] { finished = true; });
     if (!session.Login(QLatin1String(kUser), QLatin1String(kPassword)) ||
         !navigator.GoToFolder(session.HomeFolder() + QStringLiteral("/big"), false) ||
-        !WaitForListing(session, finished)) {
+        !RunEventsUntil([&finished] { return finished; }, kListingLimitMs)) {
         std::fprintf(stderr, "could not sign in and open the folder\n");
         return 1;
     }
@@ -140,16 +115,16 @@ int main(int argc, char **argv) {
 
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = ProcessCpuSeconds();
         navigator.ActionRefreshDir();
-        if (!WaitForListing(session, finished)) {
+        if (!RunEventsUntil([&finished] { return finished; }, kListingLimitMs)) {
             std::fprintf(stderr, "the refresh did not finish\n");
             return 1;
         }
         listed.push_back(double(timer.nsecsElapsed()) / 1e6);
         rows = list.grab().isNull() ? 0 : int(session.Listing().Entries().size()); // paints the visible rows
         client.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(ThreadCpuMs() - cpuStart);
+        cpu.push_back((ProcessCpuSeconds() - cpuStart) * 1e3);
     }
 
     const double clientMs = Median(client);
@@ -158,7 +133,7 @@ int main(int argc, char **argv) {
     std::printf("  curl, sign-in, CWD, PASV and LIST:         %8.1f ms\n", Median(curlCommands));
     std::printf("  client, refresh to the painted list:       %8.1f ms  (target at most 500 ms)\n", clientMs);
     std::printf("    of which listed (requests, transfer, parse, model): %.1f ms\n", Median(listed));
-    std::printf("    the client's own CPU time in it: %.1f ms\n", Median(cpu));
+    std::printf("    the client process's CPU time in it: %.1f ms\n", Median(cpu));
     std::printf("  client to curl's LIST alone: %.1f x; to curl's commands: %.2f x (target at most 2 x)\n",
                 clientMs / Median(curlList), clientMs / Median(curlCommands));
     return 0;
