@@ -296,6 +296,25 @@ private slots:
         QCOMPARE(prompts.messages[0].buttons, MessageButtons::Ok);
     }
 
+    // A held F3 switches to the search page once: the repeats of the key do not switch back.
+    void heldPageKeySwitchesOnce() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        under.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &under.window;
+        QTest::simulateEvent(focus, true, Qt::Key_F3, Qt::NoModifier, {}, false);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QTest::simulateEvent(focus, false, Qt::Key_F3, Qt::NoModifier, {}, true);
+            QTest::simulateEvent(focus, true, Qt::Key_F3, Qt::NoModifier, {}, true);
+        }
+        QTest::simulateEvent(focus, false, Qt::Key_F3, Qt::NoModifier, {}, false);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        QTest::keyClick(focus, Qt::Key_F3);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Files);
+    }
+
     void pagesAcrossSignOutAndSignIn() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());

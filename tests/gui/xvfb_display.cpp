@@ -32,9 +32,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
             continue;
         const std::string name = ":" + std::to_string(number);
         // -noreset: by default the server starts over whenever its last client leaves (the
-        // readiness probe, a client that ended), refusing connections meanwhile.
+        // readiness probe, a client that ended), refusing connections meanwhile. -r: no key
+        // repeats; on a busy machine a typed key can stay down past the repeat delay.
         server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-            "Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr", "-noreset"});
+            "Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-wr", "-noreset", "-r"});
         // Ready once a client really gets through; an X server that ends at once lost a race
         // for the number.
         const auto answers = [&] {

@@ -11,7 +11,7 @@ VirtualDisplay::VirtualDisplay() {
         return;
     // Xvfb picks a free display and writes its number to the given descriptor.
     server_ = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-        "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x600x24"});
+        "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-r", "-screen", "0", "800x600x24"});
     if (!testsupport::WaitUntil([&] { return server_->Stdout().find('\n') != std::string::npos; }, 20s))
         return;
     const std::string number = server_->Stdout().substr(0, server_->Stdout().find('\n'));

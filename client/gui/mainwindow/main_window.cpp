@@ -147,6 +147,8 @@ void TfrmVYX::CreateActions() {
         if (!keys.isEmpty())
             created->setShortcut(keys);
         created->setShortcutContext(Qt::ApplicationShortcut); // also while the help panel has the focus
+        // A held key fires once: F1 and F3 switch back and forth, and a repeat would undo them.
+        created->setAutoRepeat(false);
         connect(created, &QAction::triggered, this, handler);
         addAction(created);
         return created;
