@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QRegularExpression>
+#include <QTimer>
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
@@ -313,6 +314,23 @@ private slots:
         QCOMPARE(under.window.ShownPage(), SessionPage::Search);
         QTest::keyClick(focus, Qt::Key_F3);
         QCOMPARE(under.window.ShownPage(), SessionPage::Files);
+    }
+
+    // F3 while the keep-alive has a request out: the search page comes once it is answered.
+    void searchKeyDuringBackgroundWork() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        under.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        bool pressedDuringRequest = false;
+        QTimer::singleShot(0, &under.window, [&] {
+            pressedDuringRequest = !under.window.Session().Idle();
+            QTest::keyClick(&under.window, Qt::Key_F3);
+        });
+        under.window.Session().KeepAliveTick();
+        QVERIFY(pressedDuringRequest);
+        QTRY_COMPARE(under.window.ShownPage(), SessionPage::Search);
     }
 
     void pagesAcrossSignOutAndSignIn() {

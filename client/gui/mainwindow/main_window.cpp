@@ -2,6 +2,7 @@
 
 #include "core/files/client_engine.h"
 #include "core/files/file_navigator.h"
+#include "core/files/pending_operation.h"
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
@@ -54,6 +55,7 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Quorix"));
     frame_ = new FramelessWindow(*this);
+    pendingPage_ = new PendingOperation(session_, this);
     CreateActions();
     BuildFrame();
     frame_->SetCorners(imgTopLeft_, imgTopRight_, imgBottomLeft_, imgBottomRight_);
@@ -438,7 +440,11 @@ void TfrmVYX::UpdatePages() {
 // ---- search, mail and files buttons -------------------------------------------------------
 
 void TfrmVYX::imgSearchClick() {
-    if (!session_.IsSignedIn() || session_.ListingInProgress() || !session_.Idle())
+    if (!session_.IsSignedIn() || session_.ListingInProgress())
+        return;
+    // While the keep-alive or the status line has a request out, the switch waits for its
+    // answer instead of being lost.
+    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgSearchClick(); }))
         return;
     SelectPage(SessionPage::Search);
     lblPath_->SetCaption(QString());

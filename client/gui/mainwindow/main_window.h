@@ -13,6 +13,7 @@ class FileNavigator;
 class FilePage;
 class FilePageOperations;
 class FramelessWindow;
+class PendingOperation;
 class QLabel;
 class QStackedWidget;
 class TDropFileTarget;
@@ -118,6 +119,7 @@ private:
     FileNavigator &navigator_;
     TransferProgress &progress_;
     TStorageMailbox &mailbox_;
+    PendingOperation *pendingPage_ = nullptr; // a page switch asked for during background work
     TfrmHelp *help_ = nullptr;
     FramelessWindow *frame_ = nullptr;
 
