@@ -22,6 +22,14 @@ class WindowLayoutTest : public QObject {
 
     static QWidget &Child(QWidget &window, const char *name) { return *window.findChild<QWidget *>(name); }
 
+    // Signed in, with the window active so that its shortcuts take keys.
+    static bool SignInActive(WindowUnderTest &under) {
+        if (!under.SignIn("frank", "frank-pass"))
+            return false;
+        under.window.activateWindow();
+        return QTest::qWaitForWindowActive(&under.window);
+    }
+
 private slots:
     void initTestCase() {
         folder_ = std::make_unique<WindowTestFolder>();
@@ -301,9 +309,7 @@ private slots:
     void heldPageKeySwitchesOnce() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(under.SignIn("frank", "frank-pass"));
-        under.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        QVERIFY(SignInActive(under));
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &under.window;
         QTest::simulateEvent(focus, true, Qt::Key_F3, Qt::NoModifier, {}, false);
         for (int repeat = 0; repeat < 3; ++repeat) {
@@ -320,9 +326,7 @@ private slots:
     void searchKeyDuringBackgroundWork() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(under.SignIn("frank", "frank-pass"));
-        under.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        QVERIFY(SignInActive(under));
         bool pressedDuringRequest = false;
         QTimer::singleShot(0, &under.window, [&] {
             pressedDuringRequest = !under.window.Session().Idle();
