@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -412,10 +413,15 @@ private slots:
         std::atomic<int> lastId{-1};
         std::atomic<bool> done{false};
         QThread *opener = QThread::create([&] {
-            while (!done) {
+            // Each stream is opened once, as the player's opening thread does; between
+            // streams it leaves the lock alone, so the main thread is never starved of it.
+            for (int opened = -1; !done;) {
                 const int id = lastId;
-                if (id < 0)
+                if (id < 0 || id == opened) {
+                    std::this_thread::yield();
                     continue;
+                }
+                opened = id;
                 queue.SetStreamState(id, TZpStreamData::Opening);
                 if (queue.IsCancelled(id) || id % 3 == 0)
                     queue.RemoveStream(id);
