@@ -12,6 +12,7 @@
 #include "session_recorder.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,31 @@ private slots:
         QVERIFY2(!log.Contains("not sent"), qPrintable(log.Lines().join('\n')));
         QVERIFY(!log.Contains("PWD failed"));
         QCOMPARE(s->recorder->statusTexts, QStringList());
+        QCOMPARE(s->peer.Received().mid(sentBefore), QStringList{"PWD"});
+    }
+
+    // A request asked for inside another's wait (a click while a timer's request is out) is
+    // refused at once: it cannot wait for the other, which ends only after it has returned.
+    void requestInsideAnotherReturnsAtOnce() {
+        ScriptedPrompts prompts;
+        auto s = SignIn();
+        QVERIFY(s);
+        TStorageSession &session = *s->session;
+        s->peer.On("PWD", [](const QByteArray &) {
+            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
+        });
+        std::optional<qint64> innerMs;
+        QTimer::singleShot(50, &session, [&] {
+            QElapsedTimer inner;
+            inner.start();
+            session.RemoteSize(QStringLiteral("/home/x/file"));
+            innerMs = inner.elapsed();
+        });
+        QTimer::singleShot(5000, &session, [&] { session.CancelOperation(); }); // a hang ends
+        const int sentBefore = s->peer.Received().size();
+        QCOMPARE(session.GetCurrentFolder(), QString("/home/x"));
+        QVERIFY(innerMs.has_value());
+        QVERIFY2(*innerMs < 1000, qPrintable(QString::number(*innerMs)));
         QCOMPARE(s->peer.Received().mid(sentBefore), QStringList{"PWD"});
     }
 

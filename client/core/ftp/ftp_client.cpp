@@ -85,6 +85,7 @@ template <typename Body> bool TFtpClient::Run(FtpRequest request, Body body) {
         return false;
     }
     current_ = request;
+    ++requestsStarted_;
     aborting_ = false;
     lastError_.clear();
     const bool ok = body();

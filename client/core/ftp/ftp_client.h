@@ -83,6 +83,8 @@ public:
     QString LastResponse() const { return lastResponse_; }
     int StatusCode() const { return statusCode_; }
     bool Ready() const { return current_ == FtpRequest::None; }
+    // How many requests have started; one refused because another was running does not count.
+    quint64 RequestsStarted() const { return requestsStarted_; }
     bool Aborting() const { return aborting_; }
     qint64 SizeResult() const { return sizeResult_; } // the number of the last SIZE reply
     QString LastError() const { return lastError_; }  // local failures (network, refusals)
@@ -151,6 +153,7 @@ private:
     qint64 sizeResult_ = -1;
     QString lastError_;
     FtpRequest current_ = FtpRequest::None;
+    quint64 requestsStarted_ = 0;
     bool aborting_ = false;
     QEventLoop *loop_ = nullptr;
     quint64 activity_ = 0;

@@ -80,6 +80,7 @@ bool TStorageSession::HasPendingSaves() const {
 
 void TStorageSession::ExpectRequest(FtpRequest request) {
     expected_ = request;
+    startedBeforeExpected_ = ftp_.RequestsStarted();
 }
 
 void TStorageSession::OnRequestDone(FtpRequest request, bool) {
@@ -93,8 +94,12 @@ void TStorageSession::OnRequestDone(FtpRequest request, bool) {
 
 void TStorageSession::WaitForRequest() {
     // The component returns when its request is done; this only catches a request still
-    // finishing while other events run.
-    while (waiting_ && !cancel_ && !ftp_.Ready() && !ftp_.Aborting() && !QCoreApplication::closingDown())
+    // finishing while other events run. A request the component refused, because it came
+    // from inside another request's wait, is not waited for: that other request can only
+    // end once this wait has returned.
+    const bool refused = ftp_.RequestsStarted() == startedBeforeExpected_;
+    while (waiting_ && !refused && !cancel_ && !ftp_.Ready() && !ftp_.Aborting() &&
+           !QCoreApplication::closingDown())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     waiting_ = true;
 }

@@ -309,6 +309,7 @@ private:
     bool ending_ = false;
     bool waiting_ = true;
     FtpRequest expected_ = FtpRequest::None;
+    quint64 startedBeforeExpected_ = 0; // the component's request count when expected_ was set
     qint64 freeSpace_ = kNoNumber;
     qint64 quota_ = kNoNumber;
     bool freeSpaceAnswered_ = false; // the last getsp got a reply
