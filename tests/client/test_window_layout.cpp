@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QTimer>
+#include <filesystem>
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
@@ -322,19 +323,45 @@ private slots:
         QCOMPARE(under.window.ShownPage(), SessionPage::Files);
     }
 
-    // F3 while the keep-alive has a request out: the search page comes once it is answered.
-    void searchKeyDuringBackgroundWork() {
+    // F3 or a side button while the keep-alive has a request out: carried out once the
+    // request is answered. The buttons that send requests of their own hung the session.
+    void sideButtonDuringBackgroundWork_data() {
+        QTest::addColumn<QString>("button"); // none: F3
+        QTest::addColumn<bool>("fromMailbox");
+        QTest::addColumn<QString>("folder"); // below the home folder, afterwards
+        QTest::addColumn<int>("page");
+        QTest::newRow("F3") << QString() << false << QString() << int(SessionPage::Search);
+        QTest::newRow("mail") << QStringLiteral("imgMail") << false << QStringLiteral("/Inbox")
+                              << int(SessionPage::Files);
+        QTest::newRow("files, back from the mailbox")
+            << QStringLiteral("imgFiles") << true << QString() << int(SessionPage::Files);
+    }
+    void sideButtonDuringBackgroundWork() {
+        QFETCH(QString, button);
+        QFETCH(bool, fromMailbox);
+        QFETCH(QString, folder);
+        QFETCH(int, page);
         ScriptedPrompts prompts;
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/Inbox");
         WindowUnderTest under(fixture_->RelayPort());
         QVERIFY(SignInActive(under));
+        TStorageSession &session = under.window.Session();
+        if (fromMailbox) {
+            QTest::mouseClick(&under.window.Button("imgMail"), Qt::LeftButton);
+            QTRY_COMPARE(session.CurrentFolder(), session.HomeFolder() + "/Inbox");
+        }
         bool pressedDuringRequest = false;
         QTimer::singleShot(0, &under.window, [&] {
-            pressedDuringRequest = !under.window.Session().Idle();
-            QTest::keyClick(&under.window, Qt::Key_F3);
+            pressedDuringRequest = !session.Idle();
+            if (button.isEmpty())
+                QTest::keyClick(&under.window, Qt::Key_F3);
+            else
+                QTest::mouseClick(&under.window.Button(button), Qt::LeftButton);
         });
-        under.window.Session().KeepAliveTick();
+        session.KeepAliveTick();
         QVERIFY(pressedDuringRequest);
-        QTRY_COMPARE(under.window.ShownPage(), SessionPage::Search);
+        QTRY_COMPARE(session.CurrentFolder(), session.HomeFolder() + folder);
+        QTRY_COMPARE(int(under.window.ShownPage()), page);
     }
 
     void pagesAcrossSignOutAndSignIn() {

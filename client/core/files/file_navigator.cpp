@@ -151,6 +151,9 @@ bool FileNavigator::GoToFolder(const QString &path, bool quiet) {
 void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder) {
     if (!session_.IsSignedIn())
         return;
+    // The walk to the folder sends requests: during background work it waits for its end.
+    if (!session_.Idle() && !pending_->StartsNow([this, name, folder] { OpenFileInFolder(name, folder); }))
+        return;
     session_.SelectPage(SessionPage::Files);
     session_.UpdatePages();
     // Where the walk stopped short, a file of that name is another file.

@@ -453,12 +453,18 @@ void TfrmVYX::imgSearchClick() {
     searchFrame_->FocusSearchText();
 }
 
+// The mailbox and the way back from it are requests of their own: started inside the wait
+// of a background request, they would wait for an answer that never comes.
 void TfrmVYX::imgMailClick() {
+    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgMailClick(); }))
+        return;
     mailbox_.imgMailClick();
     UpdatePages();
 }
 
 void TfrmVYX::imgFilesClick() {
+    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgFilesClick(); }))
+        return;
     mailbox_.imgFilesClick(searchFrame_->Searching());
     UpdatePages();
 }

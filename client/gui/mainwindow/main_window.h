@@ -119,7 +119,7 @@ private:
     FileNavigator &navigator_;
     TransferProgress &progress_;
     TStorageMailbox &mailbox_;
-    PendingOperation *pendingPage_ = nullptr; // a page switch asked for during background work
+    PendingOperation *pendingPage_ = nullptr; // a side button pressed during background work
     TfrmHelp *help_ = nullptr;
     FramelessWindow *frame_ = nullptr;
 
