@@ -122,7 +122,12 @@ private slots:
         std::unique_ptr<QMimeData> data(Files({"file:///tmp/a.txt"}));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
-        QVERIFY(enter.isAccepted());
+        const bool accepted = enter.isAccepted();
+        // The drag leaves again, as a real one does: the application keeps the widget that took
+        // the enter as the drag's target, and the next test's drop would go to it once deleted.
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(viewport, &leave);
+        QVERIFY(accepted);
     }
 
     void targetRefusesWhatHoldsNoFiles_data() {
