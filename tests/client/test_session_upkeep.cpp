@@ -48,6 +48,13 @@ class SessionUpkeepTest : public QObject {
         return s;
     }
 
+    // The PWD answered after 300 ms: timers and clicks come in during its wait.
+    static void AnswerPwdSlowly(ScriptedFtpPeer &peer) {
+        peer.On("PWD", [](const QByteArray &) {
+            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
+        });
+    }
+
 private slots:
     void initTestCase() {
         SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/"); // the shipped tables
@@ -59,9 +66,7 @@ private slots:
         auto s = SignIn();
         QVERIFY(s);
         TStorageSession &session = *s->session;
-        s->peer.On("PWD", [](const QByteArray &) {
-            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
-        });
+        AnswerPwdSlowly(s->peer);
         SessionInternals::AliveTimer(session).start(1);
         SessionInternals::StatusTimer(session).start(1);
         s->recorder->statusTexts.clear();
@@ -84,9 +89,7 @@ private slots:
         auto s = SignIn();
         QVERIFY(s);
         TStorageSession &session = *s->session;
-        s->peer.On("PWD", [](const QByteArray &) {
-            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
-        });
+        AnswerPwdSlowly(s->peer);
         std::optional<qint64> innerMs;
         QTimer::singleShot(50, &session, [&] {
             QElapsedTimer inner;
@@ -193,9 +196,7 @@ private slots:
         QVERIFY(s);
         TStorageSession &session = *s->session;
         QCOMPARE(session.Quota(), 10240); // known from the sign-in
-        s->peer.On("PWD", [](const QByteArray &) {
-            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
-        });
+        AnswerPwdSlowly(s->peer);
         prompts.messages.clear();
         std::optional<bool> exceeded;
         QTimer::singleShot(50, &session, [&] { exceeded = session.QuotaCheck(); });
@@ -275,9 +276,7 @@ private slots:
         auto s = SignIn();
         QVERIFY(s);
         TStorageSession &session = *s->session;
-        s->peer.On("PWD", [](const QByteArray &) {
-            return ScriptedFtpPeer::Reply("257 \"/home/x\"\r\n", {}, false, 300);
-        });
+        AnswerPwdSlowly(s->peer);
         bool ranWhileIdle = false;
         int runs = 0;
         std::shared_ptr<TIdleStep> step;
