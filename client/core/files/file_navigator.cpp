@@ -152,7 +152,7 @@ void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder)
     if (!session_.IsSignedIn())
         return;
     // The walk to the folder sends requests: during background work it waits for its end.
-    if (!session_.Idle() && !pending_->StartsNow([this, name, folder] { OpenFileInFolder(name, folder); }))
+    if (pending_->Deferred([this, name, folder] { OpenFileInFolder(name, folder); }))
         return;
     session_.SelectPage(SessionPage::Files);
     session_.UpdatePages();

@@ -24,6 +24,13 @@ bool PendingOperation::StartsNow(std::function<void()> operation) {
     return false;
 }
 
+bool PendingOperation::Deferred(std::function<void()> operation) {
+    if (session_.Idle())
+        return false;
+    StartsNow(std::move(operation)); // never now: the session is not idle
+    return true;
+}
+
 void PendingOperation::Poll() {
     const TStorageSession::OperationGate gate = session_.MayStartOperation();
     if (gate == TStorageSession::OperationGate::Later && ++polls_ < kGiveUpMs / kPollMs)

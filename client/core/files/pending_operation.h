@@ -21,6 +21,10 @@ public:
     // True when the session lets `operation` start now, and the caller goes on with it.
     // False otherwise; when only background work runs, `operation` is kept for later.
     bool StartsNow(std::function<void()> operation);
+    // For actions that only need the connection free (a page switch, a walk to a folder):
+    // true when a request is out, and `operation` is then kept for after it if that request
+    // is background work. False when the caller may go on now.
+    bool Deferred(std::function<void()> operation);
 
 private:
     void Poll();

@@ -444,7 +444,7 @@ void TfrmVYX::imgSearchClick() {
         return;
     // While the keep-alive or the status line has a request out, the switch waits for its
     // answer instead of being lost.
-    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgSearchClick(); }))
+    if (pendingPage_->Deferred([this] { imgSearchClick(); }))
         return;
     SelectPage(SessionPage::Search);
     lblPath_->SetCaption(QString());
@@ -454,16 +454,16 @@ void TfrmVYX::imgSearchClick() {
 }
 
 // The mailbox and the way back from it are requests of their own: started inside the wait
-// of a background request, they would wait for an answer that never comes.
+// of a background request, the component would refuse them and the click would be lost.
 void TfrmVYX::imgMailClick() {
-    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgMailClick(); }))
+    if (pendingPage_->Deferred([this] { imgMailClick(); }))
         return;
     mailbox_.imgMailClick();
     UpdatePages();
 }
 
 void TfrmVYX::imgFilesClick() {
-    if (!session_.Idle() && !pendingPage_->StartsNow([this] { imgFilesClick(); }))
+    if (pendingPage_->Deferred([this] { imgFilesClick(); }))
         return;
     mailbox_.imgFilesClick(searchFrame_->Searching());
     UpdatePages();
