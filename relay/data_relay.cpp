@@ -19,13 +19,20 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kChunk = 4096;
-// File transfers are read in larger pieces: the bytes and the key stream are the same
-// whatever the piece size, and per-piece system calls cost more than the cipher at 4 KiB.
-constexpr std::size_t kBulkChunk = 65536;
+// File transfers go in large pieces: the bytes and the key stream are the same whatever
+// the piece size, and each piece's receive, send and wake-up cost about as much as the
+// cipher over 64 KiB. Once a receive finds kFastPiece or more waiting (the sender is
+// ahead), receives wait for kGatherBytes, for at most kGatherWaitMs each; a wait that runs
+// out ends the gathering, and the sender is served piece by piece again.
+constexpr std::size_t kBulkChunk = 1 << 20;
+constexpr int kGatherBytes = 512 * 1024;
+constexpr int kGatherWaitMs = 20;
+constexpr long kFastPiece = 64 * 1024;
 
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
@@ -178,8 +185,17 @@ private:
     // One direction of a file transfer, until its sender closes or a send fails. The
     // sender may be silent as long as it keeps its connection open.
     void Copy(int from, int to) {
+        std::vector<std::uint8_t> buffer(kBulkChunk);
+        bool gathering = false;
+        const auto gather = [&](bool on) {
+            SetReadThreshold(from, on ? kGatherBytes : 1);
+            gathering = on;
+        };
         while (!closing_) {
-            const long got = ReadWaiting(from, buffer_, kBulkChunk);
+            // A gathering wait that runs out: the sender slowed down or paused.
+            if (gathering && !WaitReadable(from, kGatherWaitMs))
+                gather(false);
+            const long got = ReadWaiting(from, buffer.data(), buffer.size());
             if (got == kNothingWaiting) {
                 WaitReadable(from, -1);
                 continue;
@@ -188,8 +204,10 @@ private:
                 closing_ = true;
                 return;
             }
-            cipher_->ApplyInPlace({buffer_, static_cast<std::size_t>(got)});
-            if (!SendAll(to, buffer_, static_cast<std::size_t>(got)))
+            if (!gathering && got >= kFastPiece)
+                gather(true);
+            cipher_->ApplyInPlace({buffer.data(), static_cast<std::size_t>(got)});
+            if (!SendAll(to, buffer.data(), static_cast<std::size_t>(got)))
                 closing_ = true;
         }
     }
@@ -245,7 +263,7 @@ private:
     int server_ = -1;
     int client_ = -1;
     bool closing_ = false;
-    std::uint8_t buffer_[kBulkChunk];
+    std::uint8_t buffer_[kChunk];
     std::unique_ptr<LinkCipher> cipher_;
 };
 

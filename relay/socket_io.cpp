@@ -82,6 +82,10 @@ long ReadWaiting(int fd, void *buffer, std::size_t capacity) {
     }
 }
 
+void SetReadThreshold(int fd, int bytes) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
+
 bool SendAll(int fd, const void *data, std::size_t length) {
     const auto *bytes = static_cast<const char *>(data);
     while (length > 0) {

@@ -28,6 +28,10 @@ long ReadSome(int fd, void *buffer, std::size_t capacity);
 inline constexpr long kNothingWaiting = -2;
 long ReadWaiting(int fd, void *buffer, std::size_t capacity);
 
+// How many bytes must have arrived before a wait for `fd` ends (at least 1); the end of
+// the stream and a failure end it too. A read without waiting still takes what is there.
+void SetReadThreshold(int fd, int bytes);
+
 // Sends every byte (several sends when the kernel takes less); false on failure.
 bool SendAll(int fd, const void *data, std::size_t length);
 bool SendAll(int fd, const std::string &text);

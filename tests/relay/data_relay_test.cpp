@@ -36,6 +36,7 @@ public:
     std::atomic<int> nextPort{5001};
     std::mutex mutex;
     std::map<int, std::string> uploads;
+    std::map<int, std::size_t> uploadedSoFar;
     std::vector<std::string> commands;
     std::atomic<bool> listRequested{false};
 
@@ -75,8 +76,11 @@ private:
         if (!content) {
             // Received without the lock: the control link needs it to answer STOR meanwhile.
             std::string upload;
-            for (std::string chunk; !(chunk = link.Receive(10s)).empty();)
+            for (std::string chunk; !(chunk = link.Receive(10s)).empty();) {
                 upload += chunk;
+                std::lock_guard lock(mutex);
+                uploadedSoFar[port] = upload.size();
+            }
             std::lock_guard lock(mutex);
             uploads[port] = upload;
             return;
@@ -331,6 +335,42 @@ TEST_F(DataRelayTest, UploadReachesTheServerByteIdentical) {
     std::lock_guard lock(server.mutex);
     EXPECT_EQ(server.uploads[5001].size(), file.size());
     EXPECT_TRUE(server.uploads[5001] == file);
+}
+
+// The relay gathers a fast sender's bytes into large pieces. Bytes that come after a pause
+// are passed on at once, not held for more to come, whether the pause followed a fast
+// start or not.
+TEST_F(DataRelayTest, BytesAfterAPauseArePassedOnAtOnce) {
+    ScriptedServer server;
+    const std::string fast = testsupport::RandomBytes(1 << 20, 13);
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    control.Send("STOR file.bin\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
+    const auto uploadedSoFar = [&] {
+        std::lock_guard lock(server.mutex);
+        return server.uploadedSoFar[5001];
+    };
+    ASSERT_TRUE(data.Send(fast));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return uploadedSoFar() == fast.size(); }, 5s));
+    for (const std::string piece : {"after", "pauses"}) {
+        std::this_thread::sleep_for(200ms);
+        const std::size_t before = uploadedSoFar();
+        ASSERT_TRUE(data.Send(piece));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return uploadedSoFar() == before + piece.size(); }, 2s))
+            << piece;
+    }
+    data.Close();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::lock_guard lock(server.mutex);
+            return server.uploads.count(5001) == 1;
+        },
+        10s));
+    std::lock_guard lock(server.mutex);
+    EXPECT_TRUE(server.uploads[5001] == fast + "afterpauses");
 }
 
 TEST_F(DataRelayTest, ClientThatNeverConnectsEndsTheDataRelayWhileTheSessionGoesOn) {
