@@ -1,7 +1,9 @@
-// Start-up time and memory of the real client under a private X server, against the
-// targets: main window mapped within 1.0 s of the process start (the splash's fixed
-// 3.5 s not counted), and at most 250 MB PSS for the whole process tree (browser
-// processes included) with the welcome page and after listing 10,000 entries.
+// Start-up time and memory of the real client under a private X server. Start-up: launch
+// to the mapped main window whose user name box takes keys, on a quiet machine and with
+// one busy process per core beside it (what a parallel build does to a start), the
+// splash's mapping shown apart; target at most 0.2 s beyond the splash's fixed 3.5 s.
+// Memory: at most 250 MB PSS for the whole process tree (browser processes included) with
+// the welcome page and after listing 10,000 entries.
 // Runs by hand from the build folder: bin/bench_client_startup
 #include "velmaro_rig.h"
 
@@ -10,6 +12,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 #include <thread>
 
@@ -20,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double kSplashSeconds = 3.5;
-constexpr double kStartTargetSeconds = 1.0;
+constexpr double kStartTargetSeconds = 0.2;
 constexpr double kMemoryTargetMb = 250.0;
 constexpr int kEntryCount = 10000;
 const std::string kBigFolder = "Manyentries";
@@ -100,6 +107,77 @@ void WaitUntilIdle(int pid, std::chrono::seconds limit) {
         limit);
 }
 
+// One busy process per core the bench may use, each running through memory as a compiler does, until the
+// object goes away (or the bench dies).
+class BusyCores {
+public:
+    BusyCores() {
+        cpu_set_t allowed;
+        const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+        for (int i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                std::vector<unsigned char> memory(32 << 20);
+                for (unsigned char value = 0;; ++value)
+                    for (std::size_t at = 0; at < memory.size(); at += 64)
+                        memory[at] = static_cast<unsigned char>(memory[at] + value);
+            }
+            if (pid > 0)
+                children_.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t pid : children_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::size_t count() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+struct StartFigures {
+    double splashMapped = -1; // seconds after launch
+    double mainMapped = -1;
+    bool keysTaken = false;
+    std::optional<guitest::ScreenWindow> main;
+};
+
+// Launches the client and watches its windows come; types into the main window as soon
+// as it is mapped, without a click, and reads the letters back from the screen.
+StartFigures MeasureStart(guitest::VelmaroRig &rig, testsupport::ChildProcess *&client) {
+    StartFigures figures;
+    const auto started = Clock::now();
+    client = &rig.StartClient({});
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    while (!figures.main && Clock::now() - started < 60s) {
+        for (const auto &window : rig.desktop().VisibleWindows(client->pid())) {
+            if (window.width >= 600 && window.height >= 400)
+                figures.main = window;
+            else if (figures.splashMapped < 0)
+                figures.splashMapped = since();
+        }
+    }
+    if (!figures.main)
+        return figures;
+    figures.mainMapped = since();
+    rig.desktop().Type("keystaken");
+    figures.keysTaken = rig.WaitForWord("keystaken", 20s).has_value();
+    return figures;
+}
+
+void PrintStart(const char *label, const StartFigures &figures) {
+    const double beyond = figures.mainMapped - kSplashSeconds;
+    std::printf("start, %-22s splash mapped %.2f s after launch; main window %.2f s, %.2f s beyond the "
+                "splash's %.1f s (%.2f s after the splash's own end); target %.1f s, ratio %.2f; keys %s\n",
+                label, figures.splashMapped, figures.mainMapped, beyond, kSplashSeconds,
+                figures.mainMapped - figures.splashMapped - kSplashSeconds, kStartTargetSeconds,
+                beyond / kStartTargetSeconds, figures.keysTaken ? "taken" : "NOT taken");
+}
+
 } // namespace
 
 int main() {
@@ -119,26 +197,21 @@ int main() {
         std::ofstream(big / name) << i;
     }
 
-    const auto started = Clock::now();
-    auto &client = rig.StartClient({});
-    std::optional<guitest::ScreenWindow> main;
-    while (!main && Clock::now() - started < 60s) {
-        for (const auto &window : rig.desktop().VisibleWindows(client.pid()))
-            if (window.width >= 600 && window.height >= 400)
-                main = window;
-    }
-    const double mapped = std::chrono::duration<double>(Clock::now() - started).count();
-    if (!main) {
-        std::fprintf(stderr, "startup_bench: no main window\n%s", client.Stderr().c_str());
+    testsupport::ChildProcess *client = nullptr;
+    const StartFigures quiet = MeasureStart(rig, client);
+    if (!quiet.main) {
+        std::fprintf(stderr, "startup_bench: no main window\n%s", client->Stderr().c_str());
         return 1;
     }
-    const double startSeconds = mapped - kSplashSeconds;
-
+    const guitest::ScreenWindow main = *quiet.main;
     rig.WaitForWord("Welcome", 30s);
-    WaitUntilIdle(client.pid(), 30s);
-    const double welcomeMb = PssMb(client.pid());
+    WaitUntilIdle(client->pid(), 30s);
+    const double welcomeMb = PssMb(client->pid());
 
-    if (!rig.SignIn(*main)) {
+    // The user name box still holds the letters typed at the start.
+    rig.desktop().Key("ctrl+a");
+    rig.desktop().Key("BackSpace");
+    if (!rig.SignIn(main)) {
         std::fprintf(stderr, "startup_bench: the sign-in failed\n");
         return 1;
     }
@@ -149,12 +222,25 @@ int main() {
     }
     rig.desktop().Click(folder->centerX(), folder->centerY(), 2);
     const bool listed = rig.WaitForWord("entry-00000.txt", 120s).has_value();
-    WaitUntilIdle(client.pid(), 120s);
-    const double listedMb = PssMb(client.pid());
+    WaitUntilIdle(client->pid(), 120s);
+    const double listedMb = PssMb(client->pid());
 
-    std::printf(
-        "main window mapped:      %.2f s after start, %.2f s without the splash; target %.1f s, ratio %.2f\n",
-        mapped, startSeconds, kStartTargetSeconds, startSeconds / kStartTargetSeconds);
+    rig.StopEverything();
+    StartFigures busy;
+    std::size_t busyCount = 0;
+    {
+        guitest::VelmaroRig busyRig;
+        if (!busyRig.ok()) {
+            std::fprintf(stderr, "startup_bench: %s\n", busyRig.error.c_str());
+            return 1;
+        }
+        BusyCores load;
+        busyCount = load.count();
+        busy = MeasureStart(busyRig, client);
+    }
+    PrintStart("quiet:", quiet);
+    const std::string busyLabel = "beside " + std::to_string(busyCount) + " busy cores:";
+    PrintStart(busyLabel.c_str(), busy);
     std::printf("PSS, welcome page:       %.0f MB; target %.0f MB, ratio %.2f\n", welcomeMb, kMemoryTargetMb,
                 welcomeMb / kMemoryTargetMb);
     std::printf("PSS, %d entries listed: %.0f MB; target %.0f MB, ratio %.2f%s\n", kEntryCount, listedMb,
