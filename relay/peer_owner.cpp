@@ -1,14 +1,20 @@
 #include "peer_owner.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,9 +49,8 @@ std::optional<uid_t> OwnerIn(const char *table, const std::string &local, const 
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<uid_t> LoopbackPeerOwner(int fd) {
+// The two ends of a loopback connection of ours: nothing for any other kind of socket.
+std::optional<std::pair<sockaddr_in, sockaddr_in>> LoopbackEnds(int fd) {
     sockaddr_in ours{}, peer{};
     socklen_t oursLength = sizeof ours, peerLength = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr *>(&ours), &oursLength) != 0 ||
@@ -53,6 +58,84 @@ std::optional<uid_t> LoopbackPeerOwner(int fd) {
         ours.sin_family != AF_INET || peer.sin_family != AF_INET ||
         (ntohl(peer.sin_addr.s_addr) >> 24) != 127)
         return std::nullopt;
+    return std::pair{ours, peer};
+}
+
+// What the kernel's socket diagnostics say of the one socket whose local end is `local`
+// and whose remote end is `remote`: a lookup by its ends, however many sockets the
+// machine has. An IPv6 socket speaking to an IPv4 address is found by the same lookup.
+enum class DiagAnswer { Owner, NotListed, Unavailable };
+
+DiagAnswer AskSocketDiagnostics(const sockaddr_in &local, const sockaddr_in &remote, uid_t &owner) {
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return DiagAnswer::Unavailable;
+    const timeval limit{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 query;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.query.sdiag_family = AF_INET;
+    request.query.sdiag_protocol = IPPROTO_TCP;
+    request.query.idiag_states = ~0U;
+    request.query.id.idiag_sport = local.sin_port;
+    request.query.id.idiag_dport = remote.sin_port;
+    request.query.id.idiag_src[0] = local.sin_addr.s_addr;
+    request.query.id.idiag_dst[0] = remote.sin_addr.s_addr;
+    request.query.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.query.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    DiagAnswer answer = DiagAnswer::Unavailable;
+    alignas(nlmsghdr) char reply[1024];
+    if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof request)) {
+        const ssize_t got = recv(fd, reply, sizeof reply, 0);
+        const auto *message = reinterpret_cast<const nlmsghdr *>(reply);
+        if (got >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(message, static_cast<unsigned>(got))) {
+            if (message->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                message->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                owner = static_cast<const inet_diag_msg *>(NLMSG_DATA(message))->idiag_uid;
+                answer = DiagAnswer::Owner;
+            } else if (message->nlmsg_type == NLMSG_ERROR &&
+                       message->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                       static_cast<const nlmsgerr *>(NLMSG_DATA(message))->error == -ENOENT) {
+                answer = DiagAnswer::NotListed;
+            }
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+} // namespace
+
+std::optional<uid_t> LoopbackPeerOwner(int fd) {
+    const auto ends = LoopbackEnds(fd);
+    if (!ends)
+        return std::nullopt;
+    const auto &[ours, peer] = *ends;
+    uid_t owner = 0;
+    switch (AskSocketDiagnostics(peer, ours, owner)) {
+    case DiagAnswer::Owner:
+        return owner;
+    case DiagAnswer::NotListed:
+        return std::nullopt;
+    case DiagAnswer::Unavailable:
+        break;
+    }
+    return LoopbackPeerOwnerFromTables(fd);
+}
+
+std::optional<uid_t> LoopbackPeerOwnerFromTables(int fd) {
+    const auto ends = LoopbackEnds(fd);
+    if (!ends)
+        return std::nullopt;
+    const auto &[ours, peer] = *ends;
     if (const auto owner = OwnerIn("/proc/net/tcp", ProcEnd(peer), ProcEnd(ours)))
         return owner;
     return OwnerIn("/proc/net/tcp6", ProcEnd6(peer), ProcEnd6(ours));

@@ -124,8 +124,7 @@ int main(int argc, char **argv) {
     std::printf("big file                     %zu MiB\n", mib);
     std::printf("raw download through relay   %8.1f MiB/s\n", rawDown);
     std::printf("raw upload through relay     %8.1f MiB/s\n", rawUp);
-    std::printf("client download              %8.1f MiB/s = %.2f of raw (target 0.80)\n", clientDown,
-                clientDown / rawDown);
+    std::printf("client download              %8.1f MiB/s = %.2f of raw\n", clientDown, clientDown / rawDown);
     std::printf("client upload                %8.1f MiB/s = %.2f of raw\n", clientUp, clientUp / rawUp);
     std::printf("small files                  %d of 1 KiB (%ld arrived on upload)\n", smallCount,
                 long(arrived));
@@ -137,7 +136,8 @@ int main(int argc, char **argv) {
     std::printf(
         "client small uploads         %8.1f files/s (%.1f ms each, %.1f commands each) = %.2f of raw\n",
         smallUp, 1000.0 / smallUp, commandsUp, smallUp / rawSmallRate);
-    std::printf("target: big download >= 0.80 of raw, small files >= 50/s each way: %s\n",
-                clientDown / rawDown >= 0.8 && smallDown >= 50 && smallUp >= 50 ? "met" : "NOT met");
+    const bool met = clientDown / rawDown >= 0.85 && clientUp / rawUp >= 0.85 && smallDown >= 100 && smallUp >= 100;
+    std::printf("target: big files >= 0.85 of raw each way, small files >= 100/s each way: %s\n",
+                met ? "met" : "NOT met");
     return 0;
 }
