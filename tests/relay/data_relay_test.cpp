@@ -40,6 +40,18 @@ public:
     std::vector<std::string> commands;
     std::atomic<bool> listRequested{false};
 
+    // The whole upload of the data link of `port`, once that link has closed.
+    std::optional<std::string> UploadOf(int port, std::chrono::milliseconds limit) {
+        const bool stored = testsupport::WaitUntil(
+            [&] {
+                std::lock_guard lock(mutex);
+                return uploads.count(port) == 1;
+            },
+            limit);
+        std::lock_guard lock(mutex);
+        return stored ? std::optional(uploads[port]) : std::nullopt;
+    }
+
     FakeStorageServer server{[this](ServerLink &link, const LinkOpening &) { Control(link); },
                              [this](ServerLink &link, const LinkOpening &opening) { Data(link, opening); }};
 
@@ -265,14 +277,7 @@ TEST_F(DataRelayTest, IdleSessionAndDataRelaySleep) {
     data.Close();
     control.Send("NOOP\r\n");
     EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [&] {
-            std::lock_guard lock(server.mutex);
-            return server.uploads.count(5001) == 1;
-        },
-        5s));
-    std::lock_guard lock(server.mutex);
-    EXPECT_EQ(server.uploads[5001], "upload");
+    EXPECT_EQ(server.UploadOf(5001, 5s), "upload");
 }
 
 TEST_F(DataRelayTest, DownloadArrivesByteIdentical) {
@@ -326,15 +331,10 @@ TEST_F(DataRelayTest, UploadReachesTheServerByteIdentical) {
         EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
         ASSERT_TRUE(data.Send(file));
     }
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] {
-            std::lock_guard lock(server.mutex);
-            return server.uploads.count(5001) == 1;
-        },
-        10s));
-    std::lock_guard lock(server.mutex);
-    EXPECT_EQ(server.uploads[5001].size(), file.size());
-    EXPECT_TRUE(server.uploads[5001] == file);
+    const std::optional<std::string> stored = server.UploadOf(5001, 10s);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), file.size());
+    EXPECT_TRUE(*stored == file);
 }
 
 // The relay gathers a fast sender's bytes into large pieces. Bytes that come after a pause
@@ -363,14 +363,7 @@ TEST_F(DataRelayTest, BytesAfterAPauseArePassedOnAtOnce) {
             << piece;
     }
     data.Close();
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] {
-            std::lock_guard lock(server.mutex);
-            return server.uploads.count(5001) == 1;
-        },
-        10s));
-    std::lock_guard lock(server.mutex);
-    EXPECT_TRUE(server.uploads[5001] == fast + "afterpauses");
+    EXPECT_TRUE(server.UploadOf(5001, 10s) == fast + "afterpauses");
 }
 
 TEST_F(DataRelayTest, ClientThatNeverConnectsEndsTheDataRelayWhileTheSessionGoesOn) {
