@@ -112,6 +112,12 @@ DiagAnswer AskSocketDiagnostics(const sockaddr_in &local, const sockaddr_in &rem
     return answer;
 }
 
+std::optional<uid_t> OwnerInTables(const sockaddr_in &ours, const sockaddr_in &peer) {
+    if (const auto owner = OwnerIn("/proc/net/tcp", ProcEnd(peer), ProcEnd(ours)))
+        return owner;
+    return OwnerIn("/proc/net/tcp6", ProcEnd6(peer), ProcEnd6(ours));
+}
+
 } // namespace
 
 std::optional<uid_t> LoopbackPeerOwner(int fd) {
@@ -128,17 +134,12 @@ std::optional<uid_t> LoopbackPeerOwner(int fd) {
     case DiagAnswer::Unavailable:
         break;
     }
-    return LoopbackPeerOwnerFromTables(fd);
+    return OwnerInTables(ours, peer);
 }
 
 std::optional<uid_t> LoopbackPeerOwnerFromTables(int fd) {
     const auto ends = LoopbackEnds(fd);
-    if (!ends)
-        return std::nullopt;
-    const auto &[ours, peer] = *ends;
-    if (const auto owner = OwnerIn("/proc/net/tcp", ProcEnd(peer), ProcEnd(ours)))
-        return owner;
-    return OwnerIn("/proc/net/tcp6", ProcEnd6(peer), ProcEnd6(ours));
+    return ends ? OwnerInTables(ends->first, ends->second) : std::nullopt;
 }
 
 bool PeerIsOwnUser(int fd) {
