@@ -106,3 +106,21 @@ void AccountStore::EndSession(Account &account, std::uint64_t sessionId) {
     for (auto it = account.fileLocks.begin(); it != account.fileLocks.end();)
         it = it->second == sessionId ? account.fileLocks.erase(it) : std::next(it);
 }
+
+const char *SignInOutcome(SignInStatus status) {
+    switch (status) {
+    case SignInStatus::Owner:
+        return "accepted";
+    case SignInStatus::Buddy:
+        return "accepted (a shared folder's password)";
+    case SignInStatus::WrongPassword:
+        return "refused (unknown account or wrong password)";
+    case SignInStatus::RepeatedFailures:
+        return "refused (too many failed sign-ins)";
+    case SignInStatus::AdministratorLock:
+        return "refused (the account is locked)";
+    case SignInStatus::TooManySessions:
+        return "refused (too many sessions)";
+    }
+    return "refused";
+}

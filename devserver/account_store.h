@@ -31,6 +31,9 @@ struct Account {
 
 enum class SignInStatus { Owner, Buddy, WrongPassword, RepeatedFailures, AdministratorLock, TooManySessions };
 
+// How the log names the outcome: "accepted" or "refused (the reason)".
+const char *SignInOutcome(SignInStatus status);
+
 struct SignInResult {
     SignInStatus status = SignInStatus::WrongPassword;
     std::shared_ptr<Account> account;

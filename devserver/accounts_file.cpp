@@ -4,7 +4,11 @@
 #include "ini_file.h"
 #include "password_hash.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,21 @@ static std::optional<std::uint64_t> ParseNumber(const std::string &text) {
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+bool AccountsFileReadable(const fs::path &file, std::string &error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return true;
+    char byte = 0;
+    // A read, not only the open: a folder in the file's place opens and then fails.
+    const bool readable = fd >= 0 && ::read(fd, &byte, 1) >= 0;
+    const int reason = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!readable)
+        error = "cannot read " + file.string() + ": " + std::strerror(reason);
+    return readable;
 }
 
 std::vector<AccountConfig> LoadAccounts(const fs::path &file, std::string &warnings) {
@@ -79,6 +98,8 @@ bool AddOrUpdateAccount(const fs::path &file, const std::string &name, const std
         error = "not a mail address: " + *mail;
         return false;
     }
+    if (!AccountsFileReadable(file, error))
+        return false;
     IniFile ini = fs::exists(file) ? IniFile::Load(file).value_or(IniFile{}) : IniFile{};
     const std::string hash = HashPassword(password);
     if (hash.empty()) {

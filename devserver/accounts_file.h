@@ -23,6 +23,11 @@ bool IsValidAccountName(std::string_view name);
 
 std::filesystem::path AccountsFilePath(const std::filesystem::path &root);
 
+// True when the file is missing or can be read; otherwise false with the reason in `error`.
+// A server that went on without the accounts of a file it can not read would refuse every
+// sign-in without a word, and adding an account would replace the file with that one account.
+bool AccountsFileReadable(const std::filesystem::path &file, std::string &error);
+
 // All valid sections of the file; a missing file is an empty list. Sections with an
 // invalid name or without a password hash are skipped with a line in `warnings`.
 std::vector<AccountConfig> LoadAccounts(const std::filesystem::path &file, std::string &warnings);

@@ -1,6 +1,7 @@
 #include "ftp_session.h"
 
 #include "folder_usage.h"
+#include "server_log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -161,6 +162,8 @@ void FtpSession::OnPass(const std::string &argument) {
         return;
     }
     const SignInResult result = context_.accounts.SignIn(userName_, argument);
+    LogLine("sign-in of " + LoggableName(userName_) + " from " + PeerAddressOf(control_->socket().fd()) + ": " +
+            SignInOutcome(result.status));
     switch (result.status) {
     case SignInStatus::WrongPassword:
         Reply(530, "Sign-in incorrect.");

@@ -2,6 +2,7 @@
 // until SIGTERM or SIGINT.
 #include "account_store.h"
 #include "accounts_file.h"
+#include "add_account_command.h"
 #include "demo_content.h"
 #include "dev_server.h"
 #include "portal_server.h"
@@ -45,21 +46,17 @@ int main(int argc, char **argv) {
     }
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
 
-    if (options->addAccount) {
-        const auto &account = *options->addAccount;
-        if (!AddOrUpdateAccount(AccountsFilePath(root), account.name, account.password, account.quotaKb,
-                                account.mail, error)) {
-            std::fprintf(stderr, "devserver: %s\n", error.c_str());
-            return 1;
-        }
-        fs::create_directories(root / account.name, ec);
-        return 0;
-    }
+    if (options->addAccount)
+        return RunAddAccount(root, *options->addAccount);
 
     // Qt is used for pictures only (demo content and thumbnails); no event loop runs.
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
 
+    if (!AccountsFileReadable(AccountsFilePath(root), error)) {
+        std::fprintf(stderr, "devserver: %s; not starting without its accounts\n", error.c_str());
+        return 1;
+    }
     if (options->demo && !CreateDemoAccount(root, error)) {
         std::fprintf(stderr, "devserver: demo content: %s\n", error.c_str());
         return 1;

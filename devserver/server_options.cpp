@@ -30,7 +30,8 @@ bool SplitHostPort(const std::string &text, std::string &host, int &port) {
 const char *ServerUsage() {
     return "usage: devserver --root DIR [--listen HOST:PORT] [--advertise HOST[:PORT]] [--demo]\n"
            "                 [--portal HOST:PORT] [--smtp HOST:PORT]\n"
-           "       devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]\n";
+           "       devserver --root DIR --add-account NAME [--quota-kb N] [--mail ADDR]\n"
+           "                 (the password is read from standard input)\n";
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments,
@@ -96,12 +97,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &
         } else if (option == "--demo") {
             options.demo = true;
         } else if (option == "--add-account") {
-            if (i + 2 >= arguments.size()) {
-                error = "--add-account needs NAME and PASSWORD";
+            const auto *v = value("NAME (the password is read from standard input)");
+            if (!v)
                 return std::nullopt;
-            }
-            options.addAccount = ServerOptions::NewAccount{arguments[i + 1], arguments[i + 2], {}, {}};
-            i += 2;
+            options.addAccount = ServerOptions::NewAccount{*v, {}, {}};
         } else if (option == "--quota-kb") {
             const auto *v = value("a number of kilobytes");
             if (!v)

@@ -8,7 +8,7 @@
 
 // devserver --root DIR [--listen HOST:PORT] [--advertise HOST:PORT] [--demo] [--portal HOST:PORT]
 //           [--smtp HOST:PORT]
-// devserver --root DIR --add-account NAME PASSWORD [--quota-kb N] [--mail ADDR]
+// devserver --root DIR --add-account NAME [--quota-kb N] [--mail ADDR]   (password on standard input)
 struct ServerOptions {
     std::string root;
     std::string listenHost = "127.0.0.1";
@@ -21,8 +21,7 @@ struct ServerOptions {
     std::optional<std::pair<std::string, int>> smtp;
 
     struct NewAccount {
-        std::string name;
-        std::string password;
+        std::string name; // the password comes from standard input, never the command line
         std::optional<std::uint64_t> quotaKb;
         std::optional<std::string> mail;
     };

@@ -14,7 +14,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE quorix)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quorix.example/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
@@ -34,7 +33,10 @@ connection to the storage server over an encrypted link.")
 
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_NAME quorix-devserver)
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_DEPENDS "adduser")
+# The demo account's music is encoded with lame when it is there; without it the demo has none.
+set(CPACK_DEBIAN_DEVSERVER_PACKAGE_SUGGESTS "lame")
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/devserver/conffiles
     ${CMAKE_CURRENT_SOURCE_DIR}/devserver/postinst
     ${CMAKE_CURRENT_SOURCE_DIR}/devserver/prerm
     ${CMAKE_CURRENT_SOURCE_DIR}/devserver/postrm)

@@ -16,7 +16,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
     // The installed desktop entry's name: desktops put the windows under its name and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.quorix.Velmaro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.quorix.velmaro"));
     // Dialogs, menus and fields take the skin's palette (the style's palette, not the desktop's).
     auto *style = new SkinStyle;
     QApplication::setStyle(style);

@@ -129,7 +129,7 @@ TEST(Options, ParseTheTwoForms) {
     EXPECT_EQ(serve->advertise, "host:1");
     EXPECT_TRUE(serve->demo);
     auto add = ParseServerOptions(
-        {"--root", "/d", "--add-account", "a", "pw", "--quota-kb", "10", "--mail", "a@b"}, error);
+        {"--root", "/d", "--add-account", "a", "--quota-kb", "10", "--mail", "a@b"}, error);
     ASSERT_TRUE(add) << error;
     EXPECT_EQ(add->addAccount->quotaKb, 10u);
     EXPECT_EQ(add->addAccount->mail, "a@b");
@@ -138,7 +138,9 @@ TEST(Options, ParseTheTwoForms) {
                                                 {"--root", "/d", "--listen", "nohost"},
                                                 {"--root", "/d", "--listen", "h:70000"},
                                                 {"--root", "/d", "--quota-kb", "5"},
-                                                {"--root", "/d", "--add-account", "a"},
+                                                {"--root", "/d", "--add-account"},
+                                                // the password never comes on the command line
+                                                {"--root", "/d", "--add-account", "a", "pw"},
                                                 {"--root", "/d", "--what"}}) {
         error.clear();
         EXPECT_FALSE(ParseServerOptions(bad, error));

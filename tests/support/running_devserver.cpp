@@ -12,8 +12,7 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
     : extraArgs_(std::move(extraArgs)) {
     const std::string program = ProgramPath("devserver");
     for (const auto &account : accounts) {
-        std::vector<std::string> argv{program,         "--root",     root().string(),
-                                      "--add-account", account.name, account.password};
+        std::vector<std::string> argv{program, "--root", root().string(), "--add-account", account.name};
         if (account.quotaKb) {
             argv.push_back("--quota-kb");
             argv.push_back(std::to_string(*account.quotaKb));
@@ -22,7 +21,7 @@ RunningDevServer::RunningDevServer(const std::vector<TestAccount> &accounts,
             argv.push_back("--mail");
             argv.push_back(account.mail);
         }
-        const auto result = RunProgram(argv, 30s);
+        const auto result = RunProgram(argv, 30s, {}, account.password + "\n");
         if (result.status != 0) {
             error = "--add-account failed: " + result.err;
             return;

@@ -138,7 +138,7 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
 }
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extraEnv,
-                           std::optional<fs::path> workDir) {
+                           std::optional<fs::path> workDir, std::optional<std::string> input) {
     std::vector<std::string> envStrings;
     for (char **e = environ; *e; ++e) {
         std::string entry = *e;
@@ -157,6 +157,11 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, 
     args.push_back(nullptr);
     const std::string outPath = (logs_.path() / "stdout").string();
     const std::string errPath = (logs_.path() / "stderr").string();
+    std::string inPath = "/dev/null";
+    if (input) {
+        inPath = (logs_.path() / "stdin").string();
+        WriteFile(inPath, *input);
+    }
 
     const pid_t owner = getpid();
     pid_ = fork();
@@ -167,7 +172,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::map<std::string, 
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != owner)
             _exit(125);
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(inPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
@@ -266,8 +271,9 @@ std::optional<std::string> ReadAsAnotherUser(int port, milliseconds limit) {
     return text;
 }
 
-RunResult RunProgram(std::vector<std::string> argv, milliseconds limit, std::map<std::string, std::string> extraEnv) {
-    ChildProcess child(std::move(argv), std::move(extraEnv));
+RunResult RunProgram(std::vector<std::string> argv, milliseconds limit, std::map<std::string, std::string> extraEnv,
+                     std::optional<std::string> input) {
+    ChildProcess child(std::move(argv), std::move(extraEnv), std::nullopt, std::move(input));
     RunResult result;
     auto status = child.Wait(limit);
     if (!status)

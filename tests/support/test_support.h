@@ -47,8 +47,10 @@ std::string RandomBytes(std::size_t count, unsigned seed);
 // its own. The destructor terminates it (SIGTERM, then SIGKILL) and reaps it.
 class ChildProcess {
 public:
+    // `input` is what the child reads on standard input (nothing: /dev/null).
     ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> extraEnv = {},
-                 std::optional<std::filesystem::path> workDir = std::nullopt);
+                 std::optional<std::filesystem::path> workDir = std::nullopt,
+                 std::optional<std::string> input = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -82,7 +84,7 @@ struct RunResult {
 std::optional<std::string> ReadAsAnotherUser(int port, std::chrono::milliseconds limit);
 
 RunResult RunProgram(std::vector<std::string> argv, std::chrono::milliseconds limit = std::chrono::seconds(60),
-              std::map<std::string, std::string> extraEnv = {});
+              std::map<std::string, std::string> extraEnv = {}, std::optional<std::string> input = std::nullopt);
 
 // Plain blocking loopback TCP client for tests that speak a protocol by hand.
 class TcpClient {

@@ -53,7 +53,7 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
     Log(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("frmVYX"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Quorix"));
+    setWindowTitle(QStringLiteral("Velmaro"));
     frame_ = new FramelessWindow(*this);
     pendingPage_ = new PendingOperation(session_, this);
     CreateActions();
