@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "ini_file.h"
+#include "server_log.h"
 
 #include <fstream>
 #include <sstream>
@@ -95,8 +96,12 @@ fs::path MetadataPath(const fs::path &root, const std::string &account) {
 
 AccountMetadata LoadMetadata(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
+    if (!in) {
+        std::error_code ec;
+        if (fs::exists(file, ec))
+            LogLine("cannot read " + file.string() + "; the account's shares, locks and flags start empty");
         return {};
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return AccountMetadata::Parse(text.str());

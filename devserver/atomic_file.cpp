@@ -1,7 +1,10 @@
 #include "atomic_file.h"
 
+#include "server_log.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -10,8 +13,10 @@
 bool WriteFileAtomically(const std::filesystem::path &path, std::string_view content, mode_t mode) {
     std::string temp = path.string() + ".new-XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        LogLine("cannot write " + path.string() + ": " + std::strerror(errno));
         return false;
+    }
     bool ok = ::fchmod(fd, mode) == 0;
     const char *p = content.data();
     std::size_t left = content.size();
@@ -26,9 +31,17 @@ bool WriteFileAtomically(const std::filesystem::path &path, std::string_view con
         }
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    int reason = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        reason = errno;
+    }
     if (!ok) {
+        LogLine("cannot write " + path.string() + ": " + std::strerror(reason));
         ::unlink(temp.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "mail_links.h"
 
 #include "atomic_file.h"
+#include "server_log.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,6 +48,9 @@ std::optional<std::string> Unescaped(const std::string &text) {
 
 MailLinks::MailLinks(std::filesystem::path file) : file_(std::move(file)) {
     std::ifstream in(file_);
+    std::error_code ec;
+    if (!in && std::filesystem::exists(file_, ec))
+        LogLine("cannot read " + file_.string() + "; links mailed before do not work");
     for (std::string line; std::getline(in, line);) {
         const auto first = line.find('\t');
         const auto second = first == std::string::npos ? first : line.find('\t', first + 1);
