@@ -37,6 +37,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "devserver: %s\n%s", error.c_str(), ServerUsage());
         return 2;
     }
+    if (options->help) {
+        std::fputs(ServerUsage(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("devserver %s\n", QUORIX_VERSION);
+        return 0;
+    }
     const fs::path root = options->root;
     std::error_code ec;
     fs::create_directories(root, ec);

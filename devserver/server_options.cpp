@@ -31,7 +31,8 @@ const char *ServerUsage() {
     return "usage: devserver --root DIR [--listen HOST:PORT] [--advertise HOST[:PORT]] [--demo]\n"
            "                 [--portal HOST:PORT] [--smtp HOST:PORT]\n"
            "       devserver --root DIR --add-account NAME [--quota-kb N] [--mail ADDR]\n"
-           "                 (the password is read from standard input)\n";
+           "                 (the password is read from standard input)\n"
+           "       devserver --help | --version\n";
 }
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &arguments,
@@ -50,7 +51,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string> &
             }
             return &arguments[++i];
         };
-        if (option == "--root") {
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            return options;
+        } else if (option == "--version") {
+            options.version = true;
+            return options;
+        } else if (option == "--root") {
             const auto *v = value("a folder");
             if (!v)
                 return std::nullopt;

@@ -10,6 +10,9 @@
 //           [--smtp HOST:PORT]
 // devserver --root DIR --add-account NAME [--quota-kb N] [--mail ADDR]   (password on standard input)
 struct ServerOptions {
+    // --help or --version: print that and exit, nothing else is needed or done.
+    bool help = false;
+    bool version = false;
     std::string root;
     std::string listenHost = "127.0.0.1";
     int listenPort = 4443;

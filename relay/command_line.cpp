@@ -17,3 +17,21 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string> &argu
     line.listenPort = port == 0 ? 1501 : port;
     return line;
 }
+
+InfoRequest InfoRequestOf(const std::vector<std::string> &arguments) {
+    if (arguments.size() < 2 || arguments[1].empty() || arguments[1][0] != '-')
+        return InfoRequest::None;
+    if (arguments[1] == "--help" || arguments[1] == "-h")
+        return InfoRequest::Help;
+    if (arguments[1] == "--version")
+        return InfoRequest::Version;
+    return InfoRequest::UnknownOption;
+}
+
+const char *RelayUsage() {
+    return "usage: Quorix_net SERVER [-p PORT]\n"
+           "  Relays the storage client's connections from 127.0.0.1:PORT (default 1501) to the\n"
+           "  storage server SERVER (HOST or HOST:PORT, port 443 by default) over an encrypted link.\n"
+           "  The client starts it by itself.\n"
+           "       Quorix_net --help | --version\n";
+}

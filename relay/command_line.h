@@ -13,3 +13,10 @@ struct CommandLine {
 // argument beginning with "-p") and the port, read with atoi rules; 0 or none means 1501.
 // The last argument is never taken as an option. Nothing without a host.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string> &arguments);
+
+// What the first argument asks when it is an option rather than a host (a host never begins
+// with "-"): the usage, the version, or an option the relay does not know.
+enum class InfoRequest { None, Help, Version, UnknownOption };
+InfoRequest InfoRequestOf(const std::vector<std::string> &arguments);
+
+const char *RelayUsage();

@@ -114,6 +114,19 @@ void Listener::Stop() {
 }
 
 int RunRelayProgram(const std::vector<std::string> &arguments) {
+    switch (InfoRequestOf(arguments)) {
+    case InfoRequest::Help:
+        std::fputs(RelayUsage(), stdout);
+        return 0;
+    case InfoRequest::Version:
+        std::printf("Quorix_net %s\n", QUORIX_VERSION);
+        return 0;
+    case InfoRequest::UnknownOption:
+        std::fprintf(stderr, "Quorix_net: unknown option %s\n%s", arguments[1].c_str(), RelayUsage());
+        return 2;
+    case InfoRequest::None:
+        break;
+    }
     const auto line = ParseCommandLine(arguments);
     if (!line) {
         std::fputs("No host address specified\n", stdout);

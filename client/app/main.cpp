@@ -6,9 +6,40 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <optional>
 #include <unistd.h>
 
+namespace {
+
+// --help, --version and options it does not know are answered before any window or relay.
+std::optional<int> AnswerInfoRequest(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString unknown;
+    switch (ProgramRequestOf(arguments, &unknown)) {
+    case ProgramRequest::Help:
+        std::fputs(ProgramUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case ProgramRequest::Version:
+        std::printf("velmaro %s\n", GetVersionString().toLocal8Bit().constData());
+        return 0;
+    case ProgramRequest::UnknownOption:
+        std::fprintf(stderr, "velmaro: unknown option %s\n%s", unknown.toLocal8Bit().constData(),
+                     ProgramUsage().toLocal8Bit().constData());
+        return 2;
+    case ProgramRequest::Start:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    if (const auto status = AnswerInfoRequest(argc, argv))
+        return *status;
     // The browser engine refuses to run as root with its sandbox on.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
