@@ -167,6 +167,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, DevServerResumedUploads,
                                          ResumeCase{"restbeyond", "REST 11", "STOR", 554, "0123456789"}),
                          [](const testing::TestParamInfo<ResumeCase> &info) { return info.param.name; });
 
+// Four uploads of 15 MiB at once under a quota of 19.5 MiB: the bytes of all of them
+// count as they arrive, so at most one fits.
+TEST_F(DevServerUploads, ParallelUploadsTogetherStayWithinTheQuota) {
+    const std::string content = RandomBytes(15 * kMiB, 11);
+    std::vector<int> codes(4);
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < 4; ++i)
+        uploads.emplace_back([&, i] {
+            FtpControl control(server->port());
+            if (control.SignIn("paula", "paula-pass").code == 230)
+                codes[i] = control.Upload("STOR big-" + std::to_string(i) + ".bin", content).code;
+        });
+    for (auto &upload : uploads)
+        upload.join();
+    std::uintmax_t stored = 0;
+    int complete = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(server->Home("paula")))
+        stored += entry.is_regular_file() ? entry.file_size() : 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(codes[i] == 226 || codes[i] == 552) << "upload " << i << ": " << codes[i];
+        complete += codes[i] == 226;
+        if (codes[i] == 226) {
+            EXPECT_TRUE(ReadFile(server->Home("paula") / ("big-" + std::to_string(i) + ".bin")) == content);
+        }
+    }
+    EXPECT_LE(complete, 1);
+    EXPECT_LE(stored, 19968u * 1024u);
+}
+
 TEST_F(DevServerUploads, TemporaryNamesBelongToTheServer) {
     FtpControl control(server->port());
     ASSERT_EQ(control.SignIn("alice", "alice-pass").code, 230);
