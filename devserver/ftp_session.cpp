@@ -67,7 +67,7 @@ FtpSession::~FtpSession() {
     context_.passive.RemoveSession(id_);
     context_.streams.RemoveSession(id_);
     if (account_)
-        context_.accounts.EndSession(*account_, id_);
+        context_.accounts.EndSession(*account_, id_, buddy_);
 }
 
 void FtpSession::Run() {

@@ -105,6 +105,8 @@ private:
     void OnSiteRellock(const std::string &argument);
     void OnSiteCpfr(const std::string &argument);
     void OnSiteCpto(const std::string &argument);
+    void MarkCopyStreamOnly(const std::string &fromPath, const std::string &toPath);
+    void ForgetCopyMarks(const std::string &toPath);
 
     // Pictures, music and search (ftp_media_commands.cpp)
     void OnSiteCreatethumb(const std::string &argument);
