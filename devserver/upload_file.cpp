@@ -44,6 +44,9 @@ bool CopyPrefix(int from, int to, std::uint64_t length) {
 } // namespace
 
 std::unique_ptr<PendingUpload> PendingUpload::Begin(const fs::path &target, std::uint64_t keepBytes) {
+    // The rename would replace a file that may not be written; it stays as it is.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return nullptr;
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
