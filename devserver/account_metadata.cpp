@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +84,15 @@ void AccountMetadata::MoveTree(const std::string &from, const std::string &to) {
 void AccountMetadata::RemoveTree(const std::string &path) {
     for (auto it = folders.begin(); it != folders.end();)
         it = InTree(it->first, path) ? folders.erase(it) : std::next(it);
+}
+
+void AccountMetadata::CopyStreamOnlyMarks(const std::string &from, const std::string &to) {
+    std::vector<std::string> copies;
+    for (const auto &[path, marks] : folders)
+        if (marks.streamOnly && InTree(path, from))
+            copies.push_back(to + path.substr(from.size()));
+    for (const auto &copy : copies)
+        folders[copy].streamOnly = true;
 }
 
 void AccountMetadata::Prune() {

@@ -31,6 +31,8 @@ struct AccountMetadata {
     // Keeps the marks with their folders when a folder tree moves or goes away.
     void MoveTree(const std::string &from, const std::string &to);
     void RemoveTree(const std::string &path);
+    // A copy of a folder tree: the copies of stream-only folders are stream-only too.
+    void CopyStreamOnlyMarks(const std::string &from, const std::string &to);
     void Prune(); // drops entries without any mark
 };
 

@@ -88,21 +88,23 @@ SignInResult AccountStore::SignIn(const std::string &name, const std::string &pa
         return result;
     }
     account->failuresInRow = 0;
-    if (account->sessions >= account->config.maxSessions) {
+    int &sessions = ownerPassword ? account->sessions : account->buddySessions;
+    if (sessions >= (ownerPassword ? account->config.maxSessions : kMaxBuddySessions)) {
         result.status = SignInStatus::TooManySessions;
         return result;
     }
-    ++account->sessions;
+    ++sessions;
     result.status = ownerPassword ? SignInStatus::Owner : SignInStatus::Buddy;
     result.account = account;
     result.homeFolder = ownerPassword ? std::string() : *buddyFolder;
     return result;
 }
 
-void AccountStore::EndSession(Account &account, std::uint64_t sessionId) {
+void AccountStore::EndSession(Account &account, std::uint64_t sessionId, bool buddy) {
     std::lock_guard lock(account.mutex);
-    if (account.sessions > 0)
-        --account.sessions;
+    int &sessions = buddy ? account.buddySessions : account.sessions;
+    if (sessions > 0)
+        --sessions;
     for (auto it = account.fileLocks.begin(); it != account.fileLocks.end();)
         it = it->second == sessionId ? account.fileLocks.erase(it) : std::next(it);
 }

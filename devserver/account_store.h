@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,10 +22,18 @@ struct Account {
 
     std::mutex mutex;
     AccountMetadata metadata;
-    int sessions = 0;
+    int sessions = 0;      // of the owner
+    int buddySessions = 0; // signed in with a folder password; counted apart, so they can not
+                           // take the owner's places
     int failuresInRow = 0;
     std::chrono::steady_clock::time_point blockedUntil{};
     std::map<std::string, std::uint64_t> fileLocks; // path relative to home -> session id
+    // Uploads in progress: the bytes their temporary files hold, and the net change the
+    // finished ones made to the stored bytes (see UploadQuota).
+    std::uint64_t uploadingBytes = 0;
+    std::int64_t uploadedChange = 0;
+    // When this account's mail links went into other accounts' Inboxes, within a minute.
+    std::deque<std::chrono::steady_clock::time_point> mailsIntoOthers;
 
     bool SaveMetadataLocked() { return SaveMetadata(metadataFile, metadata); }
 };
@@ -44,6 +53,7 @@ class AccountStore {
 public:
     static constexpr int kFailuresBeforeBlock = 3;
     static constexpr std::chrono::seconds kBlockTime{60};
+    static constexpr int kMaxBuddySessions = 8;
 
     AccountStore(std::filesystem::path root, const std::vector<AccountConfig> &accounts);
 
@@ -52,7 +62,7 @@ public:
 
     // On Owner or Buddy the session is counted; EndSession releases it and its locks.
     SignInResult SignIn(const std::string &name, const std::string &password);
-    void EndSession(Account &account, std::uint64_t sessionId);
+    void EndSession(Account &account, std::uint64_t sessionId, bool buddy);
 
 private:
     std::filesystem::path root_;

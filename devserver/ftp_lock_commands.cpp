@@ -56,6 +56,16 @@ void FtpSession::OnSiteAcqlock(const std::string &argument) {
         return;
     }
     std::lock_guard lock(account_->mutex);
+    // A buddy session opens for editing only what it may change: its lock would hold off
+    // the owner.
+    if (buddy_ && IsProtected(*key)) {
+        Reply(450, "Read only.");
+        return;
+    }
+    if (buddy_ && IsStreamOnly(*key)) {
+        Reply(451, "Stream only.");
+        return;
+    }
     const auto [it, added] = account_->fileLocks.emplace(*key, id_);
     if (!added && it->second != id_)
         Reply(201, "Locked by another session.");
@@ -117,13 +127,42 @@ void FtpSession::OnSiteCpto(const std::string &argument) {
         Reply(550, "Copy failed: quota exceeded.");
         return;
     }
+    // Stream-only folders stay stream-only in the copy, marked before any byte of it
+    // can be fetched.
+    const bool folderCopy = fs::is_directory(*source, ec);
+    if (folderCopy)
+        MarkCopyStreamOnly(*from, *path);
     // A replaced file stays whole until its copy is complete.
     const fs::path written =
         replacesFile ? target->parent_path() / ("." + target->filename().string() + ".copying") : *target;
     if (!CopyTree(*source, written) || (replacesFile && (fs::rename(written, *target, ec), ec))) {
         fs::remove_all(written, ec);
+        if (folderCopy)
+            ForgetCopyMarks(*path);
         Reply(550, "Copy failed.");
         return;
     }
     Reply(200, "Copied.");
+}
+
+// The copy of a folder that is stream-only (itself or through a folder above it) is
+// stream-only; so are the copies of the stream-only folders inside it.
+void FtpSession::MarkCopyStreamOnly(const std::string &fromPath, const std::string &toPath) {
+    const auto from = jail_->AccountRelative(fromPath);
+    const auto to = jail_->AccountRelative(toPath);
+    if (!from || !to)
+        return;
+    std::lock_guard lock(account_->mutex);
+    if (IsStreamOnly(*from))
+        account_->metadata.folders[*to].streamOnly = true;
+    account_->metadata.CopyStreamOnlyMarks(*from, *to);
+    account_->SaveMetadataLocked();
+}
+
+void FtpSession::ForgetCopyMarks(const std::string &toPath) {
+    if (const auto to = jail_->AccountRelative(toPath)) {
+        std::lock_guard lock(account_->mutex);
+        account_->metadata.RemoveTree(*to);
+        account_->SaveMetadataLocked();
+    }
 }

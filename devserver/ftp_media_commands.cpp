@@ -103,6 +103,11 @@ void FtpSession::OnSiteMp3list(const std::string &argument) {
         Reply(550, "No such folder.");
         return;
     }
+    // A buddy session of a read-only share leaves no files in it.
+    if (!MayWrite(jail_->root() + "/.mp3list")) {
+        Reply(550, "Read only: no track list can be written here.");
+        return;
+    }
     std::vector<std::string> tracks;
     WalkTree(*folder, [&](const fs::directory_entry &entry) {
         std::error_code entryError;

@@ -70,6 +70,8 @@ private:
     void OnNlst(const std::string &argument);
     void OnRetr(const std::string &argument);
     void OnStor(const std::string &argument);
+    void OnAppe(const std::string &argument);
+    void StoreUpload(const std::string &argument, std::uint64_t offset, bool append);
     void OnAbor(const std::string &argument);
     void SendListing(const std::string &argument, bool namesOnly);
 
@@ -103,6 +105,8 @@ private:
     void OnSiteRellock(const std::string &argument);
     void OnSiteCpfr(const std::string &argument);
     void OnSiteCpto(const std::string &argument);
+    void MarkCopyStreamOnly(const std::string &fromPath, const std::string &toPath);
+    void ForgetCopyMarks(const std::string &toPath);
 
     // Pictures, music and search (ftp_media_commands.cpp)
     void OnSiteCreatethumb(const std::string &argument);
