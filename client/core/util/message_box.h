@@ -14,6 +14,10 @@ QString FormatMessage(const QString &text, const QString &first, const QString &
 MessageResult ShowMessageByKey(const QString &key, MessageKind kind, MessageButtons buttons,
                                const QString &first = {}, const QString &second = {});
 
+// The same for a question whose safe answer is No: Enter answers No (a replace question).
+MessageResult AskByKeyDefaultNo(const QString &key, MessageKind kind, MessageButtons buttons,
+                                const QString &first = {}, const QString &second = {});
+
 // Shows a fixed text that is not in the text table.
 void ShowPlainMessage(const QString &text);
 
