@@ -1,4 +1,5 @@
-// The message dialogs the user answers: which button Enter presses.
+// The message dialogs the user answers: which button Enter presses, and that a message
+// naming a very long file still fits on the screen.
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
@@ -6,6 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -66,6 +70,47 @@ private slots:
         const auto ask = safeQuestion ? &AskByKeyDefaultNo : &ShowMessageByKey;
         QCOMPARE(int(ask("confirmreplace", MessageKind::Warning, MessageButtons(buttons), "a.txt", {})),
                  answer);
+    }
+
+    // A 300-character name (or a path ending in one, or a server reply holding it) in a
+    // message: the dialog stays within the screen and still shows both ends of the name.
+    void longNamesFitOnTheScreen_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString name = "start-" + QString(288, 'n') + "-end.txt";
+        QTest::newRow("replace question") << "confirmreplace" << name << QString();
+        QTest::newRow("path of a delete") << "delete_file_failed"
+                                          << "Projects/2026/" + name << "550 Delete operation failed.";
+        QTest::newRow("reply naming the file") << "delete_file_failed"
+                                               << "a.txt"
+                                               << "550 " + name + ": refused.";
+    }
+    void longNamesFitOnTheScreen() {
+        QFETCH(QString, key);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const int screenWidth = QApplication::primaryScreen()->availableGeometry().width();
+        int dialogWidth = 0;
+        int textWidth = 0;
+        int widestWord = 0; // lines wrap between words only
+        QString shown;
+        PressEnterWhenShown([&](QWidget &dialog) {
+            dialogWidth = dialog.frameGeometry().width();
+            if (const auto *text = dialog.findChild<QLabel *>("messageText")) {
+                shown = text->text();
+                textWidth = text->width();
+                for (const QString &word : shown.split(QRegularExpression("\\s+")))
+                    widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
+            }
+        });
+        ShowMessageByKey(key, MessageKind::Warning, MessageButtons::Ok, first, second);
+        QVERIFY2(dialogWidth > 0 && dialogWidth <= screenWidth,
+                 qPrintable(QString("%1 of %2").arg(dialogWidth).arg(screenWidth)));
+        QVERIFY2(widestWord <= textWidth, qPrintable(QString("%1 in %2").arg(widestWord).arg(textWidth)));
+        const QString named = second.contains("start-") ? second : first;
+        QVERIFY(shown.contains(named.left(12)));
+        QVERIFY(shown.contains(named.right(12)));
     }
 };
 

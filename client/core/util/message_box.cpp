@@ -3,6 +3,7 @@
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
+#include "core/util/text_utils.h"
 
 #include <cstdlib>
 
@@ -14,7 +15,9 @@ std::function<void()> fatalHandler;
 } // namespace
 
 QString FormatMessage(const QString &text, const QString &first, const QString &second) {
-    return second.isEmpty() ? FormatText(text, {first}) : FormatText(text, {first, second});
+    const QString shownFirst = ElideMiddle(first, kMessageArgumentChars);
+    return second.isEmpty() ? FormatText(text, {shownFirst})
+                            : FormatText(text, {shownFirst, ElideMiddle(second, kMessageArgumentChars)});
 }
 
 namespace {

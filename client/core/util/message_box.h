@@ -5,8 +5,12 @@
 #include <QString>
 #include <functional>
 
+// Arguments of messages (names, paths, replies) are cut to this many characters per line,
+// the middle left out, so that no message runs off the screen.
+constexpr int kMessageArgumentChars = 72;
+
 // A message text formatted with the first argument, or with both when the second is
-// not empty (FormatText rules).
+// not empty (FormatText rules); long arguments elided in the middle.
 QString FormatMessage(const QString &text, const QString &first, const QString &second = {});
 
 // Shows the text-table message `key` (with its continuations) formatted with the first

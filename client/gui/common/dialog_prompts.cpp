@@ -8,10 +8,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,7 +95,14 @@ MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
     text->setObjectName(QStringLiteral("messageText"));
     text->setTextFormat(Qt::PlainText); // names of files and folders are shown as they are
     text->setWordWrap(true);
-    text->setMinimumWidth(260);
+    // A long name (elided in the middle) is one word that wrapping cannot break: the text
+    // is at least as wide as its widest word, within the screen.
+    int widestWord = 0;
+    for (const QString &word : request.text.split(QRegularExpression(QStringLiteral("\\s+"))))
+        widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
+    const QScreen *screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+    const int widthLimit = screen ? screen->availableGeometry().width() * 3 / 4 : 800;
+    text->setMinimumWidth(qBound(260, widestWord, qMax(260, widthLimit)));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     dialog.Body()->addLayout(row);
