@@ -3,8 +3,10 @@
 #include "core/files/client_engine.h"
 #include "core/files/clipboard_lines.h"
 #include "core/files/cut_marks.h"
+#include "core/files/file_changes.h"
 #include "core/files/paste_done_channel.h"
 #include "core/listing/entry_list_model.h"
+#include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "gui/filepage/file_clipboard.h"
@@ -237,6 +239,81 @@ private slots:
         window->Ops().miPasteClick();
         QCOMPARE(prompts.Keys(), QStringList({"confirmreplace"}));
         QCOMPARE(testsupport::ReadFile(root_ / ("RepDst" + tag) / "r.txt"), content);
+    }
+
+    // Every way of putting an entry where one of that name is: a rename, a drag onto a
+    // folder, a pasted cut, a pasted copy and pasted local files. The entry there, also an
+    // empty one, and also one that appeared after the folder was listed, is only replaced
+    // when the user says Yes to a question that names it and that Enter answers with No.
+    void nothingReplacedWithoutAQuestion_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<std::string>("existing"); // the bytes of the entry in the way
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<std::string>("replacement");
+        const std::string moved = "content of x.txt";
+        const std::pair<const char *, std::string> ways[] = {{"rename", "content of Dst/y.txt"},
+                                                             {"drag", moved},
+                                                             {"cut", moved},
+                                                             {"copy", moved},
+                                                             {"upload", "local x.txt"}};
+        for (const auto &[way, replacement] : ways)
+            for (const std::string existing : {"", "older text"})
+                for (const MessageResult answer : {MessageResult::No, MessageResult::Yes})
+                    QTest::addRow("%s over %s file, %s", way, existing.empty() ? "an empty" : "a",
+                                  answer == MessageResult::Yes ? "Yes" : "No")
+                        << QString(way) << existing << int(answer) << replacement;
+    }
+    void nothingReplacedWithoutAQuestion() {
+        QFETCH(QString, way);
+        QFETCH(std::string, existing);
+        QFETCH(int, answer);
+        QFETCH(std::string, replacement);
+        static int cases = 0;
+        const QString place = QString("Replace%1").arg(++cases);
+        const fs::path folder = root_ / place.toStdString();
+        MakeTree(folder, {"x.txt", "Dst/", "Dst/y.txt"});
+        testsupport::TempDir local;
+        testsupport::WriteFile(local / "x.txt", "local x.txt");
+        ScriptedPrompts prompts;
+        prompts.Answer(MessageResult(answer));
+        auto window = SignedIn();
+        QVERIFY(window);
+        // Written once the folder is listed: the server is asked, not the shown list.
+        const auto putExisting = [&] { testsupport::WriteFile(folder / "Dst" / "x.txt", existing); };
+        if (way == "rename") {
+            QVERIFY(window->Go(place + "/Dst"));
+            putExisting();
+            prompts.AnswerText("x.txt");
+            window->Ops().Changes().RenameSelected("y.txt");
+        } else if (way == "drag") {
+            QVERIFY(window->Go(place));
+            putExisting();
+            window->Ops().Drag().MoveOnto({"x.txt"}, "Dst");
+        } else if (way == "cut" || way == "copy") {
+            QVERIFY(window->Go(place));
+            window->Select({"x.txt"});
+            way == "cut" ? window->Ops().miCutClick() : window->Ops().miCopyClick();
+            QVERIFY(window->Go(place + "/Dst"));
+            putExisting();
+            window->Ops().miPasteClick();
+        } else {
+            auto *data = new QMimeData;
+            data->setData(
+                kUriListMimeType,
+                QUrl::fromLocalFile(QString::fromStdString((local / "x.txt").string())).toEncoded());
+            QGuiApplication::clipboard()->setMimeData(data);
+            QVERIFY(window->Go(place + "/Dst"));
+            putExisting();
+            window->Ops().miPasteClick();
+        }
+
+        QCOMPARE(prompts.Keys(), QStringList{"confirmreplace"});
+        // The entry that would be replaced, as the user reads its path; uploads name the file.
+        const QString target = way == "upload" ? "x.txt" : place + "/Dst/x.txt";
+        QCOMPARE(prompts.messages[0].text, FormatMessage(GetMessageText("confirmreplace"), target));
+        QCOMPARE(prompts.messages[0].preferred, std::optional<MessageResult>(MessageResult::No));
+        QCOMPARE(testsupport::ReadFile(folder / "Dst" / "x.txt"),
+                 MessageResult(answer) == MessageResult::Yes ? replacement : existing);
     }
 
     // Entries dragged onto a folder entry of the same list move into it; dragged onto

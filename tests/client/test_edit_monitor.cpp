@@ -223,6 +223,47 @@ private slots:
         QCOMPARE(e.Sent("STOR"), 0);
     }
 
+    // The same file opened twice in one session: the server keeps one lock for both, so the
+    // first editor's end must leave it to the second, which saves back and then releases it.
+    void sameFileOpenedTwiceKeepsItsLock() {
+        const QString folder = ServerFolder("twice.txt");
+        const QString first = scripts_.path() + "/twice-first";
+        const QString go = scripts_.path() + "/twice-go";
+        // Another session of the account, which sees the lock; signed in first, so that the
+        // questions go to the editing session's prompts.
+        TransferSession other(*fixture_);
+        QVERIFY(other.signedIn && other.Enter(folder));
+        // The first editor ends without a change; the second waits for the test's word,
+        // then writes and ends.
+        Editing e(*fixture_, folder,
+                  Script("if mkdir \"" + first.toUtf8() +
+                         "\" 2>/dev/null; then sleep 6; exit 0; fi\n"
+                         "i=0; while [ ! -e \"" +
+                         go.toUtf8() +
+                         "\" ] && [ $i -lt 600 ]; do sleep 0.1; "
+                         "i=$((i+1)); done\nprintf second > \"$1\"; sleep 1"));
+        QVERIFY(e.entered);
+        const auto lockedForOthers = [&] {
+            return other.session.SendSiteCommand("chklock", "twice.txt").code == 201;
+        };
+        e.t.prompts.Answer(MessageResult::Yes); // the second editor's save
+
+        e.opener.OpenRemoteFile("twice.txt", "twice.txt");
+        e.opener.OpenRemoteFile("twice.txt", "twice.txt");
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 2);
+        QVERIFY(lockedForOthers());
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 1, kEditLimitMs);
+        QVERIFY(lockedForOthers()); // the second still edits
+        QCOMPARE(e.Sent("SITE rellock"), 0);
+
+        WriteAll(go, "go");
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QCOMPARE(e.t.prompts.Keys(), QStringList{"savechanges"});
+        QCOMPARE(ReadAll(ServerPath(folder + "/twice.txt")), QByteArray("second"));
+        QCOMPARE(e.Sent("SITE rellock"), 1);
+        QVERIFY(!lockedForOthers());
+    }
+
     // Signing out while a file is open for editing warns first.
     void signOutWithAnOpenFileWarns() {
         const QString folder = ServerFolder("c.txt");

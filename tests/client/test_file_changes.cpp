@@ -58,6 +58,17 @@ QStringList ReasonsOf(const ScriptedPrompts &prompts) {
     return reasons;
 }
 
+// Shown messages as "key", or "key:reason" for those that give the server's reason on
+// their second line.
+QStringList RefusalsOf(const ScriptedPrompts &prompts) {
+    QStringList shown;
+    for (const MessageRequest &message : prompts.messages) {
+        const QString reason = message.text.section("\r\n", 1);
+        shown << (reason.isEmpty() ? message.key : message.key + ':' + reason);
+    }
+    return shown;
+}
+
 // The expected form of MessagesOf: "key" for a text without a place, "key:name" for one
 // with the display path of `name` in the given folder (none for the home folder).
 QStringList ExpectedMessages(const QStringList &messages, const QString &shownFolder) {
@@ -434,37 +445,58 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QStringList>("present"); // on disk in the folder afterwards
         QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<QStringList>("messages"); // "key" or "key:second line" (the server's reason)
 
         const QStringList file{"a.txt"};
+        const QString longName = QString(300, 'n') + ".txt";
         const QStringList inbox{"Inbox/"};
         QTest::newRow("ordinary file") << "frank" << file << QStringList() << "a.txt"
                                        << "b.txt"
                                        << "a.txt" << QStringList{"RNFR a.txt", "RNTO b.txt"}
-                                       << QStringList{"b.txt"} << QStringList{"a.txt"};
+                                       << QStringList{"b.txt"} << QStringList{"a.txt"} << QStringList();
         QTest::newRow("to its own display name")
             << "frank" << inbox << QStringList() << "Inbox" << kInboxText << kInboxText << QStringList()
-            << QStringList{"Inbox"} << QStringList{kInboxText};
-        QTest::newRow("to the server's name")
-            << "frank" << inbox << QStringList() << "Inbox"
-            << "Inbox" << kInboxText << QStringList() << QStringList{"Inbox"} << QStringList();
-        QTest::newRow("empty answer") << "frank" << file << QStringList() << "a.txt" << QString() << "a.txt"
-                                      << QStringList() << QStringList{"a.txt"} << QStringList();
-        QTest::newRow("question closed") << "frank" << file << QStringList() << "a.txt" << kCancel << "a.txt"
-                                         << QStringList() << QStringList{"a.txt"} << QStringList();
-        QTest::newRow("parent entry")
-            << "frank" << file << QStringList() << ".."
-            << "up" << QString() << QStringList() << QStringList{"a.txt"} << QStringList{"up", "../up"};
+            << QStringList{"Inbox"} << QStringList{kInboxText} << QStringList();
+        QTest::newRow("to the server's name") << "frank" << inbox << QStringList() << "Inbox"
+                                              << "Inbox" << kInboxText << QStringList()
+                                              << QStringList{"Inbox"} << QStringList() << QStringList();
+        QTest::newRow("empty answer")
+            << "frank" << file << QStringList() << "a.txt" << QString() << "a.txt" << QStringList()
+            << QStringList{"a.txt"} << QStringList() << QStringList();
+        QTest::newRow("question closed")
+            << "frank" << file << QStringList() << "a.txt" << kCancel << "a.txt" << QStringList()
+            << QStringList{"a.txt"} << QStringList() << QStringList();
+        QTest::newRow("parent entry") << "frank" << file << QStringList() << ".."
+                                      << "up" << QString() << QStringList() << QStringList{"a.txt"}
+                                      << QStringList{"up", "../up"} << QStringList();
         QTest::newRow("listed name reaching out")
             << "frank" << file << QStringList{"../outside.txt"} << "../outside.txt"
             << "taken.txt" << QString() << QStringList() << QStringList{"../outside.txt"}
-            << QStringList{"taken.txt", "../taken.txt"};
+            << QStringList{"taken.txt", "../taken.txt"} << QStringList();
         QTest::newRow("company folder")
             << "alice" << QStringList() << QStringList() << "A1"
-            << "B1" << QString() << QStringList() << QStringList{"A1"} << QStringList{"B1"};
+            << "B1" << QString() << QStringList() << QStringList{"A1"} << QStringList{"B1"} << QStringList();
         QTest::newRow("account's shared folder")
             << "demo" << QStringList() << QStringList() << "_XyAQ23__9ui"
-            << "Open" << QString() << QStringList() << QStringList{"_XyAQ23__9ui"} << QStringList{"Open"};
+            << "Open" << QString() << QStringList() << QStringList{"_XyAQ23__9ui"} << QStringList{"Open"}
+            << QStringList();
+        // Not sent: the server would take the name for a path and move the entry elsewhere.
+        QTest::newRow("a path as the new name")
+            << "frank" << file << QStringList() << "a.txt"
+            << "../escaped.txt"
+            << "a.txt" << QStringList() << QStringList{"a.txt"} << QStringList{"../escaped.txt"}
+            << QStringList{"newfolder.badname"};
+        QTest::newRow("a slash in the new name") << "frank" << file << QStringList() << "a.txt"
+                                                 << "sub/b.txt"
+                                                 << "a.txt" << QStringList() << QStringList{"a.txt"}
+                                                 << QStringList() << QStringList{"newfolder.badname"};
+        // The server refuses a name longer than its file system takes: said, with its reason.
+        QTest::newRow("refused by the server")
+            << "frank" << file << QStringList() << "a.txt" << longName << "a.txt"
+            << QStringList{"RNFR a.txt", "RNTO " + longName} << QStringList{"a.txt"} << QStringList()
+            << QStringList{"rename_failed:550 Rename failed."};
     }
+
     void rename() {
         QFETCH(QString, user);
         QFETCH(QStringList, tree);
@@ -475,6 +507,7 @@ private slots:
         QFETCH(QStringList, requests);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
+        QFETCH(QStringList, messages);
         fs::path folder = fs::path(fixture_->Root().toStdString()) / user.toStdString();
         QString remote = "/home/" + user;
         if (user == "frank") {
@@ -500,7 +533,10 @@ private slots:
             QCOMPARE(prompts.questions[0].prompt, GetText("renameprompt"));
             QCOMPARE(prompts.questions[0].initial, shown);
         }
-        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(RefusalsOf(prompts), messages);
+        if (!messages.isEmpty() && messages.first().startsWith("rename_failed"))
+            QCOMPARE(prompts.messages.first().text.section("\r\n", 0, 0),
+                     FormatMessage(GetMessageText("rename_failed"), "a.txt").section("\r\n", 0, 0));
         QCOMPARE(ChangeRequests(commands, remote), requests);
         for (const QString &entry : present)
             QVERIFY2(fs::exists(folder / entry.toStdString()), qPrintable(entry));
@@ -537,27 +573,35 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("messages"); // as RefusalsOf gives them
+        const QString longName(300, 'n');
+        const QStringList refused{"newfolder_failed:550 Create directory operation failed."};
         QTest::newRow("new name") << QStringList{"a.txt"} << "Fresh" << QStringList{"MKD Fresh"}
-                                  << QStringList{"Fresh/", "a.txt"};
-        QTest::newRow("refused by the server")
-            << QStringList{"Fresh/"} << "Fresh" << QStringList{"MKD Fresh"} << QStringList{"Fresh/"};
+                                  << QStringList{"Fresh/", "a.txt"} << QStringList();
+        QTest::newRow("refused by the server") << QStringList{"Fresh/"} << "Fresh" << QStringList{"MKD Fresh"}
+                                               << QStringList{"Fresh/"} << refused;
+        QTest::newRow("a 300-character name")
+            << QStringList{"a.txt"} << longName << QStringList{"MKD " + longName} << QStringList{"a.txt"}
+            << refused;
         QTest::newRow("empty answer")
-            << QStringList{"a.txt"} << QString() << QStringList() << QStringList{"a.txt"};
+            << QStringList{"a.txt"} << QString() << QStringList() << QStringList{"a.txt"} << QStringList();
         QTest::newRow("question closed")
-            << QStringList{"a.txt"} << kCancel << QStringList() << QStringList{"a.txt"};
+            << QStringList{"a.txt"} << kCancel << QStringList() << QStringList{"a.txt"} << QStringList();
         // Said why, not sent: the server would take it for a path.
-        QTest::newRow("a slash in the name")
-            << QStringList{"a.txt"} << "a/b" << QStringList() << QStringList{"a.txt"};
+        QTest::newRow("a slash in the name") << QStringList{"a.txt"} << "a/b" << QStringList()
+                                             << QStringList{"a.txt"} << QStringList{"newfolder.badname"};
     }
     void newFolder() {
         QFETCH(QStringList, tree);
         QFETCH(QString, answer);
         QFETCH(QStringList, requests);
         QFETCH(QStringList, after);
+        QFETCH(QStringList, messages);
         const CaseFolder place = NewCase(tree);
         ScriptedPrompts prompts;
         auto session = SignIn("frank", place.remote);
         QVERIFY(session);
+        LogCapture log;
         prompts.AnswerText(answer == kCancel ? std::nullopt : std::optional<QString>(answer));
         FileChanges changes(*session);
         QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
@@ -576,13 +620,18 @@ private slots:
         QCOMPARE(ChangeRequests(commands, place.remote), requests);
         QCOMPARE(TreeOf(place.work), after);
         QCOMPARE(bool(session->Listing().FindEntry("Fresh")), wasListed);
+        QCOMPARE(RefusalsOf(prompts), messages);
+        if (!messages.isEmpty() && messages.first().startsWith("newfolder_failed")) {
+            QVERIFY(prompts.messages.first().text.startsWith(
+                FormatMessage(GetMessageText("newfolder_failed"), answer).section("\r\n", 0, 0)));
+            QVERIFY(log.Contains("550 Create directory operation failed."));
+        }
         if (!requests.isEmpty()) {
             QVERIFY(listed.wait(30000));
             QVERIFY2(sinceAnswer.elapsed() >= FileChanges::kNewFolderListingDelayMs - 100,
                      qPrintable(QString::number(sinceAnswer.elapsed())));
-            QVERIFY(session->Listing().FindEntry("Fresh"));
+            QCOMPARE(bool(session->Listing().FindEntry("Fresh")), after.contains("Fresh/"));
         }
-        QCOMPARE(prompts.Keys(), answer.contains('/') ? QStringList{"newfolder.badname"} : QStringList());
     }
 
     // Two questions, then the folder and its group; the group only for a folder that was made.

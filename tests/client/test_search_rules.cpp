@@ -86,6 +86,39 @@ private slots:
         QCOMPARE(FromDateTime(results[1].date), QDateTime(QDate(2015, 2, 10), QTime(23, 59, 1)));
     }
 
+    // Names and paths as the server wrote them: blanks at either end and quotes belong to
+    // the name (" notes.txt" is another file than "notes.txt"); only the line end goes.
+    void namesKeptExactly_data() {
+        QTest::addColumn<QByteArray>("lines"); // the section's lines as the server writes them
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("blank before the name")
+            << QByteArray("filename= notes.txt\r\npath=./Docs\r\n") << " notes.txt"
+            << "/Docs";
+        QTest::newRow("blanks after the name")
+            << QByteArray("filename=notes.txt  \r\npath=./Docs\r\n") << "notes.txt  "
+            << "/Docs";
+        QTest::newRow("quoted name") << QByteArray("filename=\"a b\"\r\npath=./Docs\r\n") << "\"a b\""
+                                     << "/Docs";
+        QTest::newRow("a quote at the start only") << QByteArray("filename=\"draft\npath=.\n") << "\"draft"
+                                                   << "/";
+        QTest::newRow("blanks in the folder's name")
+            << QByteArray("filename=a.txt\r\npath=./ Old \r\n") << "a.txt"
+            << "/ Old ";
+        QTest::newRow("an equals sign in the name") << QByteArray("filename=x=y\r\npath=.\r\n") << "x=y"
+                                                    << "/";
+    }
+    void namesKeptExactly() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, filename);
+        QFETCH(QString, path);
+        const QList<TZpSearchResult> results =
+            ReadSearchResults("[general]\r\ncount=1\r\n" + Section(0, lines));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].filename, filename);
+        QCOMPARE(results[0].path, path);
+    }
+
     // Outside input: whatever the file holds, the reader keeps what it can, logs the rest,
     // and never reads more than its bound.
     void brokenFiles_data() {
@@ -106,8 +139,6 @@ private slots:
             << QStringList{"a", "b"} << false;
         QTest::newRow("first key counts")
             << QByteArray("[general]\ncount=1\n[0]\nfilename=a\nfilename=b\n") << QStringList{"a"} << false;
-        QTest::newRow("quoted value")
-            << QByteArray("[general]\ncount=1\n[0]\nfilename=\"a b\"\n") << QStringList{"a b"} << false;
         QTest::newRow("no name") << QByteArray("[general]\ncount=2\n[0]\npath=./x\n[1]\nfilename=b\n")
                                  << QStringList{"b"} << true;
         QTest::newRow("name with a slash")

@@ -1,5 +1,6 @@
 // Server time conversion, the search date reader and the path and text helpers.
 #include "core/util/date_time.h"
+#include "core/util/message_box.h"
 #include "core/util/text_utils.h"
 
 #include <QLocale>
@@ -141,6 +142,42 @@ private slots:
         QFETCH(QString, expected);
         const auto oneUnitPerCharacter = [](const QString &s) { return int(s.size()); };
         QCOMPARE(FitText(text, oneUnitPerCharacter, width), expected);
+    }
+
+    // Names, paths and replies put into a message: a line longer than the message's limit
+    // keeps its beginning and its end around "...", so that no message runs off the
+    // screen; short arguments and the message's own text stay whole.
+    void messageArgumentsElided_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("expected");
+        const QString name = QString(150, 'a') + QString(150, 'z') + ".txt";
+        const QString head(kMessageArgumentChars - 3 - (kMessageArgumentChars - 3) / 2, 'a');
+        const QString tail = QString((kMessageArgumentChars - 3) / 2 - 4, 'z') + ".txt";
+        const QString exact(kMessageArgumentChars, 'e');
+        QTest::newRow("short name") << "notes.txt" << QString() << "[notes.txt]";
+        QTest::newRow("exactly at the limit") << exact << QString() << "[" + exact + "]";
+        QTest::newRow("300-character name") << name << QString() << "[" + head + "..." + tail + "]";
+        QTest::newRow("long path and a short reason") << name << "550 Rename failed."
+                                                      << "[" + head + "..." + tail + "] 550 Rename failed.";
+        QTest::newRow("a reply's long line, its short line kept")
+            << "a.txt"
+            << "550 " + name + "\r\n550 End"
+            << "[a.txt] 550 " + head.mid(4) + "..." + tail + "\r\n550 End";
+        // Cut between the two halves of a character outside the basic plane: it goes whole.
+        const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+        const QString astral = QString(head.size() - 1, 'b') + clef + QString(200, 'c');
+        QTest::newRow("no half character")
+            << astral << QString()
+            << "[" + QString(head.size() - 1, 'b') + "..." + QString(tail.size(), 'c') + "]";
+    }
+    void messageArgumentsElided() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, expected);
+        const QString shown =
+            second.isEmpty() ? FormatMessage("[%s]", first) : FormatMessage("[%s] %s", first, second);
+        QCOMPARE(shown, expected);
     }
 };
 

@@ -50,6 +50,7 @@ public:
         taken << localPath + " -> " + remotePath;
         return true;
     }
+    bool WatchesFile(const QString &) const override { return false; }
     QStringList taken;
 };
 

@@ -4,11 +4,11 @@
 #include "core/files/cut_marks.h"
 #include "core/files/file_changes.h"
 #include "core/files/paste_done_channel.h"
+#include "core/files/replace_question.h"
 #include "core/files/server_copy.h"
 #include "core/files/uploads.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
-#include "core/util/message_box.h"
 #include "core/util/text_utils.h"
 
 #include <QCoreApplication>
@@ -77,19 +77,6 @@ void ClipboardPaste::PasteLocalFiles(const QStringList &paths, const QString &pa
     uploads_.ReportFailures();
 }
 
-ClipboardPaste::Replace ClipboardPaste::AskReplace(const QString &shownPath, bool withYesToAll) {
-    switch (ShowMessageByKey(QStringLiteral("confirmreplace"), MessageKind::Warning,
-                             withYesToAll ? MessageButtons::YesNoYesToAll : MessageButtons::YesNo,
-                             shownPath)) {
-    case MessageResult::Yes:
-        return Replace::Yes;
-    case MessageResult::YesToAll:
-        return Replace::YesToAll;
-    default:
-        return Replace::No;
-    }
-}
-
 void ClipboardPaste::PasteCopy(QStringList lines, const QString &pasteFolder) {
     const QString base = ClipboardBase(lines);
     session_.SetTransferTotal(qMax<qsizetype>(lines.size() - 1, 0));
@@ -109,8 +96,11 @@ void ClipboardPaste::PasteCopy(QStringList lines, const QString &pasteFolder) {
         // Compared without doubled slashes: the copy lines keep the server's spelling.
         const QString sourceFolder = CollapseSlashes(FolderPart(entry->path));
         const QString targetFolder = FolderPart(target);
-        if (sourceFolder != targetFolder && !name.isEmpty() && session_.RemoteSize(target) > 0 &&
-            AskReplace(session_.HomeRelativePath(CollapseSlashes(entry->path)), false) == Replace::No)
+        // Into the folder it came from, the copy takes a free name and replaces nothing;
+        // elsewhere it keeps the server's name, and the entry of that name is asked about.
+        const QString replaced = CopyTarget(pasteFolder, base, entry->path, QString());
+        if (sourceFolder != targetFolder && !name.isEmpty() && RemoteEntryExists(session_, replaced) &&
+            AskReplace(session_.HomeRelativePath(replaced), false) == ReplaceAnswer::No)
             continue;
         Log(QStringLiteral("copy on server: %1 to %2").arg(entry->path, target));
         if (sourceFolder == targetFolder)
@@ -137,11 +127,11 @@ void ClipboardPaste::PasteCut(const QStringList &lines, const QString &pasteFold
         // Pasted where it was cut: nothing moves, and nothing would be replaced but itself.
         if (CollapseSlashes(target) == CollapseSlashes(entry->path))
             continue;
-        if (!replaceAll && session_.RemoteSize(target) > 0) {
-            const Replace answer = AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), true);
-            if (answer == Replace::No)
+        if (!replaceAll && RemoteEntryExists(session_, target)) {
+            const ReplaceAnswer answer = AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), true);
+            if (answer == ReplaceAnswer::No)
                 continue;
-            replaceAll = answer == Replace::YesToAll;
+            replaceAll = answer == ReplaceAnswer::YesToAll;
         }
         session_.ProtectedCD(pasteFolder);
         changes_.RenameEntry(entry->path, target);

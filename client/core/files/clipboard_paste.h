@@ -49,9 +49,6 @@ signals:
     void clipboardConsumed();
 
 private:
-    enum class Replace { Yes, No, YesToAll };
-    Replace AskReplace(const QString &shownPath, bool withYesToAll);
-
     TStorageSession &session_;
     FileUploads &uploads_;
     FileChanges &changes_;

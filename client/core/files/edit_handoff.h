@@ -14,4 +14,6 @@ public:
     // server. False when it cannot take the file over (the opener then releases the lock).
     virtual bool StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
                               const QString &remotePath) = 0;
+    // Whether a watch still edits `remotePath` and holds its lock: the lock stays then.
+    virtual bool WatchesFile(const QString &remotePath) const = 0;
 };

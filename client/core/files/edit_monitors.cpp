@@ -5,6 +5,7 @@
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/shutdown_flag.h"
+#include "core/util/text_utils.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -59,6 +60,7 @@ bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const 
         // open mode's check right after an open must see it.
         Locker lock(&session_.SessionLock());
         ++active_;
+        ++lockHolders_[CollapseSlashes(remotePath)];
         monitors_.push_back(std::move(monitor));
     }
     monitors_.back()->start(QThread::LowPriority);
@@ -145,7 +147,18 @@ void EditMonitors::ShowStatus(TAppMonitorThread &monitor) {
     session_.ShowStatusText(monitor.StatusText);
 }
 
+bool EditMonitors::WatchesFile(const QString &remotePath) const {
+    return lockHolders_.value(CollapseSlashes(remotePath)) > 0;
+}
+
 void EditMonitors::ReleaseFileLock(TAppMonitorThread &monitor) {
+    const QString key = CollapseSlashes(monitor.RemotePath());
+    const auto holders = lockHolders_.find(key);
+    if (holders != lockHolders_.end() && --*holders > 0) {
+        Log(QStringLiteral("Lock of %1 kept: %2 more watch(es) of it still edit").arg(key).arg(*holders));
+        return;
+    }
+    lockHolders_.remove(key);
     session_.SendSiteCommand(QStringLiteral("rellock"), monitor.RemotePath());
 }
 

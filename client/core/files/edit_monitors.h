@@ -4,6 +4,7 @@
 #include "core/files/edit_monitor.h"
 #include "core/files/uploads.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -43,6 +44,7 @@ public:
 
     bool StartMonitor(std::unique_ptr<LaunchedProgram> program, const QString &localPath,
                       const QString &remotePath) override;
+    bool WatchesFile(const QString &remotePath) const override;
     // The end of the program (after the shutdown flag went up) or of this session's engine:
     // stops every monitor, last first, without asking, saving or releasing a lock, and takes
     // no file over any more. Callable twice.
@@ -89,6 +91,10 @@ private:
     int active_ = 0;
     QList<PendingSave> pending_;
     QStringList finished_;
+    // The server holds one lock per file for the session, however often it was taken: the
+    // number of watches of each remote file that have not ended, so that the last one
+    // releases the lock and an earlier one does not pull it from under the others.
+    QHash<QString, int> lockHolders_;
     bool shutDown_ = false;
     std::atomic<std::chrono::milliseconds> handoffQuietLimit_{kHandoffQuietLimit};
 };

@@ -1,5 +1,6 @@
 #include "core/files/file_changes.h"
 
+#include "core/files/replace_question.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -193,12 +194,24 @@ void FileChanges::RenameSelected(const QString &name) {
         session_.SetBusy(false);
         return;
     }
+    // The server would take "/" or ".." for a path and move the entry elsewhere.
+    if (!IsPlainEntryName(*answer)) {
+        ShowMessageByKey(QStringLiteral("newfolder.badname"), MessageKind::Warning, MessageButtons::Ok);
+        session_.SetBusy(false);
+        return;
+    }
     const bool aliveWasOn = session_.KeepAliveRunning();
     const bool statusTimerWasOn = session_.StatusTimerRunning();
     session_.PauseKeepAlive();
     session_.PauseStatusTimer();
     const QString folder = listing.RemoteFolder() + QLatin1Char('/');
-    session_.Rename(folder + name, folder + *answer);
+    const QString target = folder + *answer;
+    // RNTO renames over an entry of the new name: only when the user says so.
+    const bool go =
+        !RemoteEntryExists(session_, target) ||
+        AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), false) == ReplaceAnswer::Yes;
+    if (go && !session_.Rename(folder + name, target))
+        ReportRefusal(QStringLiteral("rename_failed"), shownName);
     if (aliveWasOn)
         session_.ResumeKeepAlive();
     if (statusTimerWasOn)
@@ -206,6 +219,13 @@ void FileChanges::RenameSelected(const QString &name) {
     session_.SetBusy(false);
     session_.RefreshListing();
     session_.SetBusyCursor(false);
+}
+
+void FileChanges::ReportRefusal(const QString &key, const QString &shownName) {
+    Log(QStringLiteral("refused: ") + session_.LastResponse());
+    // A request cut off by Esc, a sign-out or the end of the program is no refusal.
+    if (!session_.Cancelled())
+        ShowMessageByKey(key, MessageKind::Error, MessageButtons::Ok, shownName, session_.LastFailure());
 }
 
 // ---- new folder -------------------------------------------------------------------------
@@ -222,8 +242,8 @@ void FileChanges::MakeNewDirectory() {
         return;
     }
     session_.ClearRequestFolder();
-    // A refusal shows nothing: the listing simply lacks the folder.
-    session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
+    if (!session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer))
+        ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
     session_.ClearRequestFileName();
     session_.SetBusyCursor(true);
     QCoreApplication::processEvents();

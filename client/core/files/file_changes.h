@@ -51,6 +51,8 @@ private:
     // running operation to end.
     bool MayStart() const;
     bool WaitUntilNotBusy();
+    // Shows that the server refused a rename or a new folder, with its reply, and logs it.
+    void ReportRefusal(const QString &key, const QString &shownName);
     void ListNewFolder();
 
     TStorageSession &session_;

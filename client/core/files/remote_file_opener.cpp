@@ -27,6 +27,14 @@ void RemoteFileOpener::ReleaseLock(const QString &path) {
     session_.SendSiteCommand(QStringLiteral("rellock"), path);
 }
 
+void RemoteFileOpener::ReleaseUnlessWatched(const QString &lockName, const QString &remotePath) {
+    if (handoff_ && handoff_->WatchesFile(remotePath)) {
+        Log(QStringLiteral("Lock of %1 kept: it is being edited").arg(remotePath));
+        return;
+    }
+    ReleaseLock(lockName);
+}
+
 RemoteFileOpener::LockState RemoteFileOpener::CheckLock(const QString &name, const QString &lockName) {
     const SiteReply reply = session_.SendSiteCommand(QStringLiteral("chklock"), lockName);
     switch (reply.code) {
@@ -92,11 +100,12 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     const bool monitor = lock == LockState::Monitor;
 
     const QString remoteFolder = session_.GetCurrentFolder();
+    const QString remotePath = remoteFolder + QLatin1Char('/') + name;
     const QString folder = downloads_.OpenFolder(downloads_.NextDownloadNumber());
     downloads_.DownloadItem(name, folder);
     if (session_.Cancelled()) {
         if (monitor && !session_.Ending())
-            ReleaseLock(lockName);
+            ReleaseUnlessWatched(lockName, remotePath);
         return;
     }
 
@@ -118,11 +127,11 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     if (program && saveBack) {
         session_.SetBusyCursor(false);
         QMutexLocker monitorLock(&downloads_.MonitorLock());
-        if (handoff_->StartMonitor(std::move(program), localPath, remoteFolder + QLatin1Char('/') + name))
+        if (handoff_->StartMonitor(std::move(program), localPath, remotePath))
             return;
         MakeReadOnly(localPath);
     }
     // A program nobody monitors keeps running on its own; only the lock goes.
     if (monitor)
-        ReleaseLock(lockName);
+        ReleaseUnlessWatched(lockName, remotePath);
 }

@@ -36,6 +36,9 @@ private:
     enum class LockState { Monitor, CopyOnly, Stop };
     LockState CheckLock(const QString &name, const QString &lockName);
     LockState TakeLock(const QString &name, const QString &lockName);
+    // Releases the lock unless a watch of `remotePath` still edits the file: the server
+    // holds a single lock for both.
+    void ReleaseUnlessWatched(const QString &lockName, const QString &remotePath);
 
     TStorageSession &session_;
     FileDownloads &downloads_;

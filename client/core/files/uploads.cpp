@@ -45,9 +45,10 @@ FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, con
         ShowMessageByKey(QStringLiteral("openfile"), MessageKind::Error, MessageButtons::Ok, remoteName);
         return Question::Skip;
     }
-    if (!replaceAll_ && remoteSize > 0 && !unattended) {
-        switch (ShowMessageByKey(QStringLiteral("confirmreplace"), MessageKind::Warning,
-                                 MessageButtons::YesNoYesToAll, remoteName)) {
+    // SIZE answers 0 for an empty file: that one is replaced only when the user says so too.
+    if (!replaceAll_ && remoteSize >= 0 && !unattended) {
+        switch (AskByKeyDefaultNo(QStringLiteral("confirmreplace"), MessageKind::Warning,
+                                  MessageButtons::YesNoYesToAll, remoteName)) {
         case MessageResult::Yes:
             break;
         case MessageResult::YesToAll:

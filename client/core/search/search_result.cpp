@@ -36,12 +36,18 @@ private:
 
 using Section = QHash<QString, QString>;
 
-// A value as an INI reader gives it: trimmed, one pair of surrounding quotes removed.
+// Any other value as an INI reader gives it: trimmed, one pair of surrounding quotes removed.
 QString IniValue(QStringView raw) {
     QStringView value = raw.trimmed();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
         value = value.mid(1, value.size() - 2);
     return value.toString();
+}
+
+// Names and paths are taken as the server wrote them, up to the line's end: blanks at
+// either end and quotes are part of a name (" notes.txt" is not "notes.txt").
+bool IsNameKey(const QString &key) {
+    return key == QLatin1String("filename") || key == QLatin1String("path");
 }
 
 // The index a section name stands for; -1 for any other name.
@@ -73,8 +79,10 @@ IniSections SplitSections(const QString &text) {
     IniSections sections;
     Section *current = &sections.general; // lines before any header belong to "general"
     Section ignored;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        const QStringView line = raw.trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QStringView name = line.mid(1, line.size() - 2).trimmed();
             const int index = SectionIndex(name);
@@ -91,7 +99,8 @@ IniSections SplitSections(const QString &text) {
             continue;
         const QString key = line.left(equals).trimmed().toString().toLower();
         if (!current->contains(key))
-            current->insert(key, IniValue(line.mid(equals + 1)));
+            current->insert(key, IsNameKey(key) ? raw.mid(raw.indexOf(u'=') + 1).toString()
+                                                : IniValue(line.mid(equals + 1)));
     }
     return sections;
 }

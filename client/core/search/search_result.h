@@ -26,7 +26,8 @@ QString NormaliseSearchPath(const QString &path);
 // The matches of a results file (INI: section "general" with "count", then sections "0" to
 // count - 1), at most kMaxSearchResults, in index order. The file comes from outside: a
 // section that is missing, has no usable name, or holds control characters is skipped, a
-// value that does not read is taken as empty or zero; each is logged.
+// value that does not read is taken as empty or zero; each is logged. Names and paths are
+// kept as written, blanks and quotes included.
 QList<TZpSearchResult> ReadSearchResults(const QByteArray &text);
 // The same from a local file (at most kMaxSearchResultsFileBytes of it); nothing when it
 // cannot be read.

@@ -3,6 +3,7 @@
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
+#include "core/util/text_utils.h"
 
 #include <cstdlib>
 
@@ -14,17 +15,34 @@ std::function<void()> fatalHandler;
 } // namespace
 
 QString FormatMessage(const QString &text, const QString &first, const QString &second) {
-    return second.isEmpty() ? FormatText(text, {first}) : FormatText(text, {first, second});
+    const QString shownFirst = ElideMiddle(first, kMessageArgumentChars);
+    return second.isEmpty() ? FormatText(text, {shownFirst})
+                            : FormatText(text, {shownFirst, ElideMiddle(second, kMessageArgumentChars)});
 }
 
-MessageResult ShowMessageByKey(const QString &key, MessageKind kind, MessageButtons buttons,
-                               const QString &first, const QString &second) {
+namespace {
+
+MessageResult ShowKeyed(const QString &key, MessageKind kind, MessageButtons buttons, const QString &first,
+                        const QString &second, std::optional<MessageResult> preferred) {
     MessageRequest request;
     request.key = key;
     request.kind = kind;
     request.buttons = buttons;
+    request.preferred = preferred;
     request.text = FormatMessage(GetMessageText(key), first, second);
     return CurrentPrompts().ShowMessage(request);
+}
+
+} // namespace
+
+MessageResult ShowMessageByKey(const QString &key, MessageKind kind, MessageButtons buttons,
+                               const QString &first, const QString &second) {
+    return ShowKeyed(key, kind, buttons, first, second, std::nullopt);
+}
+
+MessageResult AskByKeyDefaultNo(const QString &key, MessageKind kind, MessageButtons buttons,
+                                const QString &first, const QString &second) {
+    return ShowKeyed(key, kind, buttons, first, second, MessageResult::No);
 }
 
 void ShowPlainMessage(const QString &text) {

@@ -5,14 +5,22 @@
 #include <QString>
 #include <functional>
 
+// Arguments of messages (names, paths, replies) are cut to this many characters per line,
+// the middle left out, so that no message runs off the screen.
+constexpr int kMessageArgumentChars = 72;
+
 // A message text formatted with the first argument, or with both when the second is
-// not empty (FormatText rules).
+// not empty (FormatText rules); long arguments elided in the middle.
 QString FormatMessage(const QString &text, const QString &first, const QString &second = {});
 
 // Shows the text-table message `key` (with its continuations) formatted with the first
 // argument, or with both when the second is not empty.
 MessageResult ShowMessageByKey(const QString &key, MessageKind kind, MessageButtons buttons,
                                const QString &first = {}, const QString &second = {});
+
+// The same for a question whose safe answer is No: Enter answers No (a replace question).
+MessageResult AskByKeyDefaultNo(const QString &key, MessageKind kind, MessageButtons buttons,
+                                const QString &first = {}, const QString &second = {});
 
 // Shows a fixed text that is not in the text table.
 void ShowPlainMessage(const QString &text);

@@ -16,6 +16,8 @@ struct MessageRequest {
     MessageKind kind = MessageKind::Information;
     MessageButtons buttons = MessageButtons::Ok;
     QString text; // the formatted text shown
+    // The button Enter presses; unset: OK, or Yes of a plain question, No beside Yes to all.
+    std::optional<MessageResult> preferred;
 };
 
 struct TextRequest {

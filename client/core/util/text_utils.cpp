@@ -1,8 +1,8 @@
 #include "core/util/text_utils.h"
 
-
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 QString LastPathPart(const QString &path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -45,6 +45,27 @@ QString FitText(const QString &text, const std::function<int(const QString &)> &
             return candidate;
     }
     return dots;
+}
+
+QString ElideMiddle(const QString &text, int maxChars) {
+    const QString dots = QStringLiteral("...");
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        // A line break's CR stays with its line and is not counted.
+        const qsizetype length = line.endsWith(QLatin1Char('\r')) ? line.size() - 1 : line.size();
+        if (length <= maxChars || maxChars <= dots.size())
+            continue;
+        const qsizetype kept = maxChars - dots.size();
+        qsizetype tail = kept / 2;
+        qsizetype head = kept - tail;
+        // Never half a character written as two UTF-16 units.
+        if (line.at(head - 1).isHighSurrogate())
+            --head;
+        if (tail > 0 && line.at(length - tail).isLowSurrogate())
+            --tail;
+        line = line.left(head) + dots + line.mid(length - tail);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool IsDigit(QChar c) {

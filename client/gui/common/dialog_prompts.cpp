@@ -8,10 +8,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,36 +95,54 @@ MessageResult DialogPrompts::ShowMessage(const MessageRequest &request) {
     text->setObjectName(QStringLiteral("messageText"));
     text->setTextFormat(Qt::PlainText); // names of files and folders are shown as they are
     text->setWordWrap(true);
-    text->setMinimumWidth(260);
+    // A long name (elided in the middle) is one word that wrapping cannot break: the text
+    // is at least as wide as its widest word, within the screen.
+    int widestWord = 0;
+    for (const QString &word : request.text.split(QRegularExpression(QStringLiteral("\\s+"))))
+        widestWord = qMax(widestWord, text->fontMetrics().horizontalAdvance(word));
+    const QScreen *screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen();
+    const int widthLimit = screen ? screen->availableGeometry().width() * 3 / 4 : 800;
+    text->setMinimumWidth(qBound(260, widestWord, qMax(260, widthLimit)));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     dialog.Body()->addLayout(row);
 
     QDialogButtonBox box(&dialog);
-    QPushButton *preferred = nullptr;
+    QList<std::pair<MessageResult, QPushButton *>> buttons;
+    const auto add = [&](const char *key, MessageResult result) {
+        buttons.append({result, AddButton(box, dialog, QLatin1String(key), result)});
+    };
     // What Esc (or closing the dialog) answers: No to a plain question, Cancel elsewhere.
     MessageResult onEscape = MessageResult::Cancel;
+    MessageResult preferredResult = MessageResult::Ok;
     switch (request.buttons) {
     case MessageButtons::Ok:
-        preferred = AddButton(box, dialog, QStringLiteral("dialog.ok"), MessageResult::Ok);
+        add("dialog.ok", MessageResult::Ok);
         onEscape = MessageResult::Ok;
         break;
     case MessageButtons::OkCancel:
-        preferred = AddButton(box, dialog, QStringLiteral("dialog.ok"), MessageResult::Ok);
-        AddButton(box, dialog, QStringLiteral("dialog.cancel"), MessageResult::Cancel);
+        add("dialog.ok", MessageResult::Ok);
+        add("dialog.cancel", MessageResult::Cancel);
         break;
     case MessageButtons::YesNo:
-        preferred = AddButton(box, dialog, QStringLiteral("dialog.yes"), MessageResult::Yes);
-        AddButton(box, dialog, QStringLiteral("dialog.no"), MessageResult::No);
+        add("dialog.yes", MessageResult::Yes);
+        add("dialog.no", MessageResult::No);
         onEscape = MessageResult::No;
+        preferredResult = MessageResult::Yes;
         break;
     case MessageButtons::YesNoYesToAll:
-        AddButton(box, dialog, QStringLiteral("dialog.yes"), MessageResult::Yes);
+        add("dialog.yes", MessageResult::Yes);
         // Keeping what is there is the safe answer; Esc stops the whole operation.
-        preferred = AddButton(box, dialog, QStringLiteral("dialog.no"), MessageResult::No);
-        AddButton(box, dialog, QStringLiteral("dialog.yestoall"), MessageResult::YesToAll);
+        add("dialog.no", MessageResult::No);
+        add("dialog.yestoall", MessageResult::YesToAll);
+        preferredResult = MessageResult::No;
         break;
     }
+    preferredResult = request.preferred.value_or(preferredResult);
+    QPushButton *preferred = buttons.first().second;
+    for (const auto &[result, button] : buttons)
+        if (result == preferredResult)
+            preferred = button;
     preferred->setDefault(true);
     preferred->setFocus();
     dialog.Body()->addWidget(&box);
@@ -156,7 +177,8 @@ std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
 }
 
 std::optional<QString> DialogPrompts::ChooseFolder() {
-    const QStringList chosen = Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory);
+    const QStringList chosen =
+        Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory);
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
 }
 

@@ -3,10 +3,12 @@
 #include "core/files/clipboard_lines.h"
 #include "core/files/downloads.h"
 #include "core/files/file_changes.h"
+#include "core/files/replace_question.h"
 #include "core/listing/folder_listing.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
+#include "core/util/text_utils.h"
 #include "gui/common/drop_file_source.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_view.h"
@@ -154,10 +156,21 @@ void ListDrag::MoveOnto(const QStringList &names, const QString &target) {
             targetFolder = QStringLiteral("/");
     }
     session_.SetBusy(true);
+    bool replaceAll = false;
     for (const QString &name : names) {
+        if (session_.Cancelled())
+            break;
         if (session_.Listing().IsShared(name) || !FileChanges::IsPlainEntryName(name))
             continue;
-        changes_.RenameEntry(folder + QLatin1Char('/') + name, targetFolder + QLatin1Char('/') + name);
+        const QString target = targetFolder + QLatin1Char('/') + name;
+        // The target folder may hold an entry of that name: RNTO would rename over it.
+        if (!replaceAll && RemoteEntryExists(session_, target)) {
+            const ReplaceAnswer answer = AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), true);
+            if (answer == ReplaceAnswer::No)
+                continue;
+            replaceAll = answer == ReplaceAnswer::YesToAll;
+        }
+        changes_.RenameEntry(folder + QLatin1Char('/') + name, target);
     }
     session_.SetBusy(false);
     session_.RefreshListing();
