@@ -11,6 +11,7 @@
 #include "transfer_fixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,6 +229,37 @@ private slots:
         disconnect(escape);
         QCOMPARE(u.prompts.Keys(), QStringList{"confirmdeleteunfinished"});
         QVERIFY(!uploaded);
+    }
+
+    // Esc cuts the upload so that the server can tell it from a whole file: the data
+    // connection ends with a reset and ABOR follows on the control connection, which stays.
+    // The server never reports the cut upload complete.
+    void escapedUploadIsCutOffOnTheServer() {
+        const QString folder = QStringLiteral("EscCut");
+        QDir().mkpath(ServerPath("frank", folder));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter(folder));
+        const QString big = u.Local("big.bin", QByteArray(64 * 1024 * 1024, 'x'));
+        QSignalSpy commands(&SessionInternals::Ftp(u.session), &TFtpClient::command);
+        QSignalSpy replies(&SessionInternals::Ftp(u.session), &TFtpClient::display);
+        const auto escape = u.EscapeAtFirstProgress();
+        u.prompts.Answer(MessageResult::No);
+        QVERIFY(!u.uploads.UploadFile(big, u.session.CurrentFolder() + "/big.bin", false, false));
+        disconnect(escape);
+
+        QStringList sent;
+        for (const QList<QVariant> &call : commands)
+            sent << call.at(0).toString();
+        const int stor = sent.indexOf(QRegularExpression("^STOR .*big.bin$"));
+        QVERIFY(stor >= 0);
+        QCOMPARE(sent.mid(stor + 1, 1), QStringList{"ABOR"});
+        QVERIFY(!sent.contains("USER frank")); // no new sign-in: the control connection stayed
+        for (const QList<QVariant> &call : replies)
+            QVERIFY2(!call.at(0).toString().startsWith("226 Transfer complete"),
+                     qPrintable(call.at(0).toString()));
+        QVERIFY(SessionInternals::Ftp(u.session).Connected());
+        QVERIFY(u.session.CurrentFolder().endsWith(folder));
     }
 
     // A dropped folder arrives as a tree, byte for byte, and the window stays where it was.

@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -384,10 +386,37 @@ void TFtpClient::Close() {
     control_.abort();
 }
 
+void TFtpClient::Cancel() {
+    if (current_ == FtpRequest::Put)
+        CutUpload();
+    else
+        Abort();
+}
+
 void TFtpClient::CloseDataConnection() {
+    if (current_ == FtpRequest::Put) {
+        CutUpload();
+        return;
+    }
     if (data_) {
         dataCut_ = true;
         data_->abort();
+    }
+    Wake();
+}
+
+void TFtpClient::CutUpload() {
+    if (data_) {
+        dataCut_ = true;
+        const linger reset{1, 0};
+        ::setsockopt(int(data_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        data_->abort();
+    }
+    // Written past Send: the replies of the transfer that is being cut must not be dropped.
+    if (transferCommandSent_ && !aborSent_ && Connected()) {
+        aborSent_ = true;
+        emit command(QStringLiteral("ABOR"));
+        control_.write("ABOR\r\n");
     }
     Wake();
 }
@@ -545,6 +574,8 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     uploadDone_ = false;
     writeFailed_ = false;
     dataCut_ = false;
+    transferCommandSent_ = false;
+    aborSent_ = false;
     if (mode == DataMode::Download) {
         const QFileInfo target(settings_.localFileName);
         download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
@@ -569,6 +600,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         DropDataConnection();
         return false;
     }
+    transferCommandSent_ = true;
     // The preliminary and final replies may come before, during or after the data (a
     // relay may hold the replies until the data is through).
     bool started = false;
@@ -602,6 +634,18 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     });
     if (mode == DataMode::Listing)
         EmitListingLines(true);
+    // The transfer's own final reply came; ABOR's follows. Taken here, it can not be
+    // mistaken for the reply of the next command. A cut upload is no success either way.
+    const QString transferReply = lastResponse_;
+    const int transferCode = statusCode_;
+    if (std::exchange(aborSent_, false) && waited && (finished || failed) && ReadReply()) {
+        lastResponse_ = transferReply;
+        statusCode_ = transferCode;
+    }
+    if (mode == DataMode::Upload && dataCut_) {
+        lastError_ = QStringLiteral("The upload of %1 was stopped").arg(settings_.remoteFileName);
+        failed = true;
+    }
     bool ok = waited && finished && !failed && !writeFailed_ && Connected();
     if (waited && !finished && !failed && !Connected())
         Fail(QStringLiteral("The connection closed"), true);
