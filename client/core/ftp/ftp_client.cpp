@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -510,9 +511,17 @@ void TFtpClient::OnDataReadyRead() {
     if (dataMode_ == DataMode::Listing) {
         dataBuffer_ += chunk;
         EmitListingLines(false);
-    } else if (dataMode_ == DataMode::Download && download_) {
-        if (download_->write(chunk) != chunk.size())
+    } else if (dataMode_ == DataMode::Download && download_ && !writeFailed_) {
+        if (download_->write(chunk) != chunk.size()) {
+            // A full disk takes nothing more: the rest is not fetched, and the progress
+            // shows what was kept. The system's reason now, before another call sets errno.
+            writeError_ = qt_error_string(errno);
             writeFailed_ = true;
+            dataCut_ = true;
+            data_->abort();
+            Wake();
+            return;
+        }
         transferred_ += chunk.size();
         emit progress(transferred_);
     }
@@ -573,6 +582,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     transferred_ = 0;
     uploadDone_ = false;
     writeFailed_ = false;
+    writeError_.clear();
     dataCut_ = false;
     transferCommandSent_ = false;
     aborSent_ = false;
@@ -657,12 +667,14 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         lastError_ = QStringLiteral("The download of %1 was cut short").arg(settings_.remoteFileName);
         ok = false;
     } else if (ok && mode == DataMode::Download && !CommitDownload()) {
+        writeError_ = qt_error_string(errno);
         writeFailed_ = true;
         ok = false;
     }
     DropDataConnection();
+    // The local reason ("No space left on device") is what the user can act on.
     if (writeFailed_)
-        lastError_ = QStringLiteral("Cannot write ") + settings_.localFileName;
+        lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, writeError_);
     return ok;
 }
 

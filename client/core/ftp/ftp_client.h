@@ -176,6 +176,7 @@ private:
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;
+    QString writeError_; // the system's reason for the failed write
     bool dataCut_ = false; // the client closed the data link of the running transfer
     bool transferCommandSent_ = false; // RETR, STOR or LIST of the running transfer went out
     bool aborSent_ = false;            // ABOR went out for the running upload; its reply is due
