@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +26,12 @@ struct Account {
     int failuresInRow = 0;
     std::chrono::steady_clock::time_point blockedUntil{};
     std::map<std::string, std::uint64_t> fileLocks; // path relative to home -> session id
+    // Uploads in progress: the bytes their temporary files hold, and the net change the
+    // finished ones made to the stored bytes (see UploadQuota).
+    std::uint64_t uploadingBytes = 0;
+    std::int64_t uploadedChange = 0;
+    // When this account's mail links went into other accounts' Inboxes, within a minute.
+    std::deque<std::chrono::steady_clock::time_point> mailsIntoOthers;
 
     bool SaveMetadataLocked() { return SaveMetadata(metadataFile, metadata); }
 };

@@ -1,11 +1,13 @@
 // The storage mailbox: the new-mail flag (CHKMAIL) and mail links (MAILALINK). A link mail
 // goes to the SMTP server when one is configured, into the Inbox of every local account
-// with the recipient's address, and as a copy into the sender's outbox (DIR/.outbox/NAME,
-// outside every home, so no FTP session sees it).
+// with the recipient's address (within that account's quota, and at a bounded rate into
+// other accounts), and as a copy into the sender's outbox (DIR/.outbox/NAME, outside every
+// home, so no FTP session sees it; the newest copies are kept).
 #include "ftp_session.h"
 
 #include "atomic_file.h"
 #include "link_mail.h"
+#include "mail_limits.h"
 #include "password_hash.h"
 #include "storage_names.h"
 
@@ -102,7 +104,9 @@ void FtpSession::OnMailALink(const std::string &argument) {
     std::vector<std::string> recipients;
     std::stringstream list(fields["recepient"]);
     for (std::string address; std::getline(list, address, ',');)
-        if (!address.empty() && std::find(recipients.begin(), recipients.end(), address) == recipients.end())
+        if (!address.empty() && std::none_of(recipients.begin(), recipients.end(), [&](const std::string &known) {
+                return Lower(known) == Lower(address); // one mailbox, however it is written
+            }))
             recipients.push_back(address);
     if (recipients.empty()) {
         Reply(501, "No recipient.");
@@ -166,6 +170,38 @@ void FtpSession::OnMailALink(const std::string &argument) {
     mail.message = message;
     mail.messageIdDomain = from.substr(from.find('@') + 1);
 
+    // Local Inboxes are checked before anything goes out: each must have room for its
+    // mails, and the sender may fill other accounts' Inboxes only at a bounded rate.
+    std::map<std::string, std::vector<std::shared_ptr<Account>>> localRecipients;
+    std::size_t intoOthers = 0;
+    for (const auto &recipient : recipients)
+        for (const auto &local : context_.accounts.All())
+            if (!local->config.mail.empty() && Lower(local->config.mail) == Lower(recipient)) {
+                localRecipients[recipient].push_back(local);
+                intoOthers += local != account_;
+            }
+    if (!localRecipients.empty()) {
+        std::map<Account *, std::uint64_t> inboxBytes;
+        for (const auto &[recipient, locals] : localRecipients) {
+            mail.link = base + "/link/" + std::string(32, '0'); // a real link is as long
+            mail.to = recipient;
+            for (const auto &local : locals)
+                inboxBytes[local.get()] += ComposeLinkMail(mail).size();
+        }
+        for (const auto &[recipient, locals] : localRecipients)
+            for (const auto &local : locals) {
+                std::lock_guard lock(local->mutex);
+                if (!MailFitsLocked(*local, inboxBytes[local.get()])) {
+                    Reply(552, "The mailbox of " + recipient + " is full.");
+                    return;
+                }
+            }
+    }
+    if (intoOthers > 0 && !TakeMailsIntoOthers(*account_, intoOthers)) {
+        Reply(450, "Too many mails into other mailboxes; try again in a minute.");
+        return;
+    }
+
     const fs::path outbox = context_.root / ".outbox" / account_->config.name;
     fs::create_directories(outbox, ec);
     fs::permissions(context_.root / ".outbox", fs::perms::owner_all, fs::perm_options::replace, ec);
@@ -194,13 +230,16 @@ void FtpSession::OnMailALink(const std::string &argument) {
             Reply(451, "Could not keep a copy of the mail.");
             return;
         }
-        for (const auto &local : context_.accounts.All()) {
-            if (local->config.mail.empty() || Lower(local->config.mail) != Lower(recipient))
-                continue;
+        TrimOutbox(outbox);
+        for (const auto &local : localRecipients[recipient]) {
             fs::create_directories(local->home / "Inbox", ec);
             const fs::path inboxFile =
                 local->home / "Inbox" / ("Link from " + account_->config.name + " " + stamp + ".eml");
             std::lock_guard lock(local->mutex);
+            if (!MailFitsLocked(*local, text.size())) {
+                Reply(552, "The mailbox of " + recipient + " is full.");
+                return;
+            }
             if (!WriteFileAtomically(inboxFile, text, 0644)) {
                 Reply(451, "Could not deliver the mail to " + recipient + ".");
                 return;

@@ -1,6 +1,7 @@
 #include "ftp_session.h"
 
-#include "folder_usage.h"
+#include "upload_file.h"
+#include "upload_quota.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +52,7 @@ const FtpSession::Command FtpSession::kCommands[] = {
     {"NLST", &FtpSession::OnNlst, true},
     {"RETR", &FtpSession::OnRetr, true},
     {"STOR", &FtpSession::OnStor, true},
+    {"APPE", &FtpSession::OnAppe, true},
     {"ABOR", &FtpSession::OnAbor, true},
     {"SITE", &FtpSession::OnSite, true},
     {"EPSV", &FtpSession::OnNotImplemented, true},
@@ -274,7 +276,10 @@ bool FtpSession::IsStreamOnly(const std::string &relative) const {
 }
 
 // Protected folders are read-only for buddy sessions; the owner may always write.
+// The temporary names of uploads in progress belong to the server.
 bool FtpSession::MayWrite(const std::string &virtualPath) const {
+    if (IsUploadTempName(virtualPath.substr(virtualPath.rfind('/') + 1)))
+        return false;
     if (!buddy_)
         return true;
     const auto relative = jail_->AccountRelative(virtualPath);
@@ -316,5 +321,6 @@ std::optional<std::string> FtpSession::LockKey(const std::string &argument) cons
 }
 
 std::uint64_t FtpSession::UsedBytes() const {
-    return FolderUsageBytes(account_->home);
+    std::lock_guard lock(account_->mutex);
+    return StoredBytesLocked(*account_);
 }

@@ -70,6 +70,8 @@ private:
     void OnNlst(const std::string &argument);
     void OnRetr(const std::string &argument);
     void OnStor(const std::string &argument);
+    void OnAppe(const std::string &argument);
+    void StoreUpload(const std::string &argument, std::uint64_t offset, bool append);
     void OnAbor(const std::string &argument);
     void SendListing(const std::string &argument, bool namesOnly);
 

@@ -1,10 +1,11 @@
 // Data links: PASV hands out a virtual port; the data link that names it (before or
-// after the command) carries LIST, NLST, RETR or STOR. The data link is closed before
+// after the command) carries LIST, NLST, RETR, STOR or APPE. The data link is closed before
 // the final reply, so the relay has delivered everything when the reply arrives.
 #include "ftp_session.h"
 
 #include "listing_format.h"
 #include "storage_names.h"
+#include "upload_quota.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,8 +160,9 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
     };
     if (fs::is_directory(*real, ec)) {
         for (const auto &entry : fs::directory_iterator(*real, ec)) {
-            if (!showHidden && IsHiddenName(entry.path().filename().string()))
-                continue;
+            const std::string name = entry.path().filename().string();
+            if ((!showHidden && IsHiddenName(name)) || IsUploadTempName(name))
+                continue; // uploads in progress are not there yet, even for "-a"
             std::error_code entryError;
             if (entry.is_symlink(entryError)) {
                 const auto resolved = fs::canonical(entry.path(), entryError);
@@ -255,36 +257,47 @@ void FtpSession::OnRetr(const std::string &argument) {
 }
 
 void FtpSession::OnStor(const std::string &argument) {
-    const std::uint64_t offset = std::exchange(restartAt_, 0);
+    StoreUpload(argument, std::exchange(restartAt_, 0), false);
+}
+
+void FtpSession::OnAppe(const std::string &argument) {
+    restartAt_ = 0;
+    StoreUpload(argument, 0, true);
+}
+
+// Every upload goes to a temporary file beside the target and replaces it only when all
+// of it arrived: a data link that ends normally before the 226. A reset data link, ABOR,
+// a lost control link or the quota discard it, and the old file stays as it was. A
+// resumed (REST) or appended (APPE) upload starts its temporary file as a copy of the
+// old file's first bytes.
+void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, bool append) {
     const auto path = VirtualPath(argument);
     const auto real = path ? jail_->Target(*path) : std::nullopt;
     std::error_code ec;
-    if (!real || fs::is_directory(*real, ec) || !MayWrite(*path)) {
+    auto refuse = [this](int code, const std::string &text) {
         context_.passive.Remove(slot_);
         slot_.reset();
-        Reply(553, "Could not create file.");
+        Reply(code, text);
+    };
+    if (!real || fs::is_directory(*real, ec) || !MayWrite(*path)) {
+        refuse(553, "Could not create file.");
         return;
     }
-    // Room left for this file: the quota less everything else the account stores.
-    std::optional<std::uint64_t> room;
-    if (const std::uint64_t quota = account_->config.quotaKb * 1024; quota > 0) {
-        const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
-        const std::uint64_t used = UsedBytes();
-        const std::uint64_t others = used - std::min(existing, used);
-        room = quota > others ? quota - others : 0;
-        if (*room <= offset) {
-            context_.passive.Remove(slot_);
-            slot_.reset();
-            Reply(552, "Quota exceeded.");
-            return;
-        }
+    const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
+    if (append)
+        offset = existing;
+    if (offset > existing) {
+        refuse(554, "Restart position beyond the end of the file.");
+        return;
     }
-    FileDescriptor file;
-    file.fd = ::open(real->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? 0 : O_TRUNC), 0644);
-    if (file.fd < 0 || (offset > 0 && ::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0)) {
-        context_.passive.Remove(slot_);
-        slot_.reset();
-        Reply(553, "Could not create file.");
+    UploadQuota quota(*account_, *real);
+    const auto upload = PendingUpload::Begin(*real, offset);
+    if (!upload) {
+        refuse(553, "Could not create file.");
+        return;
+    }
+    if (quota.Claim(*upload) != UploadQuota::Result::Ok) {
+        refuse(552, "Quota exceeded.");
         return;
     }
     auto link = AwaitDataLink();
@@ -294,10 +307,9 @@ void FtpSession::OnStor(const std::string &argument) {
     }
     Reply(150, "Ok to send data.");
     std::vector<std::uint8_t> buffer(kChunk);
-    std::uint64_t end = offset;
     bool aborted = false;
     bool lost = false;
-    bool overQuota = false;
+    auto written = UploadQuota::Result::Ok;
     auto silentSince = std::chrono::steady_clock::now();
     for (;;) {
         const ssize_t got = link->Receive(buffer.data(), buffer.size(), 1s);
@@ -317,32 +329,20 @@ void FtpSession::OnStor(const std::string &argument) {
             break;
         }
         silentSince = std::chrono::steady_clock::now();
-        end += static_cast<std::uint64_t>(got);
-        if (room && end > *room) {
-            overQuota = true;
-            break;
-        }
-        const std::uint8_t *p = buffer.data();
-        std::size_t left = static_cast<std::size_t>(got);
-        while (left > 0) {
-            const ssize_t written = ::write(file.fd, p, left);
-            if (written <= 0) {
-                lost = true;
-                break;
-            }
-            p += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        if (lost)
+        written = quota.Write(*upload, buffer.data(), static_cast<std::size_t>(got));
+        if (written != UploadQuota::Result::Ok)
             break;
     }
     link.reset();
-    ::close(std::exchange(file.fd, -1));
-    if (overQuota) {
-        fs::remove(*real, ec); // an upload that does not fit is not kept
+    // An ABOR or a dropped control link right behind the last byte still cuts it off.
+    if (!aborted && !lost && written == UploadQuota::Result::Ok && ControlAborted())
+        aborted = true;
+    if (written == UploadQuota::Result::Ok && !aborted && !lost)
+        written = quota.Commit(*upload);
+    if (written == UploadQuota::Result::OverQuota)
         Reply(552, "Quota exceeded; upload discarded.");
-        return;
-    }
-    // A cut-off upload keeps what arrived, so the client can see and resume it.
-    FinishTransfer(aborted, lost);
+    else if (written == UploadQuota::Result::Failed)
+        Reply(451, "Could not store the file; upload discarded.");
+    else
+        FinishTransfer(aborted, lost);
 }

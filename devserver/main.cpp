@@ -6,6 +6,7 @@
 #include "dev_server.h"
 #include "portal_server.h"
 #include "server_options.h"
+#include "upload_file.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -69,6 +70,8 @@ int main(int argc, char **argv) {
     if (!warnings.empty())
         std::fprintf(stderr, "%s", warnings.c_str());
     AccountStore store(root, accounts);
+    for (const auto &account : store.All())
+        RemoveLeftoverUploads(account->home); // uploads cut off by the last stop
 
     // Signals go to one waiting thread, never into the middle of a connection.
     sigset_t stopSignals;

@@ -1,5 +1,5 @@
 // Transfers over data links: byte-identical RETR and STOR with the data link arriving
-// before or after the command, interrupted uploads, the quota, and PASV ports.
+// before or after the command, the quota, and PASV ports.
 
 #include "link_test_client.h"
 #include "running_devserver.h"
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sys/socket.h>
 
 using namespace devtest;
 using namespace testsupport;
@@ -67,26 +66,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DevServerSizes,
                              return std::to_string(info.param.size) +
                                     (info.param.linkFirst ? "_LinkFirst" : "_LinkAfter");
                          });
-
-TEST_F(DevServerTransfers, InterruptedUploadKeepsWhatArrived) {
-    const int port = control->Passive();
-    ASSERT_NE(port, 0);
-    auto data = LinkClient::Open(server->port(), "DC USER alice", port);
-    ASSERT_TRUE(data);
-    ASSERT_TRUE(control->link().Send("STOR partial.bin\r\n"));
-    ASSERT_EQ(control->ReadReply().code, 150);
-    const std::string part = testsupport::RandomBytes(70000, 5);
-    ASSERT_TRUE(data->Send(part));
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return fs::file_size(server->Home("alice") / "partial.bin") == part.size(); }, 10s));
-    // The link drops without an orderly end: a reset, as when the relay dies.
-    linger hard{1, 0};
-    setsockopt(data->fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    data->Close();
-    const FtpReply reply = control->ReadReply(20s);
-    EXPECT_TRUE(reply.code == 426 || reply.code == 226) << reply.text;
-    EXPECT_TRUE(testsupport::ReadFile(server->Home("alice") / "partial.bin") == part);
-}
 
 TEST_F(DevServerTransfers, UploadBeyondTheQuotaIsRefusedWith552) {
     FtpControl quinn(server->port());
