@@ -176,10 +176,11 @@ private slots:
             if (count > 0 && !std::exchange(cut, true))
                 e.t.session.CancelOperation();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(e.Sent("ABOR") == 1 && SessionInternals::Ftp(e.t.session).Ready(), kEditLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(cut && SessionInternals::Ftp(e.t.session).Ready(), kEditLimitMs);
         QCOMPARE(e.Sent("STOR"), 1);
         QCOMPARE(ReadAll(ServerPath(folder + "/notes.txt")), kOriginal);
         QCOMPARE(TreeOf(ServerPath(folder)), QStringList{"notes.txt"});
+        QCOMPARE(e.Sent("ABOR"), 1);
         QVERIFY(SessionInternals::Ftp(e.t.session).Connected());
         QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
     }
