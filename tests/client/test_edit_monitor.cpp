@@ -179,7 +179,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cut && SessionInternals::Ftp(e.t.session).Ready(), kEditLimitMs);
         QCOMPARE(e.Sent("STOR"), 1);
         QCOMPARE(ReadAll(ServerPath(folder + "/notes.txt")), kOriginal);
-        QCOMPARE(TreeOf(ServerPath(folder)), QStringList{"notes.txt"});
+        // The server drops the cut upload's temporary file once it has answered.
+        QTRY_COMPARE(TreeOf(ServerPath(folder)), QStringList{"notes.txt"});
         QCOMPARE(e.Sent("ABOR"), 1);
         QVERIFY(SessionInternals::Ftp(e.t.session).Connected());
         QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);

@@ -206,8 +206,9 @@ private slots:
         QCOMPARE(QFileInfo::exists(ServerPath("frank", folder + "/1-big.bin")), !before.isEmpty());
         QCOMPARE(ReadAll(ServerPath("frank", folder + "/1-big.bin")), before);
         QVERIFY(!QFileInfo::exists(ServerPath("frank", folder + "/2-next.txt")));
-        // No temporary file of the cut upload is left either.
-        QCOMPARE(TreeOf(ServerPath("frank", folder)),
+        // No temporary file of the cut upload is left either (the server drops it once it
+        // has answered).
+        QTRY_COMPARE(TreeOf(ServerPath("frank", folder)),
                  before.isEmpty() ? QStringList() : QStringList{"1-big.bin"});
         QVERIFY(!u.session.Cancelled());
         QVERIFY(!u.session.Busy());

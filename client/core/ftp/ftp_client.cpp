@@ -560,7 +560,8 @@ void TFtpClient::EmitListingLine(QByteArray line) {
 }
 
 void TFtpClient::WriteUploadChunk() {
-    if (!data_ || dataMode_ != DataMode::Upload || uploadDone_)
+    // A cut upload sends nothing more, also when the server's "150" comes after the cut.
+    if (!data_ || dataMode_ != DataMode::Upload || uploadDone_ || dataCut_)
         return;
     while (data_->bytesToWrite() < kUploadQueued) {
         const QByteArray chunk = upload_.read(kUploadChunk);
