@@ -34,6 +34,8 @@ constexpr int kGatherBytes = 512 * 1024;
 constexpr int kGatherWaitMs = 20;
 constexpr long kFastPiece = 64 * 1024;
 
+enum class TransferEnd { Orderly, CutOff };
+
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
 }
@@ -120,7 +122,14 @@ public:
             ShutdownAndClose(server_);
             return;
         }
-        TransferLoop();
+        // A transfer cut off on one side is cut off on the other too: in stream mode an
+        // orderly end would tell the receiver that the bytes so far are the whole file.
+        if (TransferLoop() == TransferEnd::CutOff) {
+            RelayDebug("data relay: transfer cut off, passed on as a reset");
+            CloseWithReset(client_);
+            CloseWithReset(server_);
+            return;
+        }
         ShutdownSending(client_);
         ShutdownSending(server_);
         ShutdownAndClose(client_);
@@ -169,29 +178,30 @@ private:
 
     // Waits on both sockets at once for the transfer to begin; whichever side speaks
     // first is the direction of the transfer. Silence for the idle passes' time ends it.
-    void TransferLoop() {
+    TransferEnd TransferLoop() {
         const auto idleLimit = timing_.PassesTime(timing_.dataIdlePasses);
         const int ready = WaitEitherReadable(server_, client_, static_cast<int>(idleLimit.count()));
         if (ready & 1) {
-            if (link_.listing)
-                DeliverListing();
-            else
-                Copy(server_, client_);
+            if (!link_.listing)
+                return Copy(server_, client_);
+            DeliverListing();
         } else if (ready & 2) {
-            Copy(client_, server_);
+            return Copy(client_, server_);
         }
+        return TransferEnd::Orderly;
     }
 
     // One direction of a file transfer, until its sender closes or a send fails. The
-    // sender may be silent as long as it keeps its connection open.
-    void Copy(int from, int to) {
+    // sender may be silent as long as it keeps its connection open. Only the sender's
+    // orderly close is an orderly end; a failed read (a reset) or a failed send is not.
+    TransferEnd Copy(int from, int to) {
         std::vector<std::uint8_t> buffer(kBulkChunk);
         bool gathering = false;
         const auto gather = [&](bool on) {
             SetReadThreshold(from, on ? kGatherBytes : 1);
             gathering = on;
         };
-        while (!closing_) {
+        for (;;) {
             // A gathering wait that runs out: the sender slowed down or paused.
             if (gathering && !WaitReadable(from, kGatherWaitMs))
                 gather(false);
@@ -200,15 +210,13 @@ private:
                 WaitReadable(from, -1);
                 continue;
             }
-            if (got <= 0) {
-                closing_ = true;
-                return;
-            }
+            if (got <= 0)
+                return got == 0 ? TransferEnd::Orderly : TransferEnd::CutOff;
             if (!gathering && got >= kFastPiece)
                 gather(true);
             cipher_->ApplyInPlace({buffer.data(), static_cast<std::size_t>(got)});
             if (!SendAll(to, buffer.data(), static_cast<std::size_t>(got)))
-                closing_ = true;
+                return TransferEnd::CutOff;
         }
     }
 
@@ -232,7 +240,6 @@ private:
         }
         link_.listing = false;
         link_.NotifyHold();
-        closing_ = true;
     }
 
     // True when the server closed the data link with the whole listing sent.
@@ -262,7 +269,6 @@ private:
     const RelayTiming &timing_;
     int server_ = -1;
     int client_ = -1;
-    bool closing_ = false;
     std::uint8_t buffer_[kChunk];
     std::unique_ptr<LinkCipher> cipher_;
 };

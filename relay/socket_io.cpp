@@ -151,6 +151,14 @@ void CloseSocket(int fd) {
         close(fd);
 }
 
+void CloseWithReset(int fd) {
+    if (fd < 0)
+        return;
+    linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+}
+
 namespace {
 
 std::optional<in_addr> SystemNameLookup(const std::string &host) {

@@ -50,6 +50,9 @@ void ShutdownSending(int fd);
 // Shuts both directions down and closes; ignores -1.
 void ShutdownAndClose(int fd);
 void CloseSocket(int fd);
+// Closes with a reset instead of an orderly end: the peer learns that what it received
+// was cut off, not complete. Ignores -1.
+void CloseWithReset(int fd);
 
 // A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address, from
 // the installed name lookup, if it answers within the time (negative: no limit).

@@ -10,9 +10,28 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+
+// A 64 KiB disk mounted over `folder` in a mount namespace of this thread's own, so that
+// nothing outside the test sees it; needs root. `error` says why there is none.
+struct SmallDisk {
+    explicit SmallDisk(const QString &folder) : path(QFile::encodeName(folder)) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            error = QStringLiteral("no mount namespace of our own: ") + qt_error_string(errno);
+        else if (mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+            error = QStringLiteral("no small disk: ") + qt_error_string(errno);
+    }
+    ~SmallDisk() {
+        if (error.isEmpty())
+            umount2(path.constData(), MNT_DETACH);
+    }
+    QByteArray path;
+    QString error;
+};
 
 class DownloadsTest : public QObject {
     Q_OBJECT
@@ -290,6 +309,47 @@ private slots:
         QCOMPARE(other.session.SendSiteCommand("chklock", "report one.txt").code, 200);
         QVERIFY(t.prompts.messages.isEmpty());
         QVERIFY(!t.session.Busy());
+    }
+
+    // A download onto a full disk stops at the first write that fails and says why, with
+    // the path: the user can make room. Nothing of it stays behind.
+    void fullDiskIsSaidWithThePath_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("download") << false;
+        QTest::newRow("open") << true;
+    }
+    void fullDiskIsSaidWithThePath() {
+        QFETCH(bool, open);
+        const QByteArray big(1024 * 1024, 'f');
+        ServerFile("Full/big.bin", big);
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Full"));
+        const QString small = t.local.path() + "/small";
+        QVERIFY(QDir().mkpath(small));
+        const SmallDisk disk(small);
+        if (!disk.error.isEmpty())
+            QSKIP(qPrintable(disk.error));
+        qint64 mostShown = 0;
+        connect(&t.session, &TStorageSession::transferProgress, this,
+                [&](qint64 count, qint64) { mostShown = qMax(mostShown, count); });
+        if (open) {
+            t.downloads.SetCacheFolder(small);
+            RemoteFileOpener opener(t.session, t.downloads, [](const QString &) {
+                return std::unique_ptr<LaunchedProgram>();
+            });
+            opener.OpenRemoteFile("big.bin", "big.bin");
+        } else {
+            QStringList names{"big.bin"};
+            t.downloads.DownloadItems(names, small);
+        }
+        QCOMPARE(t.prompts.Keys(), QStringList{"transferfailed.download.one"});
+        const QString text = t.prompts.messages[0].text;
+        QVERIFY2(text.contains("No space left on device"), qPrintable(text));
+        QVERIFY2(text.contains(small + "/"), qPrintable(text));
+        QVERIFY2(mostShown < big.size(), qPrintable(QString::number(mostShown)));
+        QCOMPARE(TreeOf(small).filter(".bin"), QStringList());
+        QVERIFY(t.session.Connected());
     }
 
     // A local copy of that name in the cache folder: the user is asked; No stops before

@@ -161,6 +161,31 @@ private slots:
         QVERIFY(e.monitors.FinishedFiles().isEmpty());
     }
 
+    // A save-back cut short (Esc while it goes up) leaves the server's file as it was: no
+    // shorter file in its place and no temporary file beside it.
+    void cutSaveBackKeepsTheServersFile() {
+        bool cut = false;
+        const QString folder = ServerFolder("notes.txt");
+        Editing e(*fixture_, folder,
+                  Script("sleep 2; head -c 67108864 /dev/zero | tr '\\0' y > \"$1.new\"; mv \"$1.new\" \"$1\"; "
+                         "sleep 4"));
+        QVERIFY(e.entered);
+        e.t.prompts.Answer(MessageResult::Yes);
+        e.opener.OpenRemoteFile("notes.txt", "notes.txt");
+        connect(&e.t.session, &TStorageSession::transferProgress, &e.t.session, [&](qint64 count, qint64) {
+            if (count > 0 && !std::exchange(cut, true))
+                e.t.session.CancelOperation();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(cut && SessionInternals::Ftp(e.t.session).Ready(), kEditLimitMs);
+        QCOMPARE(e.Sent("STOR"), 1);
+        QCOMPARE(ReadAll(ServerPath(folder + "/notes.txt")), kOriginal);
+        // The server drops the cut upload's temporary file once it has answered.
+        QTRY_COMPARE(TreeOf(ServerPath(folder)), QStringList{"notes.txt"});
+        QCOMPARE(e.Sent("ABOR"), 1);
+        QVERIFY(SessionInternals::Ftp(e.t.session).Connected());
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+    }
+
     // A save that fails after the program ended waits in the pending list while the relay is
     // gone, keeps its local copy, and goes up at a tick after the connection came back.
     void pendingSaveSurvivesALostConnection() {

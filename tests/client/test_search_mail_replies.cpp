@@ -3,6 +3,7 @@
 #include "core/files/downloads.h"
 #include "core/files/uploads.h"
 #include "core/mail/mail_link_job.h"
+#include "core/mail/mail_link_report.h"
 #include "core/mail/mail_link_rules.h"
 #include "core/search/search_job.h"
 #include "core/session/storage_session.h"
@@ -11,6 +12,7 @@
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
 #include "scripted_ftp_peer.h"
+#include "scripted_prompts.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -251,6 +253,44 @@ private slots:
         QCOMPARE(noticed, sentFor);
         QCOMPARE(outcome.skipped.size(), names.size() - sentFor.size());
         QCOMPARE(s->Sent("QUIT|DELE"), QStringList());
+    }
+
+    // The user learns of each file whether its mail went out: only a 2xx reply is "sent";
+    // any other shows the server's reason, and files no request was made for are named
+    // with the reason.
+    void linkReportSaysWhatWasSent_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("lastTextHas");
+        QTest::newRow("sent") << QByteArray("p") << QByteArray("200 Mail sent.") << QStringList{"one"}
+                              << QStringList{"linksent"} << QStringList{"one", "a@b.c"};
+        QTest::newRow("mail server down")
+            << QByteArray("p") << QByteArray("451 The mail server did not take the mail to a@b.c: refused")
+            << QStringList{"one"} << QStringList{"linknotsent"}
+            << QStringList{"one", "a@b.c", "The mail server did not take the mail to a@b.c: refused"};
+        QTest::newRow("name skipped")
+            << QByteArray("p") << QByteArray("200 Mail sent.") << QStringList{"x\ty", "ok"}
+            << QStringList{"linksent", "linkskipped"} << QStringList{"x\ty", GetText("linkskipped.name")};
+        QTest::newRow("credentials skipped")
+            << QByteArray("pa\\&ss") << QByteArray("200 Mail sent.") << QStringList{"one", "two"}
+            << QStringList{"linkskipped"} << QStringList{"one\ntwo", GetText("linkskipped.credentials")};
+    }
+    void linkReportSaysWhatWasSent() {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, lastTextHas);
+        auto s = SignIn(password);
+        QVERIFY(s);
+        s->peer.On("MAILALINK", reply + "\r\n");
+        ScriptedPrompts prompts;
+        ReportMailLinks(TMailLinkJob(*s->session, *s->uploads).SendLinks("a@b.c", "hi", names));
+        QCOMPARE(prompts.Keys(), keys);
+        for (const QString &part : lastTextHas)
+            QVERIFY2(prompts.messages.last().text.contains(part), qPrintable(prompts.messages.last().text));
     }
 
     // A password with the pair separator would be logged past the mask: nothing is sent.

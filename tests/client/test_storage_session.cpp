@@ -7,11 +7,16 @@
 #include "scripted_prompts.h"
 #include "session_internals.h"
 #include "session_recorder.h"
+#include "running_relay.h"
 #include "storage_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+
+// Where a sign-in goes: the fixture's relay, a port nobody listens on, or a relay whose
+// server is not there.
+enum class Reach { Service, NoRelay, NoServer };
 
 class StorageSessionTest : public QObject {
     Q_OBJECT
@@ -98,23 +103,42 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("wrongFirst");
+        QTest::addColumn<int>("reach");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("passwordCleared");
         QTest::newRow("wrong password") << "demo"
-                                        << "nope" << 0 << "connectfail" << true;
-        QTest::newRow("531 after repeated failures") << "erin"
-                                                     << "nope" << 3 << "repeatedlybad" << true;
+                                        << "nope" << 0 << int(Reach::Service) << "connectfail" << true;
+        QTest::newRow("531 after repeated failures")
+            << "erin"
+            << "nope" << 3 << int(Reach::Service) << "repeatedlybad" << true;
         QTest::newRow("532 locked account") << "dave"
-                                            << "dave-pass" << 0 << "alreadybad" << true;
+                                            << "dave-pass" << 0 << int(Reach::Service) << "alreadybad" << true;
+        QTest::newRow("relay not reachable")
+            << "demo"
+            << "demo-pass" << 0 << int(Reach::NoRelay) << "serviceunreachable" << false;
+        QTest::newRow("server not reachable")
+            << "demo"
+            << "demo-pass" << 0 << int(Reach::NoServer) << "serviceunreachable" << false;
     }
     void signInFailures() {
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(int, wrongFirst);
+        QFETCH(int, reach);
         QFETCH(QString, message);
         QFETCH(bool, passwordCleared);
         ScriptedPrompts prompts;
-        auto session = Session();
+        std::unique_ptr<testsupport::RunningRelay> deadEndRelay;
+        int port = fixture_->RelayPort();
+        if (Reach(reach) == Reach::NoRelay) {
+            port = testsupport::FreeLoopbackPort();
+        } else if (Reach(reach) == Reach::NoServer) {
+            deadEndRelay = std::make_unique<testsupport::RunningRelay>(
+                "127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
+            QVERIFY2(deadEndRelay->ok(), deadEndRelay->error.c_str());
+            port = deadEndRelay->port();
+        }
+        auto session = std::make_unique<TStorageSession>(port);
         SessionRecorder window(*session);
         for (int i = 0; i < wrongFirst; ++i)
             QVERIFY(!session->Login(user, "wrong-" + QString::number(i)));

@@ -11,6 +11,7 @@
 #include "transfer_fixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -177,57 +178,96 @@ private slots:
         QCOMPARE(QFileInfo(ServerPath("alice", "small.bin")).size(), 1024);
     }
 
-    // Esc during a transfer: the unfinished file is deleted on Yes, and the rest of the
-    // drop is skipped either way.
+    // Esc during a transfer leaves the server's file as it was (none, or the old one) and
+    // skips the rest of the drop. Nothing is asked: a delete would take the old file.
     void escapeDuringAnUpload_data() {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("partialKept");
-        QTest::newRow("delete it") << int(MessageResult::Yes) << false;
-        QTest::newRow("keep it") << int(MessageResult::No) << true;
+        QTest::addColumn<QByteArray>("before"); // empty: no file of that name on the server
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("replacing a file") << QByteArray("the old version\n");
     }
 
     void escapeDuringAnUpload() {
-        QFETCH(int, answer);
-        QFETCH(bool, partialKept);
-        const QString folder = QString("Esc%1").arg(answer);
+        QFETCH(QByteArray, before);
+        const QString folder = QString("Esc%1").arg(before.size());
         QDir().mkpath(ServerPath("frank", folder));
+        if (!before.isEmpty())
+            WriteAll(ServerPath("frank", folder + "/1-big.bin"), before);
         Uploader u(*fixture_);
         QVERIFY(u.signedIn);
         QVERIFY(u.Enter(folder));
         const QStringList paths{u.Local("1-big.bin", QByteArray(64 * 1024 * 1024, 'x')),
                                 u.Local("2-next.txt", "n")};
         const auto escape = u.EscapeAtFirstProgress();
-        u.prompts.Answer(MessageResult(answer));
+        u.prompts.Answer(MessageResult::Yes); // replace the old version
         u.drops.Drop(paths, {});
         disconnect(escape);
 
-        QCOMPARE(u.prompts.Keys(), QStringList{"confirmdeleteunfinished"});
-        QCOMPARE(QFileInfo::exists(ServerPath("frank", folder + "/1-big.bin")), partialKept);
+        QCOMPARE(u.prompts.Keys(), before.isEmpty() ? QStringList() : QStringList{"confirmreplace"});
+        QCOMPARE(QFileInfo::exists(ServerPath("frank", folder + "/1-big.bin")), !before.isEmpty());
+        QCOMPARE(ReadAll(ServerPath("frank", folder + "/1-big.bin")), before);
         QVERIFY(!QFileInfo::exists(ServerPath("frank", folder + "/2-next.txt")));
+        // No temporary file of the cut upload is left either (the server drops it once it
+        // has answered).
+        QTRY_COMPARE(TreeOf(ServerPath("frank", folder)),
+                 before.isEmpty() ? QStringList() : QStringList{"1-big.bin"});
         QVERIFY(!u.session.Cancelled());
         QVERIFY(!u.session.Busy());
     }
 
-    // An upload cut short by Esc is no success, whatever became of the part the server got.
+    // An upload cut short by Esc is no success, and the server's file stays as it was.
     void escapedUploadIsNoSuccess_data() {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("part deleted") << int(MessageResult::Yes);
-        QTest::newRow("part kept") << int(MessageResult::No);
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("replacing a file") << QByteArray("the old version\n");
     }
     void escapedUploadIsNoSuccess() {
-        QFETCH(int, answer);
-        const QString folder = QString("EscOne%1").arg(answer);
+        QFETCH(QByteArray, before);
+        const QString folder = QString("EscOne%1").arg(before.size());
         QDir().mkpath(ServerPath("frank", folder));
+        if (!before.isEmpty())
+            WriteAll(ServerPath("frank", folder + "/big.bin"), before);
         Uploader u(*fixture_);
         QVERIFY(u.signedIn);
         QVERIFY(u.Enter(folder));
         const QString big = u.Local("big.bin", QByteArray(64 * 1024 * 1024, 'x'));
         const auto escape = u.EscapeAtFirstProgress();
-        u.prompts.Answer(MessageResult(answer));
+        u.prompts.Answer(MessageResult::Yes);
         const bool uploaded = u.uploads.UploadFile(big, u.session.CurrentFolder() + "/big.bin", false, false);
         disconnect(escape);
-        QCOMPARE(u.prompts.Keys(), QStringList{"confirmdeleteunfinished"});
         QVERIFY(!uploaded);
+        QCOMPARE(ReadAll(ServerPath("frank", folder + "/big.bin")), before);
+        QCOMPARE(u.prompts.Keys(), before.isEmpty() ? QStringList() : QStringList{"confirmreplace"});
+    }
+
+    // Esc cuts the upload so that the server can tell it from a whole file: the data
+    // connection ends with a reset and ABOR follows on the control connection, which stays.
+    // The server never reports the cut upload complete.
+    void escapedUploadIsCutOffOnTheServer() {
+        const QString folder = QStringLiteral("EscCut");
+        QDir().mkpath(ServerPath("frank", folder));
+        Uploader u(*fixture_);
+        QVERIFY(u.signedIn);
+        QVERIFY(u.Enter(folder));
+        const QString big = u.Local("big.bin", QByteArray(64 * 1024 * 1024, 'x'));
+        QSignalSpy commands(&SessionInternals::Ftp(u.session), &TFtpClient::command);
+        QSignalSpy replies(&SessionInternals::Ftp(u.session), &TFtpClient::display);
+        const auto escape = u.EscapeAtFirstProgress();
+        u.prompts.Answer(MessageResult::No);
+        QVERIFY(!u.uploads.UploadFile(big, u.session.CurrentFolder() + "/big.bin", false, false));
+        disconnect(escape);
+
+        QStringList sent;
+        for (const QList<QVariant> &call : commands)
+            sent << call.at(0).toString();
+        const int stor = sent.indexOf(QRegularExpression("^STOR .*big.bin$"));
+        QVERIFY(stor >= 0);
+        QCOMPARE(sent.mid(stor + 1, 1), QStringList{"ABOR"});
+        QVERIFY(!sent.contains("USER frank")); // no new sign-in: the control connection stayed
+        for (const QList<QVariant> &call : replies)
+            QVERIFY2(!call.at(0).toString().startsWith("226 Transfer complete"),
+                     qPrintable(call.at(0).toString()));
+        QVERIFY(SessionInternals::Ftp(u.session).Connected());
+        QVERIFY(u.session.CurrentFolder().endsWith(folder));
     }
 
     // A dropped folder arrives as a tree, byte for byte, and the window stays where it was.

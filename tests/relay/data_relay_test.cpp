@@ -37,6 +37,9 @@ public:
     std::mutex mutex;
     std::map<int, std::string> uploads;
     std::map<int, std::size_t> uploadedSoFar;
+    std::map<int, bool> uploadWasReset;
+    // Ports whose data link resets its connection after sending its content.
+    std::set<int> resetAfterContent;
     std::vector<std::string> commands;
     std::atomic<bool> listRequested{false};
 
@@ -95,11 +98,23 @@ private:
             }
             std::lock_guard lock(mutex);
             uploads[port] = upload;
+            uploadWasReset[port] = link.wasReset();
             return;
         }
         testsupport::WaitUntil([&] { return listRequested.load(); }, 5s);
         for (std::size_t at = 0; at < content->size(); at += 4096)
             link.Send(content->substr(at, 4096));
+        std::lock_guard lock(mutex);
+        if (resetAfterContent.count(port) == 1)
+            ResetKeepingDescriptor(link.fd());
+    }
+
+    // The server that owns the descriptor closes it later; disconnecting a TCP socket
+    // resets the connection at once.
+    static void ResetKeepingDescriptor(int fd) {
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        connect(fd, &unspecified, sizeof unspecified);
     }
 };
 
@@ -365,6 +380,80 @@ TEST_F(DataRelayTest, BytesAfterAPauseArePassedOnAtOnce) {
     data.Close();
     EXPECT_TRUE(server.UploadOf(5001, 10s) == fast + "afterpauses");
 }
+
+// Reads until the peer ends the connection: true when it ended with a reset, false for
+// an orderly end or when the limit passed.
+bool EndsWithReset(int fd, milliseconds limit) {
+    const auto end = steady_clock::now() + limit;
+    char buffer[65536];
+    while (steady_clock::now() < end) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 100) <= 0)
+            continue;
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0)
+            return false;
+        if (got < 0)
+            return errno == ECONNRESET;
+    }
+    return false;
+}
+
+// A transfer that one side cuts off with a reset reaches the other side as a reset, never
+// as an orderly end: in stream mode the receiver would take the bytes so far for the
+// whole file.
+enum class CutOff { ClientDuringUpload, ServerDuringDownload };
+
+struct CutOffCase {
+    const char *name;
+    CutOff cut;
+};
+
+class CutOffTest : public DataRelayTest, public testing::WithParamInterface<CutOffCase> {};
+
+TEST_P(CutOffTest, ResetIsPassedOnAsAReset) {
+    const bool upload = GetParam().cut == CutOff::ClientDuringUpload;
+    ScriptedServer server;
+    const std::string file = testsupport::RandomBytes(200000, 17);
+    if (!upload) {
+        server.contentOfPort[5001] = file;
+        server.resetAfterContent.insert(5001);
+        server.listRequested = true;
+    }
+    InProcessRelay relay(server.server.port(), FastTiming());
+    TcpClient control(relay.port());
+    SignIn(control);
+    TcpClient data(Passive(control));
+    ASSERT_TRUE(data.connected());
+    control.Send(upload ? "STOR file.bin\r\n" : "RETR file.bin\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 5s), "150 Opening\r\n");
+    if (upload) {
+        ASSERT_TRUE(data.Send(file));
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] {
+                std::lock_guard lock(server.mutex);
+                return server.uploadedSoFar[5001] > 0;
+            },
+            5s));
+        const linger reset{1, 0};
+        setsockopt(data.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        data.Close();
+        ASSERT_TRUE(server.UploadOf(5001, 10s));
+        std::lock_guard lock(server.mutex);
+        EXPECT_TRUE(server.uploadWasReset[5001]);
+    } else {
+        EXPECT_TRUE(EndsWithReset(data.fd(), 10s));
+    }
+    control.Send("NOOP\r\n");
+    EXPECT_EQ(control.ReadUntil("\r\n", 2s), "200 NOOP\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutOffTest,
+                         testing::Values(CutOffCase{"ClientDuringUpload", CutOff::ClientDuringUpload},
+                                         CutOffCase{"ServerDuringDownload", CutOff::ServerDuringDownload}),
+                         [](const testing::TestParamInfo<CutOffCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DataRelayTest, ClientThatNeverConnectsEndsTheDataRelayWhileTheSessionGoesOn) {
     ScriptedServer server;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace relaytest {
@@ -197,6 +198,8 @@ std::string ServerLink::Receive(std::chrono::milliseconds limit) {
         return {};
     std::string chunk(4096, '\0');
     const ssize_t got = recv(fd_, chunk.data(), chunk.size(), 0);
+    if (got < 0 && errno == ECONNRESET)
+        wasReset_ = true;
     chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     cipher_.ApplyInPlace({reinterpret_cast<std::uint8_t *>(chunk.data()), chunk.size()});
     return chunk;

@@ -87,11 +87,14 @@ public:
     // Receives until `text` is in what arrived.
     std::string ReceiveUntil(const std::string &text, std::chrono::milliseconds limit = 10s);
     int fd() const { return fd_; }
+    // True once a receive found the link reset rather than closed in order.
+    bool wasReset() const { return wasReset_; }
 
 private:
     static std::vector<std::uint8_t> AsBytes(const std::string &key) { return {key.begin(), key.end()}; }
     int fd_;
     LinkCipher cipher_;
+    bool wasReset_ = false;
 };
 
 // Greets with `greeting` (unless empty), then answers every chunk that arrives with

@@ -100,7 +100,7 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     if (!ok && !session_.Cancelled())
         failures_.Add(localPath, session_.LastFailure());
     if (!ok) {
-        Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastResponse()));
+        Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastFailure()));
         if (generated)
             Log(QStringLiteral("Exception in ProtectedDownload"));
     }

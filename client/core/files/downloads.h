@@ -56,6 +56,10 @@ public:
     QString OpenFolder(int number) const;
     QString TemporaryDownloadFolder() const;
 
+    // The files that did not arrive since the last Clear (DownloadItems clears and reports
+    // them itself).
+    TransferFailures &Failures() { return failures_; }
+
     // Held for a whole transfer; edit monitors take it before they touch the session.
     QRecursiveMutex &MonitorLock() { return monitorLock_; }
 

@@ -102,6 +102,7 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     const QString remoteFolder = session_.GetCurrentFolder();
     const QString remotePath = remoteFolder + QLatin1Char('/') + name;
     const QString folder = downloads_.OpenFolder(downloads_.NextDownloadNumber());
+    downloads_.Failures().Clear();
     downloads_.DownloadItem(name, folder);
     if (session_.Cancelled()) {
         if (monitor && !session_.Ending())
@@ -111,8 +112,13 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
 
     const QString localPath = folder + QLatin1Char('/') + name;
     lastLocalPath_ = localPath;
-    if (!QFileInfo(localPath).isFile())
-        ShowMessageByKey(QStringLiteral("downloadfailed"), MessageKind::Error, MessageButtons::Ok);
+    if (!QFileInfo(localPath).isFile()) {
+        // The reason, when there is one, says what to do (make room on the disk, for one).
+        if (downloads_.Failures().Count() > 0)
+            downloads_.Failures().Report();
+        else
+            ShowMessageByKey(QStringLiteral("downloadfailed"), MessageKind::Error, MessageButtons::Ok);
+    }
 
     session_.ShowStatusText(session_.GetQuotaString(-1));
 

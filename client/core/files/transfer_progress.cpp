@@ -73,10 +73,13 @@ void TransferProgress::Reset() {
 }
 
 void TransferProgress::OnTransferProgress(qint64 count, qint64 total) {
-    if (QCoreApplication::closingDown() || session_.Cancelled()) {
-        if (session_.Cancelled())
-            drawnThirds_ = 0;
+    if (QCoreApplication::closingDown()) {
         session_.AbortRequest();
+        return;
+    }
+    if (session_.Cancelled()) {
+        drawnThirds_ = 0;
+        session_.CancelRequest();
         return;
     }
     if (count <= lastCount_) {

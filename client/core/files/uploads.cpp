@@ -110,16 +110,14 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
     const int code = session_.LastStatusCode();
     session_.StopProgress();
     session_.ClearProgressBar();
-    // Cut short, the upload failed whatever the server did with the part it got.
+    // Cut short, the upload failed; the rest of the drop stops too. Nothing is deleted: the
+    // cut reached the server as a reset and ABOR, and the server keeps the file as it was,
+    // so a delete would take the old file, not a part of the new one.
     const bool cancelled = session_.Cancelled();
     if (!sent && !cancelled)
         failures_.Add(localPath, session_.LastFailure());
-    if (cancelled) {
-        if (ShowMessageByKey(QStringLiteral("confirmdeleteunfinished"), MessageKind::Warning,
-                             MessageButtons::YesNo, LastPathPart(remotePath)) == MessageResult::Yes)
-            session_.Dele(CollapseSlashes(remotePath));
+    if (cancelled)
         stopAll_ = true;
-    }
     session_.SetFileControlsEnabled(true);
     return sent && !cancelled && code >= 200 && code <= 299;
 }

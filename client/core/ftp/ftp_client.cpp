@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -384,10 +387,37 @@ void TFtpClient::Close() {
     control_.abort();
 }
 
+void TFtpClient::Cancel() {
+    if (current_ == FtpRequest::Put)
+        CutUpload();
+    else
+        Abort();
+}
+
 void TFtpClient::CloseDataConnection() {
+    if (current_ == FtpRequest::Put) {
+        CutUpload();
+        return;
+    }
     if (data_) {
         dataCut_ = true;
         data_->abort();
+    }
+    Wake();
+}
+
+void TFtpClient::CutUpload() {
+    if (data_) {
+        dataCut_ = true;
+        const linger reset{1, 0};
+        ::setsockopt(int(data_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        data_->abort();
+    }
+    // Written past Send: the replies of the transfer that is being cut must not be dropped.
+    if (transferCommandSent_ && !aborSent_ && Connected()) {
+        aborSent_ = true;
+        emit command(QStringLiteral("ABOR"));
+        control_.write("ABOR\r\n");
     }
     Wake();
 }
@@ -481,9 +511,17 @@ void TFtpClient::OnDataReadyRead() {
     if (dataMode_ == DataMode::Listing) {
         dataBuffer_ += chunk;
         EmitListingLines(false);
-    } else if (dataMode_ == DataMode::Download && download_) {
-        if (download_->write(chunk) != chunk.size())
+    } else if (dataMode_ == DataMode::Download && download_ && !writeFailed_) {
+        if (download_->write(chunk) != chunk.size()) {
+            // A full disk takes nothing more: the rest is not fetched, and the progress
+            // shows what was kept. The system's reason now, before another call sets errno.
+            writeError_ = qt_error_string(errno);
             writeFailed_ = true;
+            dataCut_ = true;
+            data_->abort();
+            Wake();
+            return;
+        }
         transferred_ += chunk.size();
         emit progress(transferred_);
     }
@@ -522,7 +560,8 @@ void TFtpClient::EmitListingLine(QByteArray line) {
 }
 
 void TFtpClient::WriteUploadChunk() {
-    if (!data_ || dataMode_ != DataMode::Upload || uploadDone_)
+    // A cut upload sends nothing more, also when the server's "150" comes after the cut.
+    if (!data_ || dataMode_ != DataMode::Upload || uploadDone_ || dataCut_)
         return;
     while (data_->bytesToWrite() < kUploadQueued) {
         const QByteArray chunk = upload_.read(kUploadChunk);
@@ -544,7 +583,10 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     transferred_ = 0;
     uploadDone_ = false;
     writeFailed_ = false;
+    writeError_.clear();
     dataCut_ = false;
+    transferCommandSent_ = false;
+    aborSent_ = false;
     if (mode == DataMode::Download) {
         const QFileInfo target(settings_.localFileName);
         download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
@@ -569,6 +611,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         DropDataConnection();
         return false;
     }
+    transferCommandSent_ = true;
     // The preliminary and final replies may come before, during or after the data (a
     // relay may hold the replies until the data is through).
     bool started = false;
@@ -602,6 +645,18 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     });
     if (mode == DataMode::Listing)
         EmitListingLines(true);
+    // The transfer's own final reply came; ABOR's follows. Taken here, it can not be
+    // mistaken for the reply of the next command. A cut upload is no success either way.
+    const QString transferReply = lastResponse_;
+    const int transferCode = statusCode_;
+    if (std::exchange(aborSent_, false) && waited && (finished || failed) && ReadReply()) {
+        lastResponse_ = transferReply;
+        statusCode_ = transferCode;
+    }
+    if (mode == DataMode::Upload && dataCut_) {
+        lastError_ = QStringLiteral("The upload of %1 was stopped").arg(settings_.remoteFileName);
+        failed = true;
+    }
     bool ok = waited && finished && !failed && !writeFailed_ && Connected();
     if (waited && !finished && !failed && !Connected())
         Fail(QStringLiteral("The connection closed"), true);
@@ -613,12 +668,14 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         lastError_ = QStringLiteral("The download of %1 was cut short").arg(settings_.remoteFileName);
         ok = false;
     } else if (ok && mode == DataMode::Download && !CommitDownload()) {
+        writeError_ = qt_error_string(errno);
         writeFailed_ = true;
         ok = false;
     }
     DropDataConnection();
+    // The local reason ("No space left on device") is what the user can act on.
     if (writeFailed_)
-        lastError_ = QStringLiteral("Cannot write ") + settings_.localFileName;
+        lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, writeError_);
     return ok;
 }
 

@@ -106,7 +106,13 @@ public:
     bool Quit();
     // Closes the control and data connections at once and ends the running request.
     void Abort();
+    // The user stopped the running request: an upload is cut (below) and the control
+    // connection stays; any other request ends as Abort ends it.
+    void Cancel();
     void Close();
+    // Closes the data connection of the running transfer. An upload's ends with a reset and
+    // ABOR follows on the control connection: the server must not take the part it got
+    // for the whole file, as an orderly end of the data would tell it in stream mode.
     void CloseDataConnection();
 
 signals:
@@ -141,6 +147,7 @@ private:
     void WriteUploadChunk();
     void DropDataConnection(); // socket and file
     void DropDataSocket();
+    void CutUpload();
 
     FtpSettings settings_;
     QTcpSocket control_;
@@ -169,5 +176,8 @@ private:
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;
+    QString writeError_; // the system's reason for the failed write
     bool dataCut_ = false; // the client closed the data link of the running transfer
+    bool transferCommandSent_ = false; // RETR, STOR or LIST of the running transfer went out
+    bool aborSent_ = false;            // ABOR went out for the running upload; its reply is due
 };

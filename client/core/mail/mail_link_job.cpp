@@ -21,6 +21,7 @@ TMailLinkOutcome TMailLinkJob::SendLinks(const QString &recipients, const QStrin
     if (!AcceptRecipients(recipients)) {
         Log(QStringLiteral("MAILALINK not sent: the recipients are not accepted"));
         outcome.skipped = fileNames;
+        outcome.skipReasonKey = QStringLiteral("linkskipped.recipients");
         return outcome;
     }
     // The session's log hides the password only up to a pair separator, and the server
@@ -28,6 +29,7 @@ TMailLinkOutcome TMailLinkJob::SendLinks(const QString &recipients, const QStrin
     if (UnfitForCommandField(session_.UserName()) || UnfitForCommandField(session_.Password())) {
         Log(QStringLiteral("MAILALINK not sent: the account's credentials cannot stand in the command"));
         outcome.skipped = fileNames;
+        outcome.skipReasonKey = QStringLiteral("linkskipped.credentials");
         return outcome;
     }
     // The message may hold anything: it travels in the file, never in a command.
@@ -40,13 +42,14 @@ TMailLinkOutcome TMailLinkJob::SendLinks(const QString &recipients, const QStrin
             name.isEmpty()) {
             Log(QStringLiteral("MAILALINK not sent for a name that cannot stand in the command"));
             outcome.skipped << name;
+            outcome.skipReasonKey = QStringLiteral("linkskipped.name");
             continue;
         }
         // The session logs the line with the password masked, and the reply
         // ("ftp.LastResponse = ...").
         const SiteReply reply = session_.SendRawCommand(
             MailALinkLine(url, session_.UserName(), session_.Password(), folder, name, recipients));
-        outcome.sent << TMailLinkNotice{RecipientLines(recipients), name, reply.text};
+        outcome.sent << TMailLinkNotice{RecipientLines(recipients), name, reply.text, reply.code};
     }
     return outcome;
 }

@@ -7,17 +7,20 @@
 class FileUploads;
 class TStorageSession;
 
-// One file whose link went to the server: the window shows "linksent" with the recipients
-// one per line and the file name, whatever the server replied.
+// One file whose link request went to the server, with the server's answer: only a 2xx
+// reply means that the mail went out.
 struct TMailLinkNotice {
     QString recipientLines;
     QString fileName;
     QString reply; // the server's reply line (empty when none came)
+    int code = 0;  // its status code; 0 when none came
+    bool Sent() const { return code / 100 == 2; }
 };
 
 struct TMailLinkOutcome {
     QList<TMailLinkNotice> sent; // in the order of the names given
     QStringList skipped;         // names no command was sent for (they cannot stand in one)
+    QString skipReasonKey;       // text key of why they were skipped
 };
 
 // Sends mail links: the message goes up as ".mail_message" in the home folder, then one

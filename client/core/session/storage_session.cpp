@@ -317,6 +317,12 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
             // No server answered: the next sign-in goes through the system's proxy.
             SetBusyCursor(false);
             UpdatePages();
+        } else if (code == 0) {
+            // Nobody answered (no relay, or the relay found no server): the name and the
+            // password were never judged, so they stay.
+            Log(QStringLiteral("Sign-in: the storage service could not be reached: ") + ftp_.LastError());
+            SetConnectionState(NotConnected);
+            ShowMessageByKey(QStringLiteral("serviceunreachable"), MessageKind::Error, MessageButtons::Ok);
         } else {
             emit passwordRejected();
             ftp_.Settings().password.clear();

@@ -113,6 +113,7 @@ public:
     bool Connected() const { return ftp_.Connected(); }
     // Ends the running request at once (the transfer's progress does when cancelled).
     void AbortRequest() { ftp_.Abort(); }
+    void CancelRequest() { ftp_.Cancel(); }
     void CloseDataConnection() { ftp_.CloseDataConnection(); }
     // The remote folder and file name the last request worked on (a listing sets the folder,
     // a change of folder the folder it reached); cleared so the next request names its own.

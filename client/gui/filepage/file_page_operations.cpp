@@ -11,6 +11,7 @@
 #include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
 #include "core/mail/mail_link_job.h"
+#include "core/mail/mail_link_report.h"
 #include "core/launch/launch.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
@@ -293,9 +294,7 @@ void FilePageOperations::miMailFilesToClick() {
     session_.SetBusyCursor(true);
     const TMailLinkOutcome outcome = TMailLinkJob(session_, *uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
     session_.SetBusyCursor(false);
-    for (const TMailLinkNotice &notice : outcome.sent)
-        ShowMessageByKey(QStringLiteral("linksent"), MessageKind::Information, MessageButtons::Ok,
-                         notice.recipientLines, notice.fileName);
+    ReportMailLinks(outcome);
 }
 
 void FilePageOperations::miSharingClick() {
