@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -148,6 +149,36 @@ private slots:
         closer.start(20);
         signedIn.Key(Qt::CTRL | Qt::Key_M);
         QCOMPARE(dialogShown, QStringLiteral("TdlgMailLink"));
+    }
+
+    // The work of a key lists the folder again; the entries it worked on stay selected, and a
+    // new folder is the one selected.
+    void selectionAfterWork_data() {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("selectedAfter");
+        const QStringList two{"Docs", "song.mp3"};
+        QTest::newRow("download") << two << QKeyCombination(Qt::CTRL | Qt::Key_D).toCombined() << two;
+        QTest::newRow("cut") << two << QKeyCombination(Qt::CTRL | Qt::Key_X).toCombined() << two;
+        QTest::newRow("new folder") << QStringList{"song.mp3"} << int(Qt::Key_F7) << QStringList{"Fresh"};
+    }
+    void selectionAfterWork() {
+        QFETCH(QStringList, selection);
+        QFETCH(int, key);
+        QFETCH(QStringList, selectedAfter);
+        QTemporaryDir downloads;
+        SignedInPage signedIn(fixture_->RelayPort());
+        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
+        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
+        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        ScriptedPrompts prompts;
+        prompts.AnswerFolder(downloads.path());
+        prompts.AnswerText("Fresh");
+        signedIn.Select(selection);
+        QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
+        signedIn.Key(QKeyCombination::fromCombined(key));
+        QTRY_VERIFY(listed.size() >= 1);
+        QTRY_COMPARE(signedIn.page.List().SelectedNames(), selectedAfter);
     }
 
     // The rules reach the items: the default item and the shown ones follow the selection

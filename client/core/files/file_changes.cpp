@@ -221,6 +221,7 @@ void FileChanges::MakeNewDirectory() {
         ShowMessageByKey(QStringLiteral("newfolder.badname"), MessageKind::Warning, MessageButtons::Ok);
         return;
     }
+    newFolderName_ = *answer;
     session_.ClearRequestFolder();
     // A refusal shows nothing: the listing simply lacks the folder.
     session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);

@@ -54,6 +54,8 @@ FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget 
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
     navigator_.SetCutMarks(&clipboard_->Marks());
+    connect(changes_, &FileChanges::newFolderListed, this,
+            [this] { list_.SelectEntry(changes_->NewFolderName()); });
     BuildMenu();
     WireDrops(dropTarget);
 }
@@ -251,6 +253,7 @@ void FilePageOperations::miDownloadClick() {
         return;
     QStringList items = names;
     downloads_->DownloadItems(items, *folder);
+    list_.SelectEntries(names); // the listing after the download dropped the selection
 }
 
 void FilePageOperations::miStreamClick() {
@@ -329,6 +332,7 @@ void FilePageOperations::miCutClick() {
     if (names.isEmpty() || !MenuState().cut.Usable() || !StartsNow(&FilePageOperations::miCutClick))
         return;
     clipboard_->Cut(names, remembered);
+    list_.SelectEntries(names); // the listing that shows the marks dropped the selection
 }
 
 void FilePageOperations::miCopyClick() {
