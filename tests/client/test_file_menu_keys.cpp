@@ -44,7 +44,8 @@ class FileMenuKeysTest : public QObject {
                 if (names.contains(index.data(EntryListModel::NameRole).toString()))
                     rows.select(index, index);
             }
-            view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view.selectionModel()->select(rows,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
         // Into the list of the active window: a closed menu leaves no window active here.
         void Key(QKeyCombination keys) {
@@ -136,8 +137,10 @@ private slots:
         QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
         ScriptedPrompts prompts;
         signedIn.page.List().SelectEntry("song.mp3");
-        QVERIFY(signedIn.Item("miMailFilesTo").text().endsWith(
-            QLatin1Char('\t') + QKeySequence(Qt::CTRL | Qt::Key_M).toString(QKeySequence::NativeText)));
+        QVERIFY(signedIn.Item("miMailFilesTo")
+                    .text()
+                    .endsWith(QLatin1Char('\t') +
+                              QKeySequence(Qt::CTRL | Qt::Key_M).toString(QKeySequence::NativeText)));
         QString dialogShown;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {

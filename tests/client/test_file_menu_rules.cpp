@@ -26,7 +26,7 @@ QString Usable(const FileMenuState &state) {
     const std::pair<char, bool> items[] = {
         {'O', state.open.Usable()},         {'D', state.download.Usable()},  {'P', state.stream.Usable()},
         {'Q', state.enqueue.Usable()},      {'L', state.mailTo.Usable()},    {'S', state.sharing.Usable()},
-        {'U', state.upload.Usable()},        {'R', state.refresh.Usable()},   {'N', state.newFolder.Usable()},
+        {'U', state.upload.Usable()},       {'R', state.refresh.Usable()},   {'N', state.newFolder.Usable()},
         {'F', state.companyFolder.enabled}, {'T', state.cut.Usable()},       {'C', state.copy.Usable()},
         {'V', state.paste.Usable()},        {'A', state.selectAll.Usable()}, {'X', state.del.Usable()},
         {'M', state.rename.Usable()},       {'E', state.disconnect.enabled}};

@@ -147,7 +147,8 @@ private slots:
         if (byKey)
             QTest::keyClick(dialog.ShareBox(), Qt::Key_Space);
         else
-            QTest::mouseClick(dialog.ShareBox(), Qt::LeftButton, {}, QPoint(4, dialog.ShareBox()->height() / 2));
+            QTest::mouseClick(dialog.ShareBox(), Qt::LeftButton, {},
+                              QPoint(4, dialog.ShareBox()->height() / 2));
         QVERIFY(dialog.ShareBox()->isChecked());
         QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterToggle);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

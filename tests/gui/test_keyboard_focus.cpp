@@ -154,7 +154,8 @@ TEST(KeyboardFocus, MenuByShiftF10ThenTheUploadKey) {
     rig.desktop().Key("Return");
     const fs::path stored = rig.server().root() / "demo" / "keys-upload.txt";
     ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(stored); }, kScreenLimit)) << client.Stderr();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(stored) == "sent by Ctrl+U"; }, kScreenLimit));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(stored) == "sent by Ctrl+U"; },
+                                       kScreenLimit));
     EXPECT_TRUE(client.running());
 }
 

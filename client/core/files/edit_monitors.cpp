@@ -92,7 +92,8 @@ void EditMonitors::ListAgainIfShown(const QString &remotePath) {
         return path.left(path.lastIndexOf(QLatin1Char('/')));
     };
     const QString shownFolder = folderOf(session_.CurrentFolder() + QLatin1Char('/'));
-    if (folderOf(remotePath) == shownFolder && session_.MayStartOperation() == TStorageSession::OperationGate::Now)
+    if (folderOf(remotePath) == shownFolder &&
+        session_.MayStartOperation() == TStorageSession::OperationGate::Now)
         session_.RefreshListing();
 }
 

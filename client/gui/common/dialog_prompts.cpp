@@ -57,7 +57,8 @@ QPushButton *AddButton(QDialogButtonBox &box, QDialog &dialog, const QString &ke
 
 // A file chooser of Qt's own inside a headed dialog: the same look everywhere, and a title
 // the user sees without a window manager.
-QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMode mode, const QString &start) {
+QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMode mode,
+                   const QString &start) {
     const FocusReturn focus;
     HeadedDialog dialog(parent, GetText(titleKey));
     auto *chooser = new QFileDialog(&dialog);
@@ -157,7 +158,8 @@ std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
 
 std::optional<QString> DialogPrompts::ChooseFolder() {
     // Downloads tend to go where the last one went.
-    const QString start = !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : QDir::homePath();
+    const QString start =
+        !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : QDir::homePath();
     const QStringList chosen =
         Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory, start);
     if (chosen.isEmpty())
@@ -167,5 +169,6 @@ std::optional<QString> DialogPrompts::ChooseFolder() {
 }
 
 QStringList DialogPrompts::ChooseFiles() {
-    return Choose(parent_, QStringLiteral("dlg.choosefiles.caption"), QFileDialog::ExistingFiles, QDir::homePath());
+    return Choose(parent_, QStringLiteral("dlg.choosefiles.caption"), QFileDialog::ExistingFiles,
+                  QDir::homePath());
 }

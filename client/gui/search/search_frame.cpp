@@ -28,10 +28,12 @@ bool IsMp3Match(const TSearchRow &row) {
 
 } // namespace
 
-TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction, QWidget *parent)
+TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction,
+                           QWidget *parent)
     : QWidget(parent), session_(engine.session), navigator_(engine.navigator), downloads_(engine.session),
       job_(engine.session, downloads_), icons_(ProgramFolder() + QStringLiteral("data/z2/skin")),
-      logoutAction_(logoutAction), newWindowAction_(newWindowAction), pending_(new PendingOperation(session_, this)) {
+      logoutAction_(logoutAction), newWindowAction_(newWindowAction),
+      pending_(new PendingOperation(session_, this)) {
     setObjectName(QStringLiteral("SearchFrame"));
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlSearchToolbar"));
