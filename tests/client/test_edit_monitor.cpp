@@ -150,6 +150,10 @@ private slots:
         QCOMPARE(e.Sent("STOR"), stores);
         QCOMPARE(e.Sent("SITE rellock"), 1);
         QVERIFY(e.monitors.PendingSaves().isEmpty());
+        // The list of the folder shows what the server holds now, without a listing by hand.
+        const std::optional<TFileFoundData> listed = e.t.session.Listing().FindEntry("notes.txt");
+        QVERIFY(listed);
+        QCOMPARE(listed->Size(), qint64(serverBytes.size()));
         QCOMPARE(log.Contains("Threaded save of " + local + " failed. Putting in queue"),
                  shown.contains("notnow"));
         const QString notNowStatus = FormatMessage(GetMessageText("notnow"), "notes.txt");

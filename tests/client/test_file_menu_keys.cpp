@@ -1,6 +1,8 @@
 // The file page's menu on a signed-in page of the real relay and reference server: what it
-// shows for a selection, and the keys of items it never shows.
+// shows for a selection, and the keys of its items, shown or not.
 #include "core/files/client_engine.h"
+#include "core/listing/entry_list_model.h"
+#include "core/session/storage_session.h"
 #include "core/util/tables.h"
 #include "gui/filepage/file_list_view.h"
 #include "gui/filepage/file_list_widget.h"
@@ -10,10 +12,14 @@
 #include "storage_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -30,8 +36,25 @@ class FileMenuKeysTest : public QObject {
             page.activateWindow();
         }
         QAction &Item(const char *name) { return *page.Operations().Menu().findChild<QAction *>(name); }
+        void Select(const QStringList &names) {
+            QAbstractItemView &view = page.List().ReportView();
+            QItemSelection rows;
+            for (int row = 0; row < view.model()->rowCount(); ++row) {
+                const QModelIndex index = view.model()->index(row, 0);
+                if (names.contains(index.data(EntryListModel::NameRole).toString()))
+                    rows.select(index, index);
+            }
+            view.selectionModel()->select(rows,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        // Into the list of the active window: a closed menu leaves no window active here.
         void Key(QKeyCombination keys) {
+            if (QApplication::activeWindow() != &page) {
+                page.activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), &page);
+            }
             page.List().ReportView().setFocus();
+            QCOMPARE(QApplication::focusWidget(), &page.List().ReportView());
             QTest::keyClick(&page.List().ReportView(), keys.key(), keys.keyboardModifiers());
         }
         ClientEngine engine;
@@ -47,33 +70,118 @@ private slots:
         testsupport::WriteFile(home / "song.mp3", "not really a song");
     }
 
-    // Upload and company folder are never shown; their keys work until the menu first opens.
-    // Sign-out is never shown either; its key always works.
-    void hiddenItemsKeys() {
+    // Upload is an item of the menu; company folder and sign-out are never shown. Their keys
+    // work before and after the menu has been opened.
+    void keysWorkAfterTheMenuOpened() {
         SignedInPage signedIn(fixture_->RelayPort());
         QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
         QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
         ScriptedPrompts prompts;
         QSignalSpy signOuts(&signedIn.page, &FilePage::logoutRequested);
 
-        signedIn.Key(Qt::CTRL | Qt::Key_U);
-        QCOMPARE(prompts.fileChoices, 1);
-        signedIn.Key(Qt::CTRL | Qt::Key_F);
-        QCOMPARE(prompts.questions.size(), 1);
-        QCOMPARE(prompts.questions[0].caption, GetText("askforfoldernametitle"));
+        for (int opening = 1; opening <= 2; ++opening) {
+            signedIn.page.Operations().PopupMenu(signedIn.page.mapToGlobal(QPoint(20, 20)));
+            QVERIFY(signedIn.Item("miUpload").isVisible());
+            QVERIFY(signedIn.Item("miUpload").isEnabled());
+            QVERIFY(!signedIn.Item("miCompanyFolder").isVisible());
+            QVERIFY(!signedIn.Item("miDisconnect").isVisible());
+            signedIn.page.Operations().Menu().close();
 
-        signedIn.page.Operations().PopupMenu(signedIn.page.mapToGlobal(QPoint(20, 20)));
-        QVERIFY(!signedIn.Item("miUpload").isVisible());
-        QVERIFY(!signedIn.Item("miCompanyFolder").isVisible());
-        QVERIFY(!signedIn.Item("miDisconnect").isVisible());
-        signedIn.page.Operations().Menu().close();
-
-        signedIn.Key(Qt::CTRL | Qt::Key_U);
-        signedIn.Key(Qt::CTRL | Qt::Key_F);
-        QCOMPARE(prompts.fileChoices, 1);
-        QCOMPARE(prompts.questions.size(), 1);
+            signedIn.Key(Qt::CTRL | Qt::Key_U);
+            QCOMPARE(prompts.fileChoices, opening);
+            signedIn.Key(Qt::CTRL | Qt::Key_F);
+            QCOMPARE(prompts.questions.size(), opening);
+            QCOMPARE(prompts.questions.last().caption, GetText("askforfoldernametitle"));
+        }
+        signedIn.Item("miUpload").trigger();
+        QCOMPARE(prompts.fileChoices, 3);
         signedIn.Key(Qt::CTRL | Qt::Key_E);
         QCOMPARE(signOuts.size(), 1);
+    }
+
+    // A key does what its item may do for the selection, and nothing while the item is off.
+    void keysFollowTheirItems_data() {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("listings");
+        QTest::addColumn<int>("questions");
+        const QStringList one{"song.mp3"};
+        const QStringList two{"Docs", "song.mp3"};
+        QTest::newRow("F5, one entry: lists again") << one << int(Qt::Key_F5) << 1 << 0;
+        QTest::newRow("F5, two entries: Refresh is off") << two << int(Qt::Key_F5) << 0 << 0;
+        QTest::newRow("F7, one entry: asks for the name") << one << int(Qt::Key_F7) << 0 << 1;
+        QTest::newRow("F7, two entries: New folder is off") << two << int(Qt::Key_F7) << 0 << 0;
+        QTest::newRow("F2, two entries: Rename is off") << two << int(Qt::Key_F2) << 0 << 0;
+    }
+    void keysFollowTheirItems() {
+        QFETCH(QStringList, selection);
+        QFETCH(int, key);
+        QFETCH(int, listings);
+        QFETCH(int, questions);
+        SignedInPage signedIn(fixture_->RelayPort());
+        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
+        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
+        ScriptedPrompts prompts;
+        signedIn.Select(selection);
+        QCOMPARE(signedIn.page.List().SelectedNames(), selection);
+        QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
+        signedIn.Key(Qt::Key(key));
+        QCOMPARE(listed.size(), listings);
+        QCOMPARE(prompts.questions.size(), questions);
+    }
+
+    // Ctrl+M mails the selected file, as the item that shows the key.
+    void mailKey() {
+        SignedInPage signedIn(fixture_->RelayPort());
+        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
+        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
+        ScriptedPrompts prompts;
+        signedIn.page.List().SelectEntry("song.mp3");
+        QVERIFY(signedIn.Item("miMailFilesTo")
+                    .text()
+                    .endsWith(QLatin1Char('\t') +
+                              QKeySequence(Qt::CTRL | Qt::Key_M).toString(QKeySequence::NativeText)));
+        QString dialogShown;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                dialogShown = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        closer.start(20);
+        signedIn.Key(Qt::CTRL | Qt::Key_M);
+        QCOMPARE(dialogShown, QStringLiteral("TdlgMailLink"));
+    }
+
+    // The work of a key lists the folder again; the entries it worked on stay selected, and a
+    // new folder is the one selected.
+    void selectionAfterWork_data() {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("selectedAfter");
+        const QStringList two{"Docs", "song.mp3"};
+        QTest::newRow("download") << two << QKeyCombination(Qt::CTRL | Qt::Key_D).toCombined() << two;
+        QTest::newRow("cut") << two << QKeyCombination(Qt::CTRL | Qt::Key_X).toCombined() << two;
+        QTest::newRow("new folder") << QStringList{"song.mp3"} << int(Qt::Key_F7) << QStringList{"Fresh"};
+    }
+    void selectionAfterWork() {
+        QFETCH(QStringList, selection);
+        QFETCH(int, key);
+        QFETCH(QStringList, selectedAfter);
+        QTemporaryDir downloads;
+        SignedInPage signedIn(fixture_->RelayPort());
+        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
+        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
+        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        ScriptedPrompts prompts;
+        prompts.AnswerFolder(downloads.path());
+        prompts.AnswerText("Fresh");
+        signedIn.Select(selection);
+        QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
+        signedIn.Key(QKeyCombination::fromCombined(key));
+        QTRY_VERIFY(listed.size() >= 1);
+        QTRY_COMPARE(signedIn.page.List().SelectedNames(), selectedAfter);
     }
 
     // The rules reach the items: the default item and the shown ones follow the selection

@@ -19,14 +19,14 @@ MenuEntry Folder(const QString &name) {
 
 // The usable items in menu order, by letter: O(pen) D(ownload) P(lay) Q(ueue) L(ink by mail)
 // S(haring) U(pload) R(efresh) N(ew folder) F (company folder) T (cut) C(opy) V (paste) A(ll)
-// X (delete) M (rename) E (sign out). Upload, company folder and sign-out are never shown:
-// they count when their keys work.
+// X (delete) M (rename) E (sign out). Company folder and sign-out are never shown: they
+// count when their keys work.
 QString Usable(const FileMenuState &state) {
     QString letters;
     const std::pair<char, bool> items[] = {
         {'O', state.open.Usable()},         {'D', state.download.Usable()},  {'P', state.stream.Usable()},
         {'Q', state.enqueue.Usable()},      {'L', state.mailTo.Usable()},    {'S', state.sharing.Usable()},
-        {'U', state.uploadKeyArmed},        {'R', state.refresh.Usable()},   {'N', state.newFolder.Usable()},
+        {'U', state.upload.Usable()},       {'R', state.refresh.Usable()},   {'N', state.newFolder.Usable()},
         {'F', state.companyFolder.enabled}, {'T', state.cut.Usable()},       {'C', state.copy.Usable()},
         {'V', state.paste.Usable()},        {'A', state.selectAll.Usable()}, {'X', state.del.Usable()},
         {'M', state.rename.Usable()},       {'E', state.disconnect.enabled}};
@@ -49,7 +49,6 @@ struct Situation {
     bool buddy = false;
     bool pasteOffered = false;
     bool playerShown = false;
-    bool menuOpened = true;
 };
 
 } // namespace
@@ -86,37 +85,33 @@ private slots:
         pasteOffered.pasteOffered = true;
         Situation player;
         player.playerShown = true;
-        Situation firstOpening;
-        firstOpening.menuOpened = false;
 
         const auto row = [](const char *name, QList<MenuEntry> selection, Situation situation,
                             const char *usable, const char *defaultItem) {
             QTest::newRow(name) << selection << situation << QString::fromLatin1(usable)
                                 << QString::fromLatin1(defaultItem);
         };
-        row("nothing selected", {}, usual, "RNAE", "");
-        row("nothing selected, keys before the menu first opens", {}, firstOpening, "URNFAE", "");
-        row("parent entry alone", {parent}, usual, "", "open");
-        row("parent entry alone, before the menu first opens", {parent}, firstOpening, "F", "open");
-        row("one file", {File("a.txt")}, usual, "ODLRNTCAXME", "open");
-        row("one folder", {Folder("Docs")}, usual, "ODPSRNTCAXME", "open");
-        row("two files", {File("a"), File("b")}, usual, "DLTCAXE", "");
-        row("one mp3 file", {File("Song.MP3")}, usual, "ODPLRNTCAXME", "stream");
-        row("a folder, then an mp3 file", {Folder("Docs"), File("b.mp3")}, usual, "DPTCAXE", "stream");
-        row("an mp3 file, then a folder", {File("b.mp3"), Folder("Docs")}, usual, "DPLTCAXE", "");
-        row("player shown: a playable entry can be queued", {File("a.mp3")}, player, "ODPQLRNTCAXME",
+        row("nothing selected", {}, usual, "URNFAE", "");
+        row("parent entry alone: only the company folder key", {parent}, usual, "F", "open");
+        row("one file", {File("a.txt")}, usual, "ODLURNFTCAXME", "open");
+        row("one folder", {Folder("Docs")}, usual, "ODPSURNFTCAXME", "open");
+        row("two files", {File("a"), File("b")}, usual, "DLUFTCAXE", "");
+        row("one mp3 file", {File("Song.MP3")}, usual, "ODPLURNFTCAXME", "stream");
+        row("a folder, then an mp3 file", {Folder("Docs"), File("b.mp3")}, usual, "DPUFTCAXE", "stream");
+        row("an mp3 file, then a folder", {File("b.mp3"), Folder("Docs")}, usual, "DPLUFTCAXE", "");
+        row("player shown: a playable entry can be queued", {File("a.mp3")}, player, "ODPQLURNFTCAXME",
             "stream");
-        row("player shown, nothing playable", {File("a.txt")}, player, "ODLRNTCAXME", "open");
-        row("read-only folder", {File("a"), Folder("B")}, readOnly, "DPLCAE", "");
-        row("read-only folder, one file", {File("a")}, readOnly, "ODLRCAE", "open");
-        row("stream-only folder", {File("a.mp3")}, streamOnly, "PLRNTAXME", "stream");
-        row("company folder", {company}, usual, "ODPRNCAE", "open");
-        row("mailbox at home", {inbox}, usual, "ODSRNCAE", "open");
-        row("account's shared folder", {shared}, usual, "ODPSRNCAE", "open");
-        row("buddy session, a folder", {Folder("Docs")}, buddy, "ODPRNTCAXME", "open");
-        row("buddy session, a file", {File("a.txt")}, buddy, "ODRNTCAXME", "open");
-        row("clipboard holds something to paste", {}, pasteOffered, "RNVAE", "");
-        row("parent entry alone with something to paste", {parent}, pasteOffered, "", "open");
+        row("player shown, nothing playable", {File("a.txt")}, player, "ODLURNFTCAXME", "open");
+        row("read-only folder", {File("a"), Folder("B")}, readOnly, "DPLFCAE", "");
+        row("read-only folder, one file", {File("a")}, readOnly, "ODLRFCAE", "open");
+        row("stream-only folder", {File("a.mp3")}, streamOnly, "PLURNFTAXME", "stream");
+        row("company folder", {company}, usual, "ODPURNFCAE", "open");
+        row("mailbox at home", {inbox}, usual, "ODSURNFCAE", "open");
+        row("account's shared folder", {shared}, usual, "ODPSURNFCAE", "open");
+        row("buddy session, a folder", {Folder("Docs")}, buddy, "ODPURNFTCAXME", "open");
+        row("buddy session, a file", {File("a.txt")}, buddy, "ODURNFTCAXME", "open");
+        row("clipboard holds something to paste", {}, pasteOffered, "URNFVAE", "");
+        row("parent entry alone with something to paste", {parent}, pasteOffered, "F", "open");
     }
 
     void usableItems() {
@@ -132,7 +127,6 @@ private slots:
         inputs.buddy = situation.buddy;
         inputs.pasteOffered = situation.pasteOffered;
         inputs.playerShown = situation.playerShown;
-        inputs.menuOpened = situation.menuOpened;
         const FileMenuState state = ComputeFileMenuState(inputs);
         QCOMPARE(Usable(state), usable);
         QCOMPARE(DefaultItem(state), defaultItem);

@@ -8,6 +8,7 @@
 #include "scripted_ftp_peer.h"
 #include "scripted_prompts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -119,6 +120,39 @@ private slots:
         QLineEdit *edit = dialog.PasswordEdit();
         const QChar mask(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
         QVERIFY(edit->width() > edit->fontMetrics().horizontalAdvance(QString(12, mask)));
+    }
+
+    // Sharing an unshared folder from the keyboard: Space checks the box and the next Tab
+    // reaches the password; a click on the box goes to the password at once.
+    void shareBoxHandsOnToThePassword_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("focusAfterToggle");
+        QTest::addColumn<QString>("focusAfterTab");
+        QTest::newRow("Space, then Tab") << true << "cbShare"
+                                         << "edPassword";
+        QTest::newRow("click, then Tab") << false << "edPassword"
+                                         << "cbAllowWrite";
+    }
+    void shareBoxHandsOnToThePassword() {
+        QFETCH(bool, byKey);
+        QFETCH(QString, focusAfterToggle);
+        QFETCH(QString, focusAfterTab);
+        PeerSession s(false);
+        QVERIFY(s.session->Login("u", "p"));
+        TfrmSharing dialog(*s.session, {"Box", "Box", QString(), false, false});
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog.ShareBox());
+        if (byKey)
+            QTest::keyClick(dialog.ShareBox(), Qt::Key_Space);
+        else
+            QTest::mouseClick(dialog.ShareBox(), Qt::LeftButton, {},
+                              QPoint(4, dialog.ShareBox()->height() / 2));
+        QVERIFY(dialog.ShareBox()->isChecked());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterToggle);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterTab);
     }
 
     void folderPasswordReply_data() {

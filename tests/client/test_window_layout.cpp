@@ -1,5 +1,10 @@
-// The main window's size on its work area, maximising and restoring, and which pages and
-// side buttons a signed-out, a full and a buddy session see.
+// The main window's size on its work area, maximising and restoring, which pages and side
+// buttons a signed-out, a full and a buddy session see, and the window's keys.
+#include "core/files/cut_marks.h"
+#include "gui/filepage/file_clipboard.h"
+#include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/file_page_operations.h"
+#include "gui/search/search_frame.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
@@ -11,8 +16,13 @@
 #include "window_under_test.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 
 class WindowLayoutTest : public QObject {
@@ -362,6 +372,98 @@ private slots:
         QVERIFY(pressedDuringRequest);
         QTRY_COMPARE(session.CurrentFolder(), session.HomeFolder() + folder);
         QTRY_COMPARE(int(under.window.ShownPage()), page);
+    }
+
+    // Enter in the search box while the keep-alive has a request out: the search runs once
+    // the request is answered, as F3 does.
+    void searchEnterDuringBackgroundWork() {
+        ScriptedPrompts prompts;
+        testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/zqenter-file.txt", "x");
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(SignInActive(under));
+        TStorageSession &session = under.window.Session();
+        QTest::keyClick(&under.window, Qt::Key_F3);
+        QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        QTemporaryDir cache;
+        under.window.Search().SetCacheFolder(cache.path());
+        under.window.Search().SearchEdit().setText("zqenter*");
+        bool pressedDuringRequest = false;
+        QTimer::singleShot(0, &under.window, [&] {
+            pressedDuringRequest = !session.Idle();
+            QTest::keyClick(&under.window.Search().SearchEdit(), Qt::Key_Return);
+        });
+        session.KeepAliveTick();
+        QVERIFY(pressedDuringRequest);
+        QTRY_COMPARE(under.window.Search().List().topLevelItemCount(), 1);
+        QCOMPARE(under.window.Search().List().topLevelItem(0)->text(0), QStringLiteral("zqenter-file.txt"));
+    }
+
+    // Esc in the window takes back the cut marks, wherever the keyboard is on the file page:
+    // the listing that follows does not bring them back.
+    void escapeTakesBackTheCutMarks() {
+        ScriptedPrompts prompts;
+        testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/cut-me.txt", "x");
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(SignInActive(under));
+        under.window.FileList().SelectEntry("cut-me.txt");
+        QWidget *list = &under.window.FileList().CurrentView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(under.window.Session().Model().CutNames(), QSet<QString>{"cut-me.txt"});
+        QSignalSpy listed(&under.window.Session(), &TStorageSession::listingFinished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(under.window.Session().Model().CutNames().isEmpty());
+        QVERIFY(under.window.Operations().Clipboard().Marks().IsEmpty());
+        under.window.Session().RefreshListing();
+        QVERIFY(under.window.Session().Model().CutNames().isEmpty());
+    }
+
+    // Shift+F10 opens the context menu of the list that has the keyboard, as the Menu key does.
+    void shiftF10OpensTheContextMenu_data() {
+        QTest::addColumn<bool>("searchPage");
+        QTest::newRow("file list") << false;
+        QTest::newRow("search results") << true;
+    }
+    void shiftF10OpensTheContextMenu() {
+        QFETCH(bool, searchPage);
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(SignInActive(under));
+        QWidget *list = &under.window.FileList().CurrentView();
+        QMenu *menu = &under.window.Operations().Menu();
+        if (searchPage) {
+            QTest::keyClick(&under.window, Qt::Key_F3);
+            list = &under.window.Search().List();
+            menu = &under.window.Search().Menu();
+        }
+        list->setFocus();
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    // Space on the frame's maximise button maximises and leaves the keyboard on the restore
+    // button; Space there restores and leaves it on the maximise button, not on Close.
+    void maximiseAndRestoreByKeyboard() {
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        under.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&under.window));
+        TESimageFM &maximise = under.window.Button("imgMaximize");
+        TESimageFM &restore = under.window.Button("imgRestore");
+        maximise.setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), &maximise);
+        QTest::keyClick(&maximise, Qt::Key_Space);
+        QVERIFY(restore.isVisible());
+        QCOMPARE(QApplication::focusWidget(), &restore);
+        QTest::keyClick(&restore, Qt::Key_Space);
+        QVERIFY(maximise.isVisible());
+        QCOMPARE(QApplication::focusWidget(), &maximise);
+        QTest::keyClick(&maximise, Qt::Key_Space);
+        QVERIFY(under.window.isVisible());
+        QVERIFY(restore.isVisible());
     }
 
     void pagesAcrossSignOutAndSignIn() {

@@ -1,7 +1,7 @@
 // The keyboard after dialogs, without a window manager to hand the focus back: once a
 // message box, the folder chooser of a download and an open have come and gone, Enter,
 // Backspace and the arrow keys reach the file list again without a click, and a step up
-// lands on the folder that was left.
+// lands on the folder that was left. And the menu keys: Shift+F10, and Ctrl+U after it.
 #include "velmaro_rig.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +112,50 @@ TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
     rig.desktop().Key("Return");
     EXPECT_TRUE(AtHome(rig)) << "the arrow keys and Enter after the open did not reach the list: "
                              << guitest::JoinWords(rig.ReadScreen("after-open"));
+    EXPECT_TRUE(client.running());
+}
+
+// Shift+F10 opens the file list's menu as the Menu key does, and the menu offers Upload;
+// once the menu has been open, Ctrl+U still opens the file chooser and the chosen file
+// reaches the server.
+TEST(KeyboardFocus, MenuByShiftF10ThenTheUploadKey) {
+    VelmaroRig rig;
+    if (rig.relayPortTaken)
+        GTEST_SKIP() << rig.error;
+    ASSERT_TRUE(rig.ok()) << rig.error;
+    auto &client = rig.StartClient({}, {});
+    const auto main = rig.WaitForMainWindow(client.pid(), 40s);
+    ASSERT_TRUE(main) << client.Stderr();
+    ASSERT_TRUE(rig.SignIn(*main)) << guitest::JoinWords(rig.ReadScreen("signed-in"));
+    const auto documents = rig.WaitForWord("Documents", kScreenLimit);
+    ASSERT_TRUE(documents);
+    rig.desktop().Focus(main->id);
+    rig.desktop().Click(documents->centerX(), documents->centerY());
+
+    const auto uploadShown = [&](const std::string &shot) {
+        for (const guitest::ScreenWord &word : rig.ReadScreen(shot))
+            if (word.text.rfind("Upload", 0) == 0)
+                return true;
+        return false;
+    };
+    rig.desktop().Key("shift+F10");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return uploadShown("menu"); }, kScreenLimit))
+        << "Shift+F10 showed no menu with Upload: " << guitest::JoinWords(rig.ReadScreen("no-menu"));
+    rig.desktop().Key("Escape");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !uploadShown("menu-closed"); }, kScreenLimit));
+
+    const fs::path local = rig.ScratchFolder() / "keys-upload.txt";
+    testsupport::WriteFile(local, "sent by Ctrl+U");
+    rig.desktop().Key("ctrl+u");
+    const auto chooser = rig.WaitForDialog(client.pid(), *main, kScreenLimit);
+    ASSERT_TRUE(chooser) << "Ctrl+U after the menu showed no file chooser";
+    rig.desktop().Focus(chooser->id);
+    rig.desktop().Type(local.string());
+    rig.desktop().Key("Return");
+    const fs::path stored = rig.server().root() / "demo" / "keys-upload.txt";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(stored); }, kScreenLimit)) << client.Stderr();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(stored) == "sent by Ctrl+U"; },
+                                       kScreenLimit));
     EXPECT_TRUE(client.running());
 }
 

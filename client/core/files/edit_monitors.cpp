@@ -80,7 +80,23 @@ void EditMonitors::Shutdown() {
 
 bool EditMonitors::Upload(const QString &localPath, const QString &remotePath) {
     uploads_.BeginOperation(session_.CurrentFolder());
-    return uploads_.UploadFile(localPath, remotePath, true, false);
+    if (!uploads_.UploadFile(localPath, remotePath, true, false))
+        return false;
+    ListAgainIfShown(remotePath);
+    return true;
+}
+
+// The file list shows the saved file's new size and date when it lies in the current folder.
+void EditMonitors::ListAgainIfShown(const QString &remotePath) {
+    const auto folderOf = [](QString path) {
+        while (path.contains(QLatin1String("//")))
+            path.replace(QLatin1String("//"), QLatin1String("/"));
+        return path.left(path.lastIndexOf(QLatin1Char('/')));
+    };
+    const QString shownFolder = folderOf(session_.CurrentFolder() + QLatin1Char('/'));
+    if (folderOf(remotePath) == shownFolder &&
+        session_.MayStartOperation() == TStorageSession::OperationGate::Now)
+        session_.RefreshListing();
 }
 
 bool EditMonitors::HasPendingSave(const QString &localPath) const {

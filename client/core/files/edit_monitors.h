@@ -82,6 +82,7 @@ signals:
 
 private:
     bool Upload(const QString &localPath, const QString &remotePath);
+    void ListAgainIfShown(const QString &remotePath);
     bool HasPendingSave(const QString &localPath) const;
     void RemovePendingSaves(const QString &localPath);
 

@@ -241,6 +241,7 @@ void FileChanges::MakeNewDirectory() {
         ShowMessageByKey(QStringLiteral("newfolder.badname"), MessageKind::Warning, MessageButtons::Ok);
         return;
     }
+    newFolderName_ = *answer;
     session_.ClearRequestFolder();
     if (!session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer))
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer);

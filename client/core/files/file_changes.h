@@ -38,6 +38,9 @@ public:
     // True for a name that stays inside the folder it is listed in.
     static bool IsPlainEntryName(const QString &name);
 
+    // The name the user gave the last new folder.
+    QString NewFolderName() const { return newFolderName_; }
+
 signals:
     // The current folder was listed again after a new folder was made.
     void newFolderListed();
@@ -58,6 +61,7 @@ private:
     TStorageSession &session_;
     QTimer newFolderListing_;
     int newFolderListingTries_ = 0;
+    QString newFolderName_;
     qsizetype remaining_ = 0;
     qsizetype processed_ = 0;
     qsizetype total_ = 0;

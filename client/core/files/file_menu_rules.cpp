@@ -45,10 +45,9 @@ FileMenuState ComputeFileMenuState(const MenuInputs &in) {
     const bool any = selected > 0;
     const bool onlyParent = selected == 1 && in.selection.first().parent;
 
-    // Before the menu first opens, the hidden company folder item and its key are armed.
-    state.companyFolder = {!in.menuOpened && in.connected, false};
+    // The company folder item is never shown; its key works whenever the session is up.
+    state.companyFolder = {in.connected, false};
     state.enqueue.enabled = true;
-    state.upload.visible = false;
     state.disconnect.visible = false;
     if (in.connected && !onlyParent) {
         state.open = {!in.streamOnly || in.selection.value(0).folder, selected == 1};
@@ -66,9 +65,6 @@ FileMenuState ComputeFileMenuState(const MenuInputs &in) {
         if (any)
             ApplySelectionRules(in, state);
     }
-    state.uploadKeyArmed = state.upload.enabled && !in.menuOpened;
-    if (in.menuOpened)
-        state.companyFolder.enabled = false;
 
     state.stream.visible = state.stream.enabled;
     state.enqueue.visible = state.stream.visible && in.playerShown;

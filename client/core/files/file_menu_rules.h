@@ -26,8 +26,6 @@ struct MenuInputs {
     // The clipboard holds files, a copy, or a cut this window made.
     bool pasteOffered = false;
     bool playerShown = false;
-    // The menu has been opened at least once in this window.
-    bool menuOpened = false;
 };
 
 struct MenuItemState {
@@ -44,8 +42,6 @@ struct FileMenuState {
     bool openIsDefault = false;
     bool streamIsDefault = false;
     QString sharingCaptionKey;
-    // Keys of hidden items that still work: Ctrl+U and Ctrl+F until the menu first opens.
-    bool uploadKeyArmed = false;
 };
 
 FileMenuState ComputeFileMenuState(const MenuInputs &inputs);

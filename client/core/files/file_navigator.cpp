@@ -1,5 +1,6 @@
 #include "core/files/file_navigator.h"
 
+#include "core/files/cut_marks.h"
 #include "core/files/file_opener.h"
 #include "core/files/pending_operation.h"
 #include "core/listing/folder_listing.h"
@@ -171,9 +172,12 @@ bool FileNavigator::Escape() {
         return true;
     }
     EntryListModel &model = session_.Model();
-    if (session_.ShownPage() != SessionPage::Files || session_.ListingInProgress() ||
-        model.CutNames().isEmpty())
+    const bool marked = !model.CutNames().isEmpty() || (cutMarks_ && !cutMarks_->IsEmpty());
+    if (session_.ShownPage() != SessionPage::Files || session_.ListingInProgress() || !marked)
         return false;
+    // The marks themselves go, not only their look: the listing would bring that back.
+    if (cutMarks_)
+        cutMarks_->Clear();
     model.SetCutNames({});
     session_.RefreshListing();
     return true;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class CutMarks;
 class FileOpener;
 class PendingOperation;
 class PlayerLink;
@@ -22,6 +23,8 @@ public:
     void SetPlayerLink(PlayerLink *player) { player_ = player; }
     PlayerLink *Player() const { return player_; }
     void SetFileOpener(FileOpener *opener) { opener_ = opener; }
+    // The cut marks that Esc takes back; without them Esc only clears the list's cut look.
+    void SetCutMarks(CutMarks *marks) { cutMarks_ = marks; }
 
     // A folder entry is entered (".." goes up); a file is played (".mp3" in any letter
     // case) or opened. A non-empty `path` is entered instead of the entry. Nothing happens
@@ -59,6 +62,7 @@ private:
     TStorageSession &session_;
     PlayerLink *player_ = nullptr;
     FileOpener *opener_ = nullptr;
+    CutMarks *cutMarks_ = nullptr;
     PendingOperation *pending_;
     bool navigating_ = false;
     QString cameFrom_;

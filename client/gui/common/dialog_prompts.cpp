@@ -60,7 +60,8 @@ QPushButton *AddButton(QDialogButtonBox &box, QDialog &dialog, const QString &ke
 
 // A file chooser of Qt's own inside a headed dialog: the same look everywhere, and a title
 // the user sees without a window manager.
-QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMode mode) {
+QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMode mode,
+                   const QString &start) {
     const FocusReturn focus;
     HeadedDialog dialog(parent, GetText(titleKey));
     auto *chooser = new QFileDialog(&dialog);
@@ -69,7 +70,7 @@ QStringList Choose(QWidget *parent, const QString &titleKey, QFileDialog::FileMo
     chooser->setFileMode(mode);
     if (mode == QFileDialog::Directory)
         chooser->setOption(QFileDialog::ShowDirsOnly);
-    chooser->setDirectory(QDir::homePath());
+    chooser->setDirectory(start);
     chooser->setSizeGripEnabled(false);
     dialog.Body()->addWidget(chooser);
     chooser->show(); // a dialog starts hidden, also as a part of another window
@@ -177,11 +178,18 @@ std::optional<QString> DialogPrompts::AskText(const TextRequest &request) {
 }
 
 std::optional<QString> DialogPrompts::ChooseFolder() {
+    // Downloads tend to go where the last one went.
+    const QString start =
+        !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : QDir::homePath();
     const QStringList chosen =
-        Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory);
-    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first());
+        Choose(parent_, QStringLiteral("dlg.choosefolder.caption"), QFileDialog::Directory, start);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    lastFolder_ = chosen.first();
+    return chosen.first();
 }
 
 QStringList DialogPrompts::ChooseFiles() {
-    return Choose(parent_, QStringLiteral("dlg.choosefiles.caption"), QFileDialog::ExistingFiles);
+    return Choose(parent_, QStringLiteral("dlg.choosefiles.caption"), QFileDialog::ExistingFiles,
+                  QDir::homePath());
 }

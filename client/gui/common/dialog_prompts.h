@@ -17,4 +17,5 @@ public:
 
 private:
     QWidget *parent_ = nullptr;
+    QString lastFolder_; // the folder chooser's last answer, where it starts next time
 };

@@ -145,14 +145,6 @@ void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QStr
     session_.FreeSpaceCheck();
 }
 
-bool FileClipboard::ForgetCutMarks() {
-    if (marks_->IsEmpty())
-        return false;
-    marks_->Clear();
-    session_.RefreshListing();
-    return true;
-}
-
 void FileClipboard::OnPasteDone() {
     marks_->Clear();
     if (session_.MayStartOperation() == TStorageSession::OperationGate::Now)

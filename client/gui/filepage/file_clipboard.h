@@ -39,9 +39,6 @@ public:
     // pasted into `folderEntry` when the drop point was on one, else the current folder.
     void DropFromAnotherWindow(const QString &folderEntry, const QString &owner);
 
-    // Esc: forgets the marks and lists again; false when there were none.
-    bool ForgetCutMarks();
-
     // What the clipboard holds, as a paste would take it.
     ClipboardContent ReadClipboard() const;
     QString OwnName() const;

@@ -262,6 +262,25 @@ void FileListWidget::SelectEntry(const QString &name) {
     }
 }
 
+void FileListWidget::SelectEntries(const QStringList &names) {
+    QAbstractItemView &view = CurrentView();
+    QItemSelection rows;
+    QModelIndex first;
+    for (int row = 0; row < proxy_->rowCount(); ++row) {
+        const QModelIndex index = proxy_->index(row, 0);
+        if (!names.contains(index.data(EntryListModel::NameRole).toString()))
+            continue;
+        rows.select(index, index);
+        if (!first.isValid())
+            first = index;
+    }
+    if (!first.isValid())
+        return;
+    view.selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.scrollTo(first);
+}
+
 void FileListWidget::FocusList() {
     QAbstractItemView &view = CurrentView();
     if (window()->isVisible())

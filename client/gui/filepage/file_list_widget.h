@@ -58,6 +58,8 @@ public:
     bool HasFocus() const;
     // Makes the named entry the current and only selected one, when the list has it.
     void SelectEntry(const QString &name);
+    // Selects the named entries the list has, the first of them current; the others go.
+    void SelectEntries(const QStringList &names);
 
 signals:
     // In thumbnail view after a listing: the picture files to fetch thumbnails for.

@@ -32,7 +32,6 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
@@ -55,11 +54,11 @@ FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget 
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
     connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
+    navigator_.SetCutMarks(&clipboard_->Marks());
+    connect(changes_, &FileChanges::newFolderListed, this,
+            [this] { list_.SelectEntry(changes_->NewFolderName()); });
     BuildMenu();
     WireDrops(dropTarget);
-    // Esc forgets cut marks before the list's own Esc (which cancels a running operation).
-    list_.ReportView().installEventFilter(this);
-    list_.ThumbnailListView().installEventFilter(this);
 }
 
 FilePageOperations::~FilePageOperations() = default;
@@ -108,8 +107,8 @@ void FilePageOperations::BuildMenu() {
                             QKeySequence(Qt::CTRL | Qt::Key_S), &FilePageOperations::miStreamClick);
     items_.enqueue = AddItem(QStringLiteral("miEnqueue"), QStringLiteral("files.popup.enqueue"),
                              QKeySequence(Qt::ALT | Qt::Key_A), &FilePageOperations::miEnqueueClick);
-    items_.mailTo = AddItem(QStringLiteral("miMailFilesTo"), QStringLiteral("files.popup.mailto"), {},
-                            &FilePageOperations::miMailFilesToClick);
+    items_.mailTo = AddItem(QStringLiteral("miMailFilesTo"), QStringLiteral("files.popup.mailto"),
+                            QKeySequence(Qt::CTRL | Qt::Key_M), &FilePageOperations::miMailFilesToClick);
     items_.sharing = AddItem(QStringLiteral("miSharing"), QStringLiteral("files.popup.folder.share"), {},
                              &FilePageOperations::miSharingClick);
     menu_->addSeparator();
@@ -119,7 +118,7 @@ void FilePageOperations::BuildMenu() {
                              &FilePageOperations::miRefreshClick);
     items_.newFolder = AddItem(QStringLiteral("miNewDirectory"), QStringLiteral("files.popup.newdir"),
                                QKeySequence(Qt::Key_F7), &FilePageOperations::miNewDirectoryClick);
-    // Never shown: its key works until the menu first opens.
+    // Never shown: reached by its key.
     items_.companyFolder =
         AddItem(QStringLiteral("miCompanyFolder"), QString(), QKeySequence(Qt::CTRL | Qt::Key_F),
                 &FilePageOperations::miCompanyFolderClick);
@@ -173,7 +172,6 @@ FileMenuState FilePageOperations::MenuState() const {
     inputs.writable = session_.WriteAllowed();
     inputs.streamOnly = session_.StreamOnly();
     inputs.buddy = session_.BuddyAccount();
-    inputs.menuOpened = menuOpened_;
     inputs.pasteOffered = clipboard_->PasteOffered();
     inputs.playerShown = navigator_.Player() && navigator_.Player()->PlayerShown();
     const FileMenuState state = ComputeFileMenuState(inputs);
@@ -211,7 +209,6 @@ void FilePageOperations::PopupMenu(const QPoint &globalPosition) {
     const QStringList selected = list_.SelectedNames();
     if (!selected.isEmpty())
         rememberedSelection_ = selected;
-    menuOpened_ = true;
     MenuState();
     menu_->popup(globalPosition);
 }
@@ -257,6 +254,7 @@ void FilePageOperations::miDownloadClick() {
         return;
     QStringList items = names;
     downloads_->DownloadItems(items, *folder);
+    list_.SelectEntries(names); // the listing after the download dropped the selection
 }
 
 void FilePageOperations::miStreamClick() {
@@ -306,7 +304,7 @@ void FilePageOperations::miSharingClick() {
 }
 
 void FilePageOperations::miUploadClick() {
-    if (!MenuState().uploadKeyArmed || !StartsNow(&FilePageOperations::miUploadClick))
+    if (!MenuState().upload.Usable() || !StartsNow(&FilePageOperations::miUploadClick))
         return;
     uploads_->UploadList(CurrentPrompts().ChooseFiles());
     session_.RefreshListing();
@@ -323,7 +321,8 @@ void FilePageOperations::miCompanyFolderClick() {
 }
 
 void FilePageOperations::miRefreshClick() {
-    navigator_.ActionRefreshDir();
+    if (MenuState().refresh.enabled)
+        navigator_.ActionRefreshDir();
 }
 
 void FilePageOperations::miCutClick() {
@@ -332,6 +331,7 @@ void FilePageOperations::miCutClick() {
     if (names.isEmpty() || !MenuState().cut.Usable() || !StartsNow(&FilePageOperations::miCutClick))
         return;
     clipboard_->Cut(names, remembered);
+    list_.SelectEntries(names); // the listing that shows the marks dropped the selection
 }
 
 void FilePageOperations::miCopyClick() {
@@ -348,6 +348,8 @@ void FilePageOperations::miPasteClick() {
 }
 
 void FilePageOperations::miSelectAllClick() {
+    if (!MenuState().selectAll.enabled)
+        return;
     QAbstractItemView &view = list_.CurrentView();
     const QAbstractItemModel *model = view.model();
     QItemSelection rows;
@@ -422,18 +424,6 @@ QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
     const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
     const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
     return onFolder ? entry->Name() : QString();
-}
-
-bool FilePageOperations::eventFilter(QObject *, QEvent *event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    // With an operation running, Esc is the list's: it cancels the operation.
-    if (session_.Busy() || session_.ShownPage() != SessionPage::Files || session_.ListingInProgress())
-        return false;
-    return clipboard_->ForgetCutMarks();
 }
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {

@@ -27,7 +27,7 @@ class TStorageSession;
 class ThumbnailFetcher;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
-// keys (open, download, sharing, upload, new folder, company folder, refresh, cut, copy,
+// keys (open, download, mail, sharing, upload, new folder, company folder, refresh, cut, copy,
 // paste, select all, delete, rename, sign-out), opening activated files, files dropped
 // from other programs and from other windows of this program, dragging entries out, and
 // thumbnails.
@@ -71,9 +71,6 @@ public:
     RemoteFileOpener &Opener() { return *opener_; }
     FileClipboard &Clipboard() { return *clipboard_; }
     ListDrag &Drag() { return *drag_; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Ctrl+E: the window signs out.
@@ -132,6 +129,5 @@ private:
         QAction *disconnect = nullptr;
     } items_;
     QStringList rememberedSelection_;
-    bool fromMenu_ = false;   // a menu item (not a key) is running
-    bool menuOpened_ = false; // the first opening disarms the keys of hidden items
+    bool fromMenu_ = false; // a menu item (not a key) is running
 };

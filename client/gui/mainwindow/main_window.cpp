@@ -8,6 +8,7 @@
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
+#include "gui/common/context_menu_key.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page.h"
 #include "gui/filepage/transfer_progress_bar.h"
@@ -56,6 +57,7 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
     setWindowTitle(QStringLiteral("Velmaro"));
     frame_ = new FramelessWindow(*this);
     pendingPage_ = new PendingOperation(session_, this);
+    qApp->installEventFilter(new ContextMenuKey(this));
     CreateActions();
     BuildFrame();
     frame_->SetCorners(imgTopLeft_, imgTopRight_, imgBottomLeft_, imgBottomRight_);
@@ -483,10 +485,17 @@ void TfrmVYX::ActionSearch() {
 // ---- window-level actions ---------------------------------------------------------------
 
 void TfrmVYX::imgMaximizeClick() {
+    // The button that takes the place of the pressed one takes its keyboard focus too:
+    // hiding the pressed one would hand the focus on to the next one, Close.
+    TESimageFM *pressed = maximised_ ? imgRestore_ : imgMaximize_;
+    TESimageFM *shown = maximised_ ? imgMaximize_ : imgRestore_;
+    const bool hadFocus = focusWidget() == pressed;
     if (maximised_) {
         maximised_ = false;
-        imgRestore_->hide();
         imgMaximize_->show();
+        if (hadFocus)
+            shown->setFocus(Qt::TabFocusReason);
+        imgRestore_->hide();
         setGeometry(savedBounds_);
         return;
     }
@@ -495,6 +504,8 @@ void TfrmVYX::imgMaximizeClick() {
     setGeometry(work.left(), work.top(), work.width() - (helpShown_ ? HelpWidth() : 0), work.height());
     imgRestore_->show();
     imgRestore_->raise();
+    if (hadFocus)
+        shown->setFocus(Qt::TabFocusReason);
     imgMaximize_->hide();
     maximised_ = true;
 }

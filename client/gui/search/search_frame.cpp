@@ -1,6 +1,7 @@
 #include "gui/search/search_frame.h"
 
 #include "core/files/client_engine.h"
+#include "core/files/pending_operation.h"
 #include "core/listing/entry_list_model.h"
 #include "core/player/player_link.h"
 #include "core/session/storage_session.h"
@@ -27,10 +28,12 @@ bool IsMp3Match(const TSearchRow &row) {
 
 } // namespace
 
-TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction, QWidget *parent)
+TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction,
+                           QWidget *parent)
     : QWidget(parent), session_(engine.session), navigator_(engine.navigator), downloads_(engine.session),
       job_(engine.session, downloads_), icons_(ProgramFolder() + QStringLiteral("data/z2/skin")),
-      logoutAction_(logoutAction), newWindowAction_(newWindowAction) {
+      logoutAction_(logoutAction), newWindowAction_(newWindowAction),
+      pending_(new PendingOperation(session_, this)) {
     setObjectName(QStringLiteral("SearchFrame"));
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlSearchToolbar"));
@@ -133,7 +136,9 @@ void TSearchFrame::FocusSearchText() {
 // ---- searching ---------------------------------------------------------------------------
 
 void TSearchFrame::RunSearch(const QString &text) {
-    if (job_.Searching() || session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+    // Asked for while only background work runs (Enter, the button), the search waits for
+    // that work's end instead of being lost.
+    if (job_.Searching() || !pending_->StartsNow([this, text] { RunSearch(text); }))
         return;
     lvSearch_->clear();
     rows_.clear();

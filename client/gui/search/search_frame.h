@@ -10,6 +10,7 @@
 
 struct ClientEngine;
 class FileNavigator;
+class PendingOperation;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -73,6 +74,7 @@ private:
     FileListIcons icons_;
     QAction *logoutAction_;
     QAction *newWindowAction_;
+    PendingOperation *pending_;
     QWidget *toolbar_;
     QLineEdit *edSearchStr_;
     TESimageFM *imgSearch_;

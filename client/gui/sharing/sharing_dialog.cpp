@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,7 @@ TfrmSharing::TfrmSharing(TStorageSession &session, const FolderSharingState &sta
     UpdateEnabling();
 
     connect(cbShare_, &QCheckBox::clicked, this, &TfrmSharing::cbShareClick);
+    cbShare_->installEventFilter(this);
     connect(edPassword_, &QLineEdit::textChanged, this, &TfrmSharing::OnPasswordEdited);
     connect(btnViewPassword_, &QPushButton::clicked, this, &TfrmSharing::btnViewPasswordClick);
     disconnect(OkButton(), &QPushButton::clicked, this, &QDialog::accept);
@@ -104,8 +106,19 @@ void TfrmSharing::UpdateEnabling() {
 
 void TfrmSharing::cbShareClick() {
     UpdateEnabling();
-    if (cbShare_->isChecked())
+    // A click takes the user on to the password; Space leaves the focus on the box, so that
+    // the next Tab goes to the password rather than past it.
+    if (cbShare_->isChecked() && !toggledByKey_)
         edPassword_->setFocus();
+    toggledByKey_ = false;
+}
+
+bool TfrmSharing::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == cbShare_ && event->type() == QEvent::KeyPress)
+        toggledByKey_ = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    else if (watched == cbShare_ && event->type() == QEvent::MouseButtonPress)
+        toggledByKey_ = false;
+    return TfrmZpDialog::eventFilter(watched, event);
 }
 
 // The button shows the password stored on the server, so it only makes sense while the

@@ -30,6 +30,9 @@ public:
     void btnViewPasswordClick();
     void btnOKClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLayout *BuildContent();
     void UpdateEnabling();
@@ -44,4 +47,5 @@ private:
     QLineEdit *edPassword_;
     QPushButton *btnViewPassword_;
     QCheckBox *cbAllowWrite_;
+    bool toggledByKey_ = false; // the share box's last toggle came from Space
 };
