@@ -618,8 +618,13 @@ void TStorageSession::FinishListing() {
 void TStorageSession::KeepAliveTick() {
     // A tick that fires inside a request's wait skips its turn: its commands would be
     // refused or answered out of order.
-    if (!Idle() || busy_ || !listingComplete_ || background_ > 0)
+    if (!Idle() || busy_ || !listingComplete_ || background_ > 0) {
+        // The status timer's tick comes at the same moments as this one: skipped for it,
+        // no tick would ever run while the user is idle.
+        if (background_ > 0 && tickDepth_ == 0)
+            tickDeferred_ = true;
         return;
+    }
     // Saves of edited files wait for the server: a lost connection is tried again silently
     // at a tick rather than given up, so the edits go up once it is back. An attempt waits
     // for a relay that may be starting; the edit monitors' own steps go first, and the next
@@ -671,6 +676,13 @@ void TStorageSession::KeepAliveTick() {
     if (elapsedMs_ % 60000 == 0 && IsSignedIn())
         emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
+}
+
+void TStorageSession::BackgroundWorkEnded() {
+    if (!tickDeferred_ || ending_)
+        return;
+    tickDeferred_ = false;
+    QTimer::singleShot(0, this, &TStorageSession::KeepAliveTick);
 }
 
 void TStorageSession::StatusTimerTick() {

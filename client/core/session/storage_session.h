@@ -85,7 +85,10 @@ public:
     class BackgroundWork {
     public:
         explicit BackgroundWork(TStorageSession &session) : session_(session) { ++session_.background_; }
-        ~BackgroundWork() { --session_.background_; }
+        ~BackgroundWork() {
+            if (--session_.background_ == 0)
+                session_.BackgroundWorkEnded();
+        }
         BackgroundWork(const BackgroundWork &) = delete;
         BackgroundWork &operator=(const BackgroundWork &) = delete;
 
@@ -279,6 +282,9 @@ private:
     void ClearOperands();
     void FinishListing();
 
+    // A keep-alive tick that found background work running runs once that work has ended.
+    void BackgroundWorkEnded();
+
     bool IdleFolderCheckWanted() const;
     bool HasPendingSaves() const;
 
@@ -320,6 +326,7 @@ private:
     QString proxyText_;
     qint64 elapsedMs_ = 0;
     int tickDepth_ = 0;
+    bool tickDeferred_ = false;
     int statusCounter_ = 0;
     bool capturingPwd_ = false;
     bool listingComplete_ = true;
