@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -27,6 +28,31 @@ const QByteArray kOriginal = "original";
 QByteArray Sha256(const QByteArray &bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
+
+// A program folder of its own with a copy of the relay and a configuration that points
+// it at the fixture's server, so the session can start the relay again itself; the copy
+// it starts is stopped when the folder goes.
+struct RelayProgramFolder {
+    explicit RelayProgramFolder(int serverPort) {
+        const QString source = qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/data/z2";
+        QDir().mkpath(folder.path() + "/data/z2");
+        for (const QFileInfo &entry : QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry.fileName() != "Quorix.cfg")
+                QFile::link(entry.filePath(), folder.path() + "/data/z2/" + entry.fileName());
+        WriteAll(folder.path() + "/data/z2/Quorix.cfg", "xpn=127.0.0.1:" + QByteArray::number(serverPort) + "\n");
+        copied = QFile::copy(qEnvironmentVariable("QUORIX_BIN_DIR") + "/Quorix_net",
+                             folder.path() + "/Quorix_net");
+        SetProgramFolderOverride(folder.path() + "/");
+    }
+    ~RelayProgramFolder() {
+        StopProcesses(RelayProgramPath());
+        for (int wait = 0; wait < 100 && CountProcesses(RelayProgramPath()) > 0; ++wait)
+            QTest::qWait(100);
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+    }
+    QTemporaryDir folder;
+    bool copied = false;
+};
 
 } // namespace
 
@@ -193,6 +219,65 @@ private slots:
         QCOMPARE(Sha256(ReadAll(ServerPath(folder + "/draft.txt"))), Sha256("survived"));
         QVERIFY(!QFileInfo::exists(local));
         QVERIFY(e.t.session.IsSignedIn());
+    }
+
+    // The connection goes while a file is open for editing (the server stops, or the relay
+    // dies): the program keeps running and says that the save waits, the silent reconnect
+    // starts a dead relay again, and the change saved meanwhile goes up once the session is
+    // back.
+    void editWaitsForALostConnection_data() {
+        QTest::addColumn<bool>("relayDies");
+        QTest::newRow("server stops") << false;
+        QTest::newRow("relay dies") << true;
+    }
+    void editWaitsForALostConnection() {
+        QFETCH(bool, relayDies);
+        const QString folder = ServerFolder("away.txt");
+        const QString go = scripts_.path() + QStringLiteral("/go%1").arg(caseNumber_);
+        Editing e(*fixture_, folder,
+                  Script("n=0; while [ ! -e '" + go.toUtf8() + "' ] && [ $n -lt 600 ]; do sleep 0.1; "
+                         "n=$((n+1)); done; printf offline > \"$1\"; sleep 3"));
+        QVERIFY(e.entered);
+        std::optional<RelayProgramFolder> programFolder;
+        if (relayDies) {
+            programFolder.emplace(fixture_->ServerPort());
+            QVERIFY(programFolder->copied);
+        }
+        e.t.prompts.Answer(MessageResult::Ok);  // lostconn.editing
+        e.t.prompts.Answer(MessageResult::Yes); // savechanges
+        e.t.prompts.Answer(MessageResult::Ok);  // notnow, while the server is away
+        e.opener.OpenRemoteFile("away.txt", "away.txt");
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 1);
+        if (relayDies)
+            fixture_->StopRelay();
+        else
+            fixture_->StopServer();
+
+        for (int tick = 0; tick < 50 && !e.t.prompts.Keys().contains("lostconn.editing"); ++tick) {
+            e.t.session.KeepAliveTick();
+            QTest::qWait(200);
+        }
+        QCOMPARE(e.t.prompts.Keys(), QStringList{"lostconn.editing"});
+        QCOMPARE(e.t.window.statusTexts.contains(GetText("editswait")), true);
+        WriteAll(go, "go");
+        if (!relayDies) {
+            QTRY_COMPARE_WITH_TIMEOUT(e.monitors.PendingSaves().size(), 1, kEditLimitMs);
+            QCOMPARE(ReadAll(ServerPath(folder + "/away.txt")), kOriginal);
+            QVERIFY(fixture_->StartServer());
+        }
+        for (int tick = 0; tick < 100 && ReadAll(ServerPath(folder + "/away.txt")) != "offline"; ++tick) {
+            e.t.session.KeepAliveTick();
+            QTest::qWait(200);
+        }
+        QCOMPARE(ReadAll(ServerPath(folder + "/away.txt")), QByteArray("offline"));
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(e.t.window.exitRequests, 0);
+        QVERIFY(!e.t.prompts.Keys().contains("lostconn"));
+        QVERIFY(e.t.session.IsSignedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        programFolder.reset();
+        if (relayDies)
+            QVERIFY(fixture_->StartRelay());
     }
 
     // The end of the program stops every monitor at once: nothing asked, nothing saved, no

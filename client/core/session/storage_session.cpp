@@ -12,6 +12,7 @@
 #include "core/util/text_utils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QNetworkInformation>
 
@@ -21,6 +22,9 @@ constexpr int kFirstTimeoutSeconds = 15;
 constexpr int kSignedInTimeoutSeconds = 60;
 // A server that answers every ENCF with 200 must not keep the listing going forever.
 constexpr int kMaxCompanyFolders = 10000;
+// A relay started again is given this long to listen, tried this often.
+constexpr qint64 kRelayStartMs = 5000;
+constexpr int kRelayRetryMs = 200;
 
 using Locker = QMutexLocker<QRecursiveMutex>;
 
@@ -236,11 +240,24 @@ void TStorageSession::EnsureConnected() {
         Locker lock(&lock_);
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
         if (!ftp_.Connected() && !cancel_ && !busy_ && !ending_) {
+            // A relay that died is started again first. It listens a moment after its start,
+            // and a connection it refuses fails at once: tried again for a few seconds.
+            const bool relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
-            ExpectRequest(FtpRequest::Connect);
-            ftp_.Connect();
-            WaitForRequest();
+            QElapsedTimer sinceStart;
+            sinceStart.start();
+            for (;;) {
+                ExpectRequest(FtpRequest::Connect);
+                ftp_.Connect();
+                WaitForRequest();
+                if (ftp_.Connected() || !relayStarted || sinceStart.elapsed() >= kRelayStartMs || ending_)
+                    break;
+                QElapsedTimer pause;
+                pause.start();
+                while (pause.elapsed() < kRelayRetryMs)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kRelayRetryMs);
+            }
             ftp_.Settings().remoteFolder.clear();
         }
     }
@@ -625,18 +642,20 @@ void TStorageSession::KeepAliveTick() {
             tickDeferred_ = true;
         return;
     }
-    // Saves of edited files wait for the server: a lost connection is tried again silently
-    // at a tick rather than given up, so the edits go up once it is back. An attempt waits
-    // for a relay that may be starting; the edit monitors' own steps go first, and the next
-    // attempt comes a whole interval later.
-    if (HasPendingSaves() && !CheckConnection()) {
+    // Files open for editing and saves that wait need the server: a lost connection is
+    // tried again silently at every tick rather than given up, so an edit saved meanwhile
+    // goes up once it is back. The edit monitors' own steps go first, and the next attempt
+    // comes a whole interval later.
+    if ((HasPendingSaves() || ActiveMonitorCount() > 0) && !CheckConnection()) {
         if (idleQueue_.PendingCount() > 0)
             return;
         tmAlive_.stop();
+        SayEditsWait();
         EnsureConnected();
         tmAlive_.start();
         if (!CheckConnection())
             return;
+        ConnectionBack();
     }
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
@@ -676,6 +695,25 @@ void TStorageSession::KeepAliveTick() {
     if (elapsedMs_ % 60000 == 0 && IsSignedIn())
         emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
+}
+
+void TStorageSession::SayEditsWait() {
+    ShowStatusText(GetText(QStringLiteral("editswait")));
+    if (editsWaitSaid_)
+        return;
+    editsWaitSaid_ = true;
+    ShowMessageByKey(QStringLiteral("lostconn.editing"), MessageKind::Warning, MessageButtons::Ok);
+}
+
+void TStorageSession::ConnectionBack() {
+    if (!editsWaitSaid_)
+        return;
+    editsWaitSaid_ = false;
+    Log(QStringLiteral("The connection is back; waiting saves go up"));
+    if (page_ == SessionPage::None) {
+        SelectPage(SessionPage::Files);
+        RefreshListing();
+    }
 }
 
 void TStorageSession::BackgroundWorkEnded() {

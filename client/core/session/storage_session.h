@@ -282,6 +282,11 @@ private:
     void ClearOperands();
     void FinishListing();
 
+    // The connection was lost while files are open for editing: the status line says the
+    // saves wait, and one message per loss that the program stays.
+    void SayEditsWait();
+    // A reconnect after SayEditsWait: the file page comes back.
+    void ConnectionBack();
     // A keep-alive tick that found background work running runs once that work has ended.
     void BackgroundWorkEnded();
 
@@ -327,6 +332,7 @@ private:
     qint64 elapsedMs_ = 0;
     int tickDepth_ = 0;
     bool tickDeferred_ = false;
+    bool editsWaitSaid_ = false;
     int statusCounter_ = 0;
     bool capturingPwd_ = false;
     bool listingComplete_ = true;
