@@ -1,16 +1,20 @@
 // Files opened for editing and saved back, with small shell scripts as the editing programs,
 // through the real relay and reference server.
 #include "core/files/edit_monitors.h"
+#include "core/files/file_in_use.h"
 #include "core/files/remote_file_opener.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "session_internals.h"
 #include "transfer_fixture.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -74,8 +78,9 @@ class EditMonitorTest : public QObject {
     // One signed-in session in a folder of its own with `name` holding kOriginal, and the
     // opener handing files to the monitors, which start `script` with the local copy.
     struct Editing {
-        Editing(StorageFixture &fixture, const QString &folder, const QString &script)
-            : t(fixture), monitors(t.session), opener(t.session, t.downloads, [script](const QString &path) {
+        Editing(StorageFixture &fixture, const QString &folder, const QString &script,
+                const QString &user = QStringLiteral("frank"), const QString &password = QStringLiteral("frank-pass"))
+            : t(fixture, user, password), monitors(t.session), opener(t.session, t.downloads, [script](const QString &path) {
                   QString error;
                   return LaunchedProgram::Start({QStringLiteral("/bin/sh"), script, path}, &error);
               }) {
@@ -278,6 +283,52 @@ private slots:
         programFolder.reset();
         if (relayDies)
             QVERIFY(fixture_->StartRelay());
+    }
+
+    // Every ended watch gives back its descriptors (stop event, folder events, their wait
+    // set, the program's handle): a user has 128 inotify instances for all programs.
+    void endedWatchesReleaseTheirDescriptors() {
+        const QString folder = ServerFolder("d1.txt");
+        WriteAll(ServerPath(folder + "/d2.txt"), kOriginal);
+        WriteAll(ServerPath(folder + "/d3.txt"), kOriginal);
+        Editing e(*fixture_, folder, Script("sleep 6"));
+        QVERIFY(e.entered);
+        const auto openDescriptors = [] {
+            return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+        };
+        e.t.session.KeepAliveTick(); // the connections a tick keeps are open already
+        const qsizetype before = openDescriptors();
+        for (const QString name : {"d1.txt", "d2.txt", "d3.txt"})
+            e.opener.OpenRemoteFile(name, name);
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QTRY_VERIFY(std::all_of(e.monitors.MonitorList().cbegin(), e.monitors.MonitorList().cend(),
+                                [](const auto &m) { return m->CurrentState() == TAppMonitorThread::State::Ended; }));
+        e.t.session.KeepAliveTick();
+        QCOMPARE(e.monitors.MonitorList().size(), std::size_t(3)); // kept with the window
+        QCOMPARE(openDescriptors(), before);
+    }
+
+    // A handed-off file is watched while any process has it open; a minute after the last
+    // one closed it (and nothing changed), the watch ends and the lock goes.
+    void handedOffWatchEndsAMinuteAfterTheLastClose() {
+        const QString folder = ServerFolder("h.txt");
+        Editing e(*fixture_, folder, Script("( exec 3<\"$1\"; sleep 4 ) &"));
+        QVERIFY(e.entered);
+        e.monitors.SetHandoffQuietLimit(EditMonitors::kHandoffQuietLimit);
+        e.opener.OpenRemoteFile("h.txt", "h.txt");
+        const QString local = e.opener.LastLocalPath();
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(OpenByAnyProcess(local), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OpenByAnyProcess(local), 10'000);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, 120'000);
+        QVERIFY2(sinceClose.elapsed() >= 55'000, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY2(sinceClose.elapsed() < 90'000, qPrintable(QString::number(sinceClose.elapsed())));
+        QCOMPARE(e.Sent("SITE rellock"), 1);
+        QCOMPARE(e.Sent("STOR"), 0);
     }
 
     // The end of the program stops every monitor at once: nothing asked, nothing saved, no

@@ -72,9 +72,7 @@ TAppMonitorThread::~TAppMonitorThread() {
     RequestStop();
     wait();
     *alive_ = false;
-    for (const int fd : {wakeFd_, folderEventsFd_, stopFd_})
-        if (fd >= 0)
-            ::close(fd);
+    ReleaseDescriptors();
     Log(QStringLiteral("thread destroy: %1").arg(--Constructed()));
 }
 
@@ -82,8 +80,19 @@ int TAppMonitorThread::MonitorCount() {
     return Constructed();
 }
 
+void TAppMonitorThread::ReleaseDescriptors() {
+    std::lock_guard lock(stopFdMutex_);
+    for (int *fd : {&wakeFd_, &folderEventsFd_, &stopFd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    program_.reset();
+}
+
 void TAppMonitorThread::RequestStop() {
     stop_ = true;
+    std::lock_guard lock(stopFdMutex_);
     if (stopFd_ >= 0) {
         const quint64 one = 1;
         [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
@@ -170,6 +179,7 @@ bool TAppMonitorThread::FileChanged(const FileStamp &now) const {
 
 void TAppMonitorThread::run() {
     Watch();
+    ReleaseDescriptors();
     state_ = State::Ended;
 }
 
