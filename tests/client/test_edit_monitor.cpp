@@ -285,6 +285,33 @@ private slots:
             QVERIFY(fixture_->StartRelay());
     }
 
+    // A save-back over the quota says "filetoolarge" once; the save then waits silently at
+    // every tick, the status line saying what waits, and goes up once room is made.
+    void saveOverTheQuotaAsksOnce() {
+        const QString used = fixture_->Root() + "/alice/used.bin";
+        const QString server = fixture_->Root() + "/alice/Quota/big.txt";
+        WriteAll(server, kOriginal);
+        const auto restoreUse = qScopeGuard([&] { WriteAll(used, QByteArray(8192 * 1024, 'u')); });
+        Editing e(*fixture_, "Quota", Script("sleep 2; head -c 3000000 /dev/zero > \"$1\"; sleep 3"), "alice",
+                  "alice-pass");
+        QVERIFY(e.entered);
+        e.t.prompts.Answer(MessageResult::Yes); // savechanges
+        e.opener.OpenRemoteFile("big.txt", "big.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QCOMPARE(e.monitors.PendingSaves().size(), 1);
+        for (int tick = 0; tick < 3; ++tick)
+            e.t.session.KeepAliveTick();
+        QCOMPARE(e.t.prompts.Keys(), (QStringList{"savechanges", "filetoolarge"}));
+        QCOMPARE(e.t.window.statusTexts.last(), FormatText(GetText("savewaitsforroom"), {"big.txt"}));
+        QCOMPARE(ReadAll(server), kOriginal);
+
+        WriteAll(used, "u"); // room is made
+        e.t.session.KeepAliveTick();
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(Sha256(ReadAll(server)), Sha256(QByteArray(3000000, '\0')));
+        QCOMPARE(e.t.prompts.Keys(), (QStringList{"savechanges", "filetoolarge"}));
+    }
+
     // Every ended watch gives back its descriptors (stop event, folder events, their wait
     // set, the program's handle): a user has 128 inotify instances for all programs.
     void endedWatchesReleaseTheirDescriptors() {

@@ -7,6 +7,7 @@
 #include "core/util/message_box.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -265,11 +266,13 @@ bool TAppMonitorThread::SaveCycle(bool changed) {
     if (!Pause(kSavePause) || !RunStep([this, forced] { owner_.SaveBack(*this, forced); }))
         return false;
     if (SaveFailed) {
-        StatusText =
-            FormatMessage(GetMessageText(QStringLiteral("notnow")), QFileInfo(localPath_).fileName());
+        StatusText = RefusedForSpace ? FormatText(GetText(QStringLiteral("savewaitsforroom")),
+                                                  {QFileInfo(localPath_).fileName()})
+                                     : FormatMessage(GetMessageText(QStringLiteral("notnow")),
+                                                     QFileInfo(localPath_).fileName());
         Log(QStringLiteral("DoForceSave := true;"));
         resting_ = State::ForcePending;
-        if (Asked && !RunStep([this] { owner_.ShowNotNow(*this); }))
+        if (Asked && !RefusedForSpace && !RunStep([this] { owner_.ShowNotNow(*this); }))
             return false;
     } else {
         SaveConfirmed = false;

@@ -71,6 +71,8 @@ public:
     bool SaveConfirmed = false;
     bool SaveFailed = false;
     bool InQueue = false;
+    // The failed save did not fit (and "filetoolarge" said so): no "notnow" after it.
+    bool RefusedForSpace = false;
     QString StatusText;
 
 protected:

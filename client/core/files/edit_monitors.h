@@ -83,6 +83,8 @@ signals:
 
 private:
     bool Upload(const QString &localPath, const QString &remotePath);
+    // What the status line says while saves wait for room: empty when none does.
+    QString WaitingText() const;
     bool HasPendingSave(const QString &localPath) const;
     void RemovePendingSaves(const QString &localPath);
 
@@ -92,6 +94,8 @@ private:
     int active_ = 0;
     QList<PendingSave> pending_;
     QStringList finished_;
+    // Local copies whose save did not fit: "filetoolarge" was shown for them once.
+    QStringList waitingForRoom_;
     bool shutDown_ = false;
     std::atomic<std::chrono::milliseconds> handoffQuietLimit_{kHandoffQuietLimit};
 };

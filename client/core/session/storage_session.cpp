@@ -690,8 +690,10 @@ void TStorageSession::KeepAliveTick() {
     --tickDepth_;
     tmAlive_.start();
     EndListUpdate();
-    if (page_ == SessionPage::Files)
-        ShowStatusText(GetQuotaString(-1));
+    if (page_ == SessionPage::Files) {
+        const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
+        ShowStatusText(waiting.isEmpty() ? GetQuotaString(-1) : waiting);
+    }
     if (elapsedMs_ % 60000 == 0 && IsSignedIn())
         emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
