@@ -2,6 +2,8 @@
 // through the real relay and reference server.
 #include "core/files/edit_monitors.h"
 #include "core/files/file_in_use.h"
+#include "core/files/kept_copy_offer.h"
+#include "core/files/opened_copies.h"
 #include "core/files/remote_file_opener.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -310,6 +312,39 @@ private slots:
         QVERIFY(e.monitors.PendingSaves().isEmpty());
         QCOMPARE(Sha256(ReadAll(server)), Sha256(QByteArray(3000000, '\0')));
         QCOMPARE(e.t.prompts.Keys(), (QStringList{"savechanges", "filetoolarge"}));
+    }
+
+    // A changed copy an earlier run kept is offered at the next sign-in of its account:
+    // uploaded to where it came from (and gone from the cache), or kept for the next one.
+    void keptCopyOfferedAtSignIn_data() {
+        QTest::addColumn<QList<MessageResult>>("answers");
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("upload it") << QList<MessageResult>{MessageResult::Yes} << true;
+        QTest::newRow("keep it") << QList<MessageResult>{MessageResult::No, MessageResult::No} << false;
+    }
+    void keptCopyOfferedAtSignIn() {
+        QFETCH(QList<MessageResult>, answers);
+        QFETCH(bool, uploaded);
+        const QString folder = ServerFolder("kept.txt");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        const QString local = t.cache.path() + "/999999_1/kept.txt";
+        WriteAll(local, kOriginal);
+        NoteOpenedCopy(local, "frank", t.session.HomeFolder() + "/" + folder + "/kept.txt");
+        WriteAll(local, "saved after the connection went");
+        WriteAll(t.cache.path() + "/999998_1/other.txt", "not an opened copy");
+        for (MessageResult answer : answers)
+            t.prompts.Answer(answer);
+
+        OfferKeptCopies(t.session, t.cache.path());
+        QCOMPARE(t.prompts.Keys(), (uploaded ? QStringList{"keptcopy"} : QStringList{"keptcopy", "keptcopy.show"}));
+        QCOMPARE(ReadAll(ServerPath(folder + "/kept.txt")),
+                 uploaded ? QByteArray("saved after the connection went") : kOriginal);
+        QCOMPARE(QFileInfo::exists(local), !uploaded);
+        t.prompts.messages.clear();
+        TransferSession alice(*fixture_, "alice", "alice-pass");
+        OfferKeptCopies(alice.session, t.cache.path()); // not alice's copy
+        QCOMPARE(alice.prompts.Keys(), QStringList());
     }
 
     // Every ended watch gives back its descriptors (stop event, folder events, their wait
