@@ -375,7 +375,10 @@ void TStorageSession::SetBusy(bool on) {
         return;
     }
     busy_ = false;
-    SetConnectionState(CheckConnection() ? SignedIn : NotConnected);
+    // With files open for editing a lost connection is waited out on the file page (the
+    // keep-alive reconnects): the sign-in page would look as if the edits were gone.
+    const bool editsWait = state_ == SignedIn && (HasPendingSaves() || ActiveMonitorCount() > 0);
+    SetConnectionState(CheckConnection() || editsWait ? SignedIn : NotConnected);
     SetBusyCursor(false);
     ClearProgressBar();
     // Once the program or the session is ending, what comes after the operation stops too.
