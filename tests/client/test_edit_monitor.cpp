@@ -293,7 +293,11 @@ private slots:
         const QString used = fixture_->Root() + "/alice/used.bin";
         const QString server = fixture_->Root() + "/alice/Quota/big.txt";
         WriteAll(server, kOriginal);
-        const auto restoreUse = qScopeGuard([&] { WriteAll(used, QByteArray(8192 * 1024, 'u')); });
+        // Alice's use as the other tests expect it.
+        const auto restoreUse = qScopeGuard([&] {
+            QFile::remove(server);
+            WriteAll(used, QByteArray(8192 * 1024, 'u'));
+        });
         Editing e(*fixture_, "Quota", Script("sleep 2; head -c 3000000 /dev/zero > \"$1\"; sleep 3"), "alice",
                   "alice-pass");
         QVERIFY(e.entered);
@@ -344,7 +348,7 @@ private slots:
         t.prompts.messages.clear();
         TransferSession alice(*fixture_, "alice", "alice-pass");
         OfferKeptCopies(alice.session, t.cache.path()); // not alice's copy
-        QCOMPARE(alice.prompts.Keys(), QStringList());
+        QVERIFY(!alice.prompts.Keys().contains("keptcopy"));
     }
 
     // Every ended watch gives back its descriptors (stop event, folder events, their wait

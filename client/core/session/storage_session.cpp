@@ -12,7 +12,6 @@
 #include "core/util/text_utils.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QNetworkInformation>
 
@@ -22,9 +21,6 @@ constexpr int kFirstTimeoutSeconds = 15;
 constexpr int kSignedInTimeoutSeconds = 60;
 // A server that answers every ENCF with 200 must not keep the listing going forever.
 constexpr int kMaxCompanyFolders = 10000;
-// A relay started again is given this long to listen, tried this often.
-constexpr qint64 kRelayStartMs = 5000;
-constexpr int kRelayRetryMs = 200;
 
 using Locker = QMutexLocker<QRecursiveMutex>;
 
@@ -240,24 +236,24 @@ void TStorageSession::EnsureConnected() {
         Locker lock(&lock_);
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
         if (!ftp_.Connected() && !cancel_ && !busy_ && !ending_) {
-            // A relay that died is started again first. It listens a moment after its start,
-            // and a connection it refuses fails at once: tried again for a few seconds.
+            // A relay that died is started again first; the component tries a refused
+            // connection again for a few seconds, while the relay begins to listen.
             const bool relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
-            QElapsedTimer sinceStart;
-            sinceStart.start();
-            for (;;) {
+            const auto reconnect = [this] {
                 ExpectRequest(FtpRequest::Connect);
                 ftp_.Connect();
                 WaitForRequest();
-                if (ftp_.Connected() || !relayStarted || sinceStart.elapsed() >= kRelayStartMs || ending_)
-                    break;
-                QElapsedTimer pause;
-                pause.start();
-                while (pause.elapsed() < kRelayRetryMs)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kRelayRetryMs);
-            }
+            };
+            reconnect();
+            // Nothing listens although a relay program seems to run (one that hangs, or one
+            // of another network): one is started all the same. Beside a relay that does
+            // listen it would end at once, its port taken.
+            if (!ftp_.Connected() && !relayStarted && !ending_ &&
+                ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive) &&
+                LaunchRelay(relayPort_))
+                reconnect();
             ftp_.Settings().remoteFolder.clear();
         }
     }
