@@ -3,6 +3,7 @@
 #include "app/splash_window.h"
 #include "core/files/client_engine.h"
 #include "core/files/edit_monitors.h"
+#include "core/files/kept_copy_offer.h"
 #include "core/files/opened_copies.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
@@ -101,6 +102,14 @@ bool VelmaroApp::CreateMainWindow() {
         return false;
     }
     main_->SetCacheFolder(config_.cacheFolder);
+    // Edits an earlier run could not save back are offered once their account is signed in,
+    // after the sign-in has finished.
+    connect(&engine_->session, &TStorageSession::signedIn, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (engine_)
+                OfferKeptCopies(engine_->session, config_.cacheFolder);
+        });
+    });
     player_ = std::make_unique<PlayerEntry>(engine_->session);
     player_->SetCacheFolder(config_.cacheFolder);
     engine_->navigator.SetPlayerLink(player_.get());

@@ -1,18 +1,25 @@
 // Files opened for editing and saved back, with small shell scripts as the editing programs,
 // through the real relay and reference server.
 #include "core/files/edit_monitors.h"
+#include "core/files/file_in_use.h"
+#include "core/files/kept_copy_offer.h"
+#include "core/files/opened_copies.h"
 #include "core/files/remote_file_opener.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "session_internals.h"
 #include "transfer_fixture.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -27,6 +34,31 @@ const QByteArray kOriginal = "original";
 QByteArray Sha256(const QByteArray &bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
+
+// A program folder of its own with a copy of the relay and a configuration that points
+// it at the fixture's server, so the session can start the relay again itself; the copy
+// it starts is stopped when the folder goes.
+struct RelayProgramFolder {
+    explicit RelayProgramFolder(int serverPort) {
+        const QString source = qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/data/z2";
+        QDir().mkpath(folder.path() + "/data/z2");
+        for (const QFileInfo &entry : QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry.fileName() != "Quorix.cfg")
+                QFile::link(entry.filePath(), folder.path() + "/data/z2/" + entry.fileName());
+        WriteAll(folder.path() + "/data/z2/Quorix.cfg", "xpn=127.0.0.1:" + QByteArray::number(serverPort) + "\n");
+        copied = QFile::copy(qEnvironmentVariable("QUORIX_BIN_DIR") + "/Quorix_net",
+                             folder.path() + "/Quorix_net");
+        SetProgramFolderOverride(folder.path() + "/");
+    }
+    ~RelayProgramFolder() {
+        StopProcesses(RelayProgramPath());
+        for (int wait = 0; wait < 100 && CountProcesses(RelayProgramPath()) > 0; ++wait)
+            QTest::qWait(100);
+        SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
+    }
+    QTemporaryDir folder;
+    bool copied = false;
+};
 
 } // namespace
 
@@ -48,8 +80,9 @@ class EditMonitorTest : public QObject {
     // One signed-in session in a folder of its own with `name` holding kOriginal, and the
     // opener handing files to the monitors, which start `script` with the local copy.
     struct Editing {
-        Editing(StorageFixture &fixture, const QString &folder, const QString &script)
-            : t(fixture), monitors(t.session), opener(t.session, t.downloads, [script](const QString &path) {
+        Editing(StorageFixture &fixture, const QString &folder, const QString &script,
+                const QString &user = QStringLiteral("frank"), const QString &password = QStringLiteral("frank-pass"))
+            : t(fixture, user, password), monitors(t.session), opener(t.session, t.downloads, [script](const QString &path) {
                   QString error;
                   return LaunchedProgram::Start({QStringLiteral("/bin/sh"), script, path}, &error);
               }) {
@@ -222,6 +255,175 @@ private slots:
         QCOMPARE(Sha256(ReadAll(ServerPath(folder + "/draft.txt"))), Sha256("survived"));
         QVERIFY(!QFileInfo::exists(local));
         QVERIFY(e.t.session.IsSignedIn());
+    }
+
+    // The connection goes while a file is open for editing (the server stops, or the relay
+    // dies): the program keeps running and says that the save waits, the silent reconnect
+    // starts a dead relay again, and the change saved meanwhile goes up once the session is
+    // back.
+    void editWaitsForALostConnection_data() {
+        QTest::addColumn<bool>("relayDies");
+        QTest::newRow("server stops") << false;
+        QTest::newRow("relay dies") << true;
+    }
+    void editWaitsForALostConnection() {
+        QFETCH(bool, relayDies);
+        const QString folder = ServerFolder("away.txt");
+        const QString go = scripts_.path() + QStringLiteral("/go%1").arg(caseNumber_);
+        Editing e(*fixture_, folder,
+                  Script("n=0; while [ ! -e '" + go.toUtf8() + "' ] && [ $n -lt 600 ]; do sleep 0.1; "
+                         "n=$((n+1)); done; printf offline > \"$1\"; sleep 3"));
+        QVERIFY(e.entered);
+        std::optional<RelayProgramFolder> programFolder;
+        if (relayDies) {
+            programFolder.emplace(fixture_->ServerPort());
+            QVERIFY(programFolder->copied);
+        }
+        e.t.prompts.Answer(MessageResult::Ok);  // lostconn.editing
+        e.t.prompts.Answer(MessageResult::Yes); // savechanges
+        e.t.prompts.Answer(MessageResult::Ok);  // notnow, while the server is away
+        e.opener.OpenRemoteFile("away.txt", "away.txt");
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 1);
+        if (relayDies)
+            fixture_->StopRelay();
+        else
+            fixture_->StopServer();
+
+        for (int tick = 0; tick < 50 && !e.t.prompts.Keys().contains("lostconn.editing"); ++tick) {
+            e.t.session.KeepAliveTick();
+            QTest::qWait(200);
+        }
+        QCOMPARE(e.t.prompts.Keys(), QStringList{"lostconn.editing"});
+        QCOMPARE(e.t.window.statusTexts.contains(GetText("editswait")), true);
+        WriteAll(go, "go");
+        if (!relayDies) {
+            QTRY_COMPARE_WITH_TIMEOUT(e.monitors.PendingSaves().size(), 1, kEditLimitMs);
+            QCOMPARE(ReadAll(ServerPath(folder + "/away.txt")), kOriginal);
+            QVERIFY(fixture_->StartServer());
+        }
+        for (int tick = 0; tick < 100 && ReadAll(ServerPath(folder + "/away.txt")) != "offline"; ++tick) {
+            e.t.session.KeepAliveTick();
+            QTest::qWait(200);
+        }
+        QCOMPARE(ReadAll(ServerPath(folder + "/away.txt")), QByteArray("offline"));
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(e.t.window.exitRequests, 0);
+        QVERIFY(!e.t.prompts.Keys().contains("lostconn"));
+        QVERIFY(e.t.session.IsSignedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        programFolder.reset();
+        if (relayDies)
+            QVERIFY(fixture_->StartRelay());
+    }
+
+    // A save-back over the quota says "filetoolarge" once; the save then waits silently at
+    // every tick, the status line saying what waits, and goes up once room is made.
+    void saveOverTheQuotaAsksOnce() {
+        const QString used = fixture_->Root() + "/alice/used.bin";
+        const QString server = fixture_->Root() + "/alice/Quota/big.txt";
+        WriteAll(server, kOriginal);
+        // Alice's use as the other tests expect it.
+        const auto restoreUse = qScopeGuard([&] {
+            QFile::remove(server);
+            WriteAll(used, QByteArray(8192 * 1024, 'u'));
+        });
+        Editing e(*fixture_, "Quota", Script("sleep 2; head -c 3000000 /dev/zero > \"$1\"; sleep 3"), "alice",
+                  "alice-pass");
+        QVERIFY(e.entered);
+        e.t.prompts.Answer(MessageResult::Yes); // savechanges
+        e.opener.OpenRemoteFile("big.txt", "big.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QCOMPARE(e.monitors.PendingSaves().size(), 1);
+        for (int tick = 0; tick < 3; ++tick)
+            e.t.session.KeepAliveTick();
+        QCOMPARE(e.t.prompts.Keys(), (QStringList{"savechanges", "filetoolarge"}));
+        QCOMPARE(e.t.window.statusTexts.last(), FormatText(GetText("savewaitsforroom"), {"big.txt"}));
+        QCOMPARE(ReadAll(server), kOriginal);
+
+        WriteAll(used, "u"); // room is made
+        e.t.session.KeepAliveTick();
+        QVERIFY(e.monitors.PendingSaves().isEmpty());
+        QCOMPARE(Sha256(ReadAll(server)), Sha256(QByteArray(3000000, '\0')));
+        QCOMPARE(e.t.prompts.Keys(), (QStringList{"savechanges", "filetoolarge"}));
+    }
+
+    // A changed copy an earlier run kept is offered at the next sign-in of its account:
+    // uploaded to where it came from (and gone from the cache), or kept for the next one.
+    void keptCopyOfferedAtSignIn_data() {
+        QTest::addColumn<QList<MessageResult>>("answers");
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("upload it") << QList<MessageResult>{MessageResult::Yes} << true;
+        QTest::newRow("keep it") << QList<MessageResult>{MessageResult::No, MessageResult::No} << false;
+    }
+    void keptCopyOfferedAtSignIn() {
+        QFETCH(QList<MessageResult>, answers);
+        QFETCH(bool, uploaded);
+        const QString folder = ServerFolder("kept.txt");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        const QString local = t.cache.path() + "/999999_1/kept.txt";
+        WriteAll(local, kOriginal);
+        NoteOpenedCopy(local, "frank", t.session.HomeFolder() + "/" + folder + "/kept.txt");
+        WriteAll(local, "saved after the connection went");
+        WriteAll(t.cache.path() + "/999998_1/other.txt", "not an opened copy");
+        for (MessageResult answer : answers)
+            t.prompts.Answer(answer);
+
+        OfferKeptCopies(t.session, t.cache.path());
+        QCOMPARE(t.prompts.Keys(), (uploaded ? QStringList{"keptcopy"} : QStringList{"keptcopy", "keptcopy.show"}));
+        QCOMPARE(ReadAll(ServerPath(folder + "/kept.txt")),
+                 uploaded ? QByteArray("saved after the connection went") : kOriginal);
+        QCOMPARE(QFileInfo::exists(local), !uploaded);
+        t.prompts.messages.clear();
+        TransferSession alice(*fixture_, "alice", "alice-pass");
+        OfferKeptCopies(alice.session, t.cache.path()); // not alice's copy
+        QVERIFY(!alice.prompts.Keys().contains("keptcopy"));
+    }
+
+    // Every ended watch gives back its descriptors (stop event, folder events, their wait
+    // set, the program's handle): a user has 128 inotify instances for all programs.
+    void endedWatchesReleaseTheirDescriptors() {
+        const QString folder = ServerFolder("d1.txt");
+        WriteAll(ServerPath(folder + "/d2.txt"), kOriginal);
+        WriteAll(ServerPath(folder + "/d3.txt"), kOriginal);
+        Editing e(*fixture_, folder, Script("sleep 6"));
+        QVERIFY(e.entered);
+        const auto openDescriptors = [] {
+            return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+        };
+        e.t.session.KeepAliveTick(); // the connections a tick keeps are open already
+        const qsizetype before = openDescriptors();
+        for (const QString name : {"d1.txt", "d2.txt", "d3.txt"})
+            e.opener.OpenRemoteFile(name, name);
+        QCOMPARE(e.monitors.ActiveMonitorCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, kEditLimitMs);
+        QTRY_VERIFY(std::all_of(e.monitors.MonitorList().cbegin(), e.monitors.MonitorList().cend(),
+                                [](const auto &m) { return m->CurrentState() == TAppMonitorThread::State::Ended; }));
+        e.t.session.KeepAliveTick();
+        QCOMPARE(e.monitors.MonitorList().size(), std::size_t(3)); // kept with the window
+        QCOMPARE(openDescriptors(), before);
+    }
+
+    // A handed-off file is watched while any process has it open; a minute after the last
+    // one closed it (and nothing changed), the watch ends and the lock goes.
+    void handedOffWatchEndsAMinuteAfterTheLastClose() {
+        const QString folder = ServerFolder("h.txt");
+        Editing e(*fixture_, folder, Script("( exec 3<\"$1\"; sleep 4 ) &"));
+        QVERIFY(e.entered);
+        e.monitors.SetHandoffQuietLimit(EditMonitors::kHandoffQuietLimit);
+        e.opener.OpenRemoteFile("h.txt", "h.txt");
+        const QString local = e.opener.LastLocalPath();
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(OpenByAnyProcess(local), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OpenByAnyProcess(local), 10'000);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QTRY_COMPARE_WITH_TIMEOUT(e.monitors.ActiveMonitorCount(), 0, 120'000);
+        QVERIFY2(sinceClose.elapsed() >= 55'000, qPrintable(QString::number(sinceClose.elapsed())));
+        QVERIFY2(sinceClose.elapsed() < 90'000, qPrintable(QString::number(sinceClose.elapsed())));
+        QCOMPARE(e.Sent("SITE rellock"), 1);
+        QCOMPARE(e.Sent("STOR"), 0);
     }
 
     // The end of the program stops every monitor at once: nothing asked, nothing saved, no

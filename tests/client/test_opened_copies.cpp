@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -39,6 +40,8 @@ private slots:
         QTest::newRow("copy removed") << "remove" << false;
         QTest::newRow("note damaged") << "damage" << true;
         QTest::newRow("no note: not an opened copy") << "unnote" << false;
+        // An editor still shows it: deleting it would lose what the editor saves next.
+        QTest::newRow("unchanged, a program has it open") << "hold" << true;
     }
     void changedCopiesOutliveTheCache() {
         QFETCH(QString, afterOpen);
@@ -71,14 +74,42 @@ private slots:
             QVERIFY(QFile::remove(open + "/.opened-copy"));
             Touch(copy);
         }
+        QProcess holder;
+        if (afterOpen == "hold") {
+            holder.start("/bin/sh", {"-c", "exec 3<\"$0\"; echo open; sleep 30", copy});
+            QVERIFY(holder.waitForReadyRead(10'000));
+        }
 
-        QCOMPARE(OpenedCopyChanged(open), kept);
+        QCOMPARE(OpenedCopyChanged(open), kept && afterOpen != "hold");
         const QStringList keptFolders = DeleteCacheFolderKeepingChangedCopies(cache);
         QCOMPARE(keptFolders, kept ? QStringList{open} : QStringList{});
         QCOMPARE(QFileInfo::exists(cache), kept);
         QCOMPARE(QFileInfo::exists(copy), kept && afterOpen != "remove");
         QVERIFY(!QFileInfo::exists(cache + "/1_4711_2"));
         QVERIFY(!QFileInfo::exists(cache + "/stray.txt"));
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    // The next sign-in is offered the changed copies of its own account only.
+    void keptCopiesOfOneAccount() {
+        QTemporaryDir cache;
+        const auto open = [&](const QString &folder, const QString &account, bool change) {
+            QVERIFY(QDir().mkpath(cache.path() + "/" + folder));
+            const QString copy = cache.path() + "/" + folder + "/notes.txt";
+            Write(copy, "as it arrived");
+            NoteOpenedCopy(copy, account, "/home/" + account + "/notes.txt");
+            NoteOpenedCopy(copy); // a save back keeps where it came from
+            if (change)
+                Write(copy, "changed");
+        };
+        open("10_1", "frank", true);
+        open("10_2", "frank", false);
+        open("10_3", "alice", true);
+        const QList<KeptCopy> kept = KeptCopiesOf(cache.path(), "frank");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().localPath, cache.path() + "/10_1/notes.txt");
+        QCOMPARE(kept.first().remotePath, QString("/home/frank/notes.txt"));
     }
 };
 

@@ -105,6 +105,28 @@ private slots:
         QCOMPARE(s->peer.Received().mid(sentBefore), QStringList{"PWD"});
     }
 
+    // Signed in and left alone, the two timers that started together at sign-in both do
+    // their work: the keep-alive's idle folder check every tick and its new-mail check once a
+    // minute, although the status timer's tick (background work) comes at the same moments.
+    void idleSessionKeepsItsUpkeep() {
+        ScriptedPrompts prompts;
+        auto s = SignIn([](ScriptedFtpPeer &peer) { peer.On("SITE CHKMAIL", "200 0\r\n"); });
+        QVERIFY(s);
+        const int sentBefore = s->peer.Received().size();
+        const auto sent = [&](const QString &command) {
+            return int(s->peer.Received().mid(sentBefore).count(command));
+        };
+        QElapsedTimer idle;
+        idle.start();
+        // The mail check is due after a minute, by then the folder check came twelve times;
+        // a loaded machine may be late.
+        while (idle.elapsed() < 90'000 && sent("SITE CHKMAIL") == 0)
+            QTest::qWait(200);
+        QCOMPARE(sent("SITE CHKMAIL"), 1);
+        QVERIFY2(sent("PWD") >= 8, qPrintable(s->peer.Received().mid(sentBefore).join(' ')));
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     void onlyLostConnectionRepliesEndTheSession_data() {
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<bool>("lost");

@@ -263,7 +263,7 @@ private slots:
         auto session = Session();
         SessionRecorder window(*session);
         QVERIFY(session->Login("demo", "demo-pass"));
-        session->SetEditMonitorHooks({[] { return 1; }, {}, {}, {}});
+        session->SetEditMonitorHooks({[] { return 1; }, {}, {}, {}, {}});
         // The warning closed without an answer: the state shows "not connected", nothing is sent.
         session->ConfirmDisconnect();
         QCOMPARE(prompts.Keys(), QStringList{"fileopenwarning"});

@@ -7,6 +7,7 @@
 #include "core/util/message_box.h"
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,9 +73,7 @@ TAppMonitorThread::~TAppMonitorThread() {
     RequestStop();
     wait();
     *alive_ = false;
-    for (const int fd : {wakeFd_, folderEventsFd_, stopFd_})
-        if (fd >= 0)
-            ::close(fd);
+    ReleaseDescriptors();
     Log(QStringLiteral("thread destroy: %1").arg(--Constructed()));
 }
 
@@ -82,8 +81,19 @@ int TAppMonitorThread::MonitorCount() {
     return Constructed();
 }
 
+void TAppMonitorThread::ReleaseDescriptors() {
+    std::lock_guard lock(stopFdMutex_);
+    for (int *fd : {&wakeFd_, &folderEventsFd_, &stopFd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    program_.reset();
+}
+
 void TAppMonitorThread::RequestStop() {
     stop_ = true;
+    std::lock_guard lock(stopFdMutex_);
     if (stopFd_ >= 0) {
         const quint64 one = 1;
         [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
@@ -170,6 +180,7 @@ bool TAppMonitorThread::FileChanged(const FileStamp &now) const {
 
 void TAppMonitorThread::run() {
     Watch();
+    ReleaseDescriptors();
     state_ = State::Ended;
 }
 
@@ -255,11 +266,13 @@ bool TAppMonitorThread::SaveCycle(bool changed) {
     if (!Pause(kSavePause) || !RunStep([this, forced] { owner_.SaveBack(*this, forced); }))
         return false;
     if (SaveFailed) {
-        StatusText =
-            FormatMessage(GetMessageText(QStringLiteral("notnow")), QFileInfo(localPath_).fileName());
+        StatusText = RefusedForSpace ? FormatText(GetText(QStringLiteral("savewaitsforroom")),
+                                                  {QFileInfo(localPath_).fileName()})
+                                     : FormatMessage(GetMessageText(QStringLiteral("notnow")),
+                                                     QFileInfo(localPath_).fileName());
         Log(QStringLiteral("DoForceSave := true;"));
         resting_ = State::ForcePending;
-        if (Asked && !RunStep([this] { owner_.ShowNotNow(*this); }))
+        if (Asked && !RefusedForSpace && !RunStep([this] { owner_.ShowNotNow(*this); }))
             return false;
     } else {
         SaveConfirmed = false;

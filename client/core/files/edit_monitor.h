@@ -71,6 +71,8 @@ public:
     bool SaveConfirmed = false;
     bool SaveFailed = false;
     bool InQueue = false;
+    // The failed save did not fit (and "filetoolarge" said so): no "notnow" after it.
+    bool RefusedForSpace = false;
     QString StatusText;
 
 protected:
@@ -101,14 +103,21 @@ private:
     std::unique_ptr<LaunchedProgram> program_;
     const QString localPath_;
     const QString remotePath_;
+    // The end of the watch gives back the program's handle and the descriptors below: kept
+    // until the monitor is destroyed with the window, every opened file would hold an inotify
+    // instance, of which a user has only 128.
+    void ReleaseDescriptors();
+
     // Readable once the monitor is told to stop (an eventfd).
-    const int stopFd_;
+    int stopFd_;
     // Events of the copy's folder (inotify), so a save is seen at once rather than at the
     // next poll.
-    const int folderEventsFd_;
+    int folderEventsFd_;
     // Readable when either of the two is (an epoll set of both); -1 where there is none, and
     // the monitor then polls.
     int wakeFd_ = -1;
+    // Guards the stop descriptor between RequestStop (any thread) and ReleaseDescriptors.
+    std::mutex stopFdMutex_;
     std::atomic<bool> stop_{false};
     std::atomic<State> state_{State::Watching};
     std::atomic<State> resting_{State::Watching};

@@ -5,6 +5,8 @@
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/shutdown_flag.h"
+#include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "core/util/text_utils.h"
 
 #include <QFileInfo>
@@ -42,6 +44,7 @@ EditMonitors::EditMonitors(TStorageSession &session, QObject *parent)
     hooks.hasPendingSaves = [this] { return !pending_.isEmpty(); };
     hooks.runPendingSavePass = [this] { RunPendingSavePass(); };
     hooks.runFinishedFilesPass = [this] { RunFinishedFilesPass(); };
+    hooks.waitingText = [this] { return WaitingText(); };
     session_.SetEditMonitorHooks(std::move(hooks));
 }
 
@@ -78,10 +81,17 @@ void EditMonitors::Shutdown() {
         monitors_.pop_back();
 }
 
+// A save that does not fit says so once; it then waits silently, tried at every tick,
+// until room is made.
 bool EditMonitors::Upload(const QString &localPath, const QString &remotePath) {
     uploads_.BeginOperation(session_.CurrentFolder());
-    if (!uploads_.UploadFile(localPath, remotePath, true, false))
+    uploads_.SetTooLargeSaid(waitingForRoom_.contains(localPath));
+    if (!uploads_.UploadFile(localPath, remotePath, true, false)) {
+        if (uploads_.RefusedForSpace() && !waitingForRoom_.contains(localPath))
+            waitingForRoom_ << localPath;
         return false;
+    }
+    waitingForRoom_.removeAll(localPath);
     ListAgainIfShown(remotePath);
     return true;
 }
@@ -99,6 +109,15 @@ void EditMonitors::ListAgainIfShown(const QString &remotePath) {
         session_.RefreshListing();
 }
 
+QString EditMonitors::WaitingText() const {
+    QStringList names;
+    for (const QString &path : waitingForRoom_)
+        if (HasPendingSave(path))
+            names << QFileInfo(path).fileName();
+    return names.isEmpty() ? QString()
+                           : FormatText(GetText(QStringLiteral("savewaitsforroom")), {names.join(QStringLiteral(", "))});
+}
+
 bool EditMonitors::HasPendingSave(const QString &localPath) const {
     for (const PendingSave &save : pending_)
         if (save.localPath == localPath)
@@ -108,6 +127,7 @@ bool EditMonitors::HasPendingSave(const QString &localPath) const {
 
 void EditMonitors::RemovePendingSaves(const QString &localPath) {
     pending_.removeIf([&](const PendingSave &save) { return save.localPath == localPath; });
+    waitingForRoom_.removeAll(localPath);
 }
 
 // ---- the monitors' steps ------------------------------------------------------------------
@@ -151,6 +171,7 @@ void EditMonitors::SaveBack(TAppMonitorThread &monitor, bool forced) {
         monitor.InQueue = true;
     }
     monitor.StatusText.clear();
+    monitor.RefusedForSpace = !monitor.SaveFailed ? false : waitingForRoom_.contains(monitor.LocalPath());
 }
 
 void EditMonitors::ShowNotNow(TAppMonitorThread &monitor) {

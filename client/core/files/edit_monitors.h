@@ -27,9 +27,12 @@ class EditMonitors : public QObject, public EditHandoff {
 public:
     // A program that ends this soon after its start handed the file to another instance.
     static constexpr std::chrono::milliseconds kHandoffWindow{5000};
-    // How long a handed-off file that nobody has open must stay unchanged before the watch
-    // ends and the lock goes.
-    static constexpr std::chrono::milliseconds kHandoffQuietLimit{10 * 60 * 1000};
+    // How long a handed-off file must stay unchanged, once no process has it open any more,
+    // before the watch ends and the lock goes: a minute. An editor that saves does so while
+    // it has the file open or within moments of closing it, so a minute of quiet after the
+    // last close means the edit is over; longer would keep the file locked for others (ten
+    // minutes did) without saving anything more.
+    static constexpr std::chrono::milliseconds kHandoffQuietLimit{60 * 1000};
 
     // One save that failed after its program ended: `monitor` is the one that queued it.
     struct PendingSave {
@@ -83,6 +86,8 @@ signals:
 private:
     bool Upload(const QString &localPath, const QString &remotePath);
     void ListAgainIfShown(const QString &remotePath);
+    // What the status line says while saves wait for room: empty when none does.
+    QString WaitingText() const;
     bool HasPendingSave(const QString &localPath) const;
     void RemovePendingSaves(const QString &localPath);
 
@@ -96,6 +101,8 @@ private:
     // number of watches of each remote file that have not ended, so that the last one
     // releases the lock and an earlier one does not pull it from under the others.
     QHash<QString, int> lockHolders_;
+    // Local copies whose save did not fit: "filetoolarge" was shown for them once.
+    QStringList waitingForRoom_;
     bool shutDown_ = false;
     std::atomic<std::chrono::milliseconds> handoffQuietLimit_{kHandoffQuietLimit};
 };

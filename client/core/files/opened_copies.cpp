@@ -1,5 +1,6 @@
 #include "core/files/opened_copies.h"
 
+#include "core/files/file_in_use.h"
 #include "core/util/log.h"
 
 #include <QDir>
@@ -31,14 +32,26 @@ std::optional<CopyState> StateOf(const QString &path) {
     return CopyState{qint64(info.st_size), QString::number(nanoseconds), QString::number(info.st_ino)};
 }
 
+QJsonObject ReadNote(const QString &openFolder) {
+    QFile file(openFolder + QLatin1Char('/') + kNoteName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 } // namespace
 
-void NoteOpenedCopy(const QString &localPath) {
+void NoteOpenedCopy(const QString &localPath, const QString &account, const QString &remotePath) {
     const std::optional<CopyState> state = StateOf(localPath);
     if (!state)
         return;
     const QString folder = QFileInfo(localPath).absolutePath();
+    const QJsonObject earlier = ReadNote(folder);
     QJsonObject note;
+    note.insert(QStringLiteral("account"),
+                account.isEmpty() ? earlier.value(QStringLiteral("account")).toString() : account);
+    note.insert(QStringLiteral("remote"),
+                remotePath.isEmpty() ? earlier.value(QStringLiteral("remote")).toString() : remotePath);
     note.insert(QStringLiteral("file"), QFileInfo(localPath).fileName());
     note.insert(QStringLiteral("size"), state->size);
     note.insert(QStringLiteral("modified"), state->modified);
@@ -86,6 +99,12 @@ QStringList DeleteCacheFolderKeepingChangedCopies(const QString &cacheFolder) {
                 Log(QStringLiteral("Kept a changed copy that was never saved back: ") + entry.filePath());
                 continue;
             }
+            const QString name = ReadNote(entry.filePath()).value(QStringLiteral("file")).toString();
+            if (!name.isEmpty() && OpenByAnyProcess(entry.filePath() + QLatin1Char('/') + name)) {
+                kept << entry.filePath();
+                Log(QStringLiteral("Kept a copy a program still has open: ") + entry.filePath());
+                continue;
+            }
             QDir(entry.filePath()).removeRecursively();
         } else {
             QFile::remove(entry.filePath());
@@ -94,4 +113,22 @@ QStringList DeleteCacheFolderKeepingChangedCopies(const QString &cacheFolder) {
     if (kept.isEmpty())
         QDir().rmdir(cacheFolder);
     return kept;
+}
+
+QList<KeptCopy> KeptCopiesOf(const QString &cacheFolder, const QString &account) {
+    QList<KeptCopy> copies;
+    const QFileInfoList folders = QDir(cacheFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &folder : folders) {
+        if (folder.isSymLink() || !OpenedCopyChanged(folder.filePath()))
+            continue;
+        const QJsonObject note = ReadNote(folder.filePath());
+        const QString name = note.value(QStringLiteral("file")).toString();
+        const QString remote = note.value(QStringLiteral("remote")).toString();
+        const QString localPath = folder.filePath() + QLatin1Char('/') + name;
+        if (note.value(QStringLiteral("account")).toString() != account || remote.isEmpty() || name.isEmpty() ||
+            name.contains(QLatin1Char('/')) || !QFileInfo(localPath).isFile() || OpenByAnyProcess(localPath))
+            continue;
+        copies.append({localPath, remote});
+    }
+    return copies;
 }

@@ -127,7 +127,11 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     const bool saveBack = monitor && handoff_;
     if (!saveBack)
         MakeReadOnly(localPath);
-    NoteOpenedCopy(localPath);
+    // Where a copy saved back came from, for the next sign-in should its save never go up.
+    if (saveBack)
+        NoteOpenedCopy(localPath, session_.UserName(), remoteFolder + QLatin1Char('/') + name);
+    else
+        NoteOpenedCopy(localPath);
     std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
     if (program && saveBack) {

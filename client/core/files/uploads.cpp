@@ -36,7 +36,9 @@ FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, con
     const qint64 sizeKb = QFileInfo(localPath).size() / 1024;
     if (freeSpace != TStorageSession::kNoNumber && session_.Quota() != TStorageSession::kNoNumber &&
         sizeKb > freeSpace) {
-        ShowMessageByKey(QStringLiteral("filetoolarge"), MessageKind::Error, MessageButtons::Ok);
+        refusedForSpace_ = true;
+        if (!tooLargeSaid_)
+            ShowMessageByKey(QStringLiteral("filetoolarge"), MessageKind::Error, MessageButtons::Ok);
         return Question::Skip;
     }
     const qint64 remoteSize = session_.RemoteSize(CollapseSlashes(remotePath));
@@ -63,6 +65,7 @@ FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, con
 
 bool FileUploads::UploadFile(const QString &localPath, const QString &remotePath, bool unattended,
                              bool quiet) {
+    refusedForSpace_ = false;
     if (session_.Cancelled() || !QFileInfo(localPath).isFile())
         return false;
     session_.EnsureConnected();

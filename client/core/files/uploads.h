@@ -52,6 +52,11 @@ public:
     void SetStopAll(bool on) { stopAll_ = on; }
     bool ReplaceAll() const { return replaceAll_; }
     void SetReplaceAll(bool on) { replaceAll_ = on; }
+    // A file too large for the free space is refused with "filetoolarge", unless that was
+    // said already (a save that waits for room is tried again at every tick).
+    void SetTooLargeSaid(bool said) { tooLargeSaid_ = said; }
+    // The last UploadFile was refused because the file does not fit.
+    bool RefusedForSpace() const { return refusedForSpace_; }
 
 private:
     enum class Question { Go, Skip };
@@ -63,6 +68,8 @@ private:
     QString lastListed_;
     bool replaceAll_ = false;
     bool stopAll_ = false;
+    bool tooLargeSaid_ = false;
+    bool refusedForSpace_ = false;
     TransferFailures failures_{TransferFailures::Direction::Upload};
     int folderDepth_ = 0;
 };

@@ -236,11 +236,24 @@ void TStorageSession::EnsureConnected() {
         Locker lock(&lock_);
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
         if (!ftp_.Connected() && !cancel_ && !busy_ && !ending_) {
+            // A relay that died is started again first; the component tries a refused
+            // connection again for a few seconds, while the relay begins to listen.
+            const bool relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
-            ExpectRequest(FtpRequest::Connect);
-            ftp_.Connect();
-            WaitForRequest();
+            const auto reconnect = [this] {
+                ExpectRequest(FtpRequest::Connect);
+                ftp_.Connect();
+                WaitForRequest();
+            };
+            reconnect();
+            // Nothing listens although a relay program seems to run (one that hangs, or one
+            // of another network): one is started all the same. Beside a relay that does
+            // listen it would end at once, its port taken.
+            if (!ftp_.Connected() && !relayStarted && !ending_ &&
+                ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive) &&
+                LaunchRelay(relayPort_))
+                reconnect();
             ftp_.Settings().remoteFolder.clear();
         }
     }
@@ -364,7 +377,10 @@ void TStorageSession::SetBusy(bool on) {
         return;
     }
     busy_ = false;
-    SetConnectionState(CheckConnection() ? SignedIn : NotConnected);
+    // With files open for editing a lost connection is waited out on the file page (the
+    // keep-alive reconnects): the sign-in page would look as if the edits were gone.
+    const bool editsWait = state_ == SignedIn && (HasPendingSaves() || ActiveMonitorCount() > 0);
+    SetConnectionState(CheckConnection() || editsWait ? SignedIn : NotConnected);
     SetBusyCursor(false);
     ClearProgressBar();
     // Once the program or the session is ending, what comes after the operation stops too.
@@ -624,20 +640,27 @@ void TStorageSession::FinishListing() {
 void TStorageSession::KeepAliveTick() {
     // A tick that fires inside a request's wait skips its turn: its commands would be
     // refused or answered out of order.
-    if (!Idle() || busy_ || !listingComplete_ || background_ > 0)
+    if (!Idle() || busy_ || !listingComplete_ || background_ > 0) {
+        // The status timer's tick comes at the same moments as this one: skipped for it,
+        // no tick would ever run while the user is idle.
+        if (background_ > 0 && tickDepth_ == 0)
+            tickDeferred_ = true;
         return;
-    // Saves of edited files wait for the server: a lost connection is tried again silently
-    // at a tick rather than given up, so the edits go up once it is back. An attempt waits
-    // for a relay that may be starting; the edit monitors' own steps go first, and the next
-    // attempt comes a whole interval later.
-    if (HasPendingSaves() && !CheckConnection()) {
+    }
+    // Files open for editing and saves that wait need the server: a lost connection is
+    // tried again silently at every tick rather than given up, so an edit saved meanwhile
+    // goes up once it is back. The edit monitors' own steps go first, and the next attempt
+    // comes a whole interval later.
+    if ((HasPendingSaves() || ActiveMonitorCount() > 0) && !CheckConnection()) {
         if (idleQueue_.PendingCount() > 0)
             return;
         tmAlive_.stop();
+        SayEditsWait();
         EnsureConnected();
         tmAlive_.start();
         if (!CheckConnection())
             return;
+        ConnectionBack();
     }
     if (IsSignedIn() && !CheckConnection()) {
         SetConnectionState(NotConnected);
@@ -672,11 +695,39 @@ void TStorageSession::KeepAliveTick() {
     --tickDepth_;
     tmAlive_.start();
     EndListUpdate();
-    if (page_ == SessionPage::Files)
-        ShowStatusText(GetQuotaString(-1));
+    if (page_ == SessionPage::Files) {
+        const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
+        ShowStatusText(waiting.isEmpty() ? GetQuotaString(-1) : waiting);
+    }
     if (elapsedMs_ % 60000 == 0 && IsSignedIn())
         emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
+}
+
+void TStorageSession::SayEditsWait() {
+    ShowStatusText(GetText(QStringLiteral("editswait")));
+    if (editsWaitSaid_)
+        return;
+    editsWaitSaid_ = true;
+    ShowMessageByKey(QStringLiteral("lostconn.editing"), MessageKind::Warning, MessageButtons::Ok);
+}
+
+void TStorageSession::ConnectionBack() {
+    if (!editsWaitSaid_)
+        return;
+    editsWaitSaid_ = false;
+    Log(QStringLiteral("The connection is back; waiting saves go up"));
+    if (page_ == SessionPage::None) {
+        SelectPage(SessionPage::Files);
+        RefreshListing();
+    }
+}
+
+void TStorageSession::BackgroundWorkEnded() {
+    if (!tickDeferred_ || ending_)
+        return;
+    tickDeferred_ = false;
+    QTimer::singleShot(0, this, &TStorageSession::KeepAliveTick);
 }
 
 void TStorageSession::StatusTimerTick() {

@@ -85,7 +85,10 @@ public:
     class BackgroundWork {
     public:
         explicit BackgroundWork(TStorageSession &session) : session_(session) { ++session_.background_; }
-        ~BackgroundWork() { --session_.background_; }
+        ~BackgroundWork() {
+            if (--session_.background_ == 0)
+                session_.BackgroundWorkEnded();
+        }
         BackgroundWork(const BackgroundWork &) = delete;
         BackgroundWork &operator=(const BackgroundWork &) = delete;
 
@@ -280,6 +283,14 @@ private:
     void ClearOperands();
     void FinishListing();
 
+    // The connection was lost while files are open for editing: the status line says the
+    // saves wait, and one message per loss that the program stays.
+    void SayEditsWait();
+    // A reconnect after SayEditsWait: the file page comes back.
+    void ConnectionBack();
+    // A keep-alive tick that found background work running runs once that work has ended.
+    void BackgroundWorkEnded();
+
     bool IdleFolderCheckWanted() const;
     bool HasPendingSaves() const;
 
@@ -321,6 +332,8 @@ private:
     QString proxyText_;
     qint64 elapsedMs_ = 0;
     int tickDepth_ = 0;
+    bool tickDeferred_ = false;
+    bool editsWaitSaid_ = false;
     int statusCounter_ = 0;
     bool capturingPwd_ = false;
     bool listingComplete_ = true;

@@ -52,15 +52,17 @@ void SetProgramFolderOverride(const QString &folder) {
     programFolderOverride = folder;
 }
 
-void LaunchRelay(int listenPort) {
+bool LaunchRelay(int listenPort) {
     const QString relay = ProgramFolder() + QLatin1String(kRelayProgramName);
     const QString server = ReadRelayServer();
     Log(relay + QLatin1Char(' ') + server);
     QStringList arguments = QProcess::splitCommand(server);
     if (listenPort != kDefaultRelayPort)
         arguments << QStringLiteral("-p") << QString::number(listenPort);
-    if (!QProcess::startDetached(relay, arguments, ProgramFolder()))
-        Log(QStringLiteral("Could not start ") + relay);
+    if (QProcess::startDetached(relay, arguments, ProgramFolder()))
+        return true;
+    Log(QStringLiteral("Could not start ") + relay);
+    return false;
 }
 
 QString RelayProgramPath() {

@@ -19,8 +19,9 @@ inline constexpr int kDefaultRelayPort = 1501;
 
 // Starts the program folder's relay detached, with the configuration's "xpn" value as its
 // arguments (split like a command line, no shell); a listening port other than the
-// default is passed as "-p PORT". Failures are only logged: the sign-in then fails.
-void LaunchRelay(int listenPort = kDefaultRelayPort);
+// default is passed as "-p PORT". Failures are only logged (the sign-in then fails) and
+// the result says whether it started.
+bool LaunchRelay(int listenPort = kDefaultRelayPort);
 
 // Processes of the current user whose executable's file name or whole path, upper-cased,
 // equals `fileName` upper-cased.
