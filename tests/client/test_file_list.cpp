@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(page->session.CurrentFolder(), home_ + end);
         QCOMPARE(page->session.Listing().RemoteFolder(), home_ + end);
         QCOMPARE(page->session.ShownPage(), SessionPage::Files);
-        QCOMPARE(page->window.pathLabel, end.mid(1));
+        QCOMPARE(page->window.pathLabel, end.isEmpty() ? home_.section('/', -1) : end.mid(1));
     }
 
     void quietWalkDoesNotList() {

@@ -212,6 +212,39 @@ private slots:
                                            under.window.y() + GetViewInt("controlpanel.top")));
     }
 
+    // The path label spans the band above the list at any width of the window and keeps the
+    // shown folder's name whole; at home it names the home folder.
+    void pathLabelShowsTheShownFolder_data() {
+        QTest::addColumn<QString>("folder"); // below the home folder; empty: the home folder
+        QTest::addColumn<bool>("maximised");
+        const QString deep = "A folder with a rather long name/Another folder with a long name/"
+                             "And one more level below them/Receipts of 2026";
+        QTest::newRow("home") << QString() << false;
+        QTest::newRow("home, maximised") << QString() << true;
+        QTest::newRow("deep folder") << deep << false;
+        QTest::newRow("deep folder, maximised") << deep << true;
+    }
+    void pathLabelShowsTheShownFolder() {
+        QFETCH(QString, folder);
+        QFETCH(bool, maximised);
+        ScriptedPrompts prompts;
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/" + folder.toStdString());
+        WindowUnderTest under(fixture_->RelayPort(), QRect(0, 0, 1600, 1000));
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        if (!folder.isEmpty())
+            under.window.Navigator().GoToFolder(folder, false);
+        if (maximised)
+            under.window.imgMaximizeClick();
+        TZpLabel &label = under.window.PathLabel();
+        const QWidget &band = Child(under.window, "pnlCenterTop");
+        QTRY_COMPARE(label.x() + label.width(), band.width() - label.x());
+        const QString shown = folder.isEmpty() ? QStringLiteral("frank") : folder;
+        QCOMPARE(label.Caption(), shown);
+        const QString name = shown.section('/', -1);
+        QVERIFY2(label.text().endsWith(name), qPrintable(label.text()));
+        QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.contentsRect().width());
+    }
+
     void signedOutShowsOnlyTheWelcomePage_data() {
         QTest::addColumn<int>("page");
         QTest::newRow("no page") << 0;

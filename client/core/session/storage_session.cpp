@@ -469,6 +469,10 @@ QString TStorageSession::PathLabelText() const {
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         path.remove(slash, 1);
+    // At home the label names the home folder: an empty label looks like nothing was listed.
+    if (path.isEmpty() && !currentFolder_.isEmpty())
+        return listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
+                                    true);
     return listing_.DisplayName(path, true);
 }
 

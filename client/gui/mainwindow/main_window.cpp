@@ -16,6 +16,7 @@
 #include "gui/search/search_frame.h"
 #include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"
+#include "gui/skin/right_anchor.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/tab_order.h"
@@ -363,6 +364,10 @@ void TfrmVYX::ImplementUISettings() {
     StyleLabel(lblBusyAnimation_, QStringLiteral("animation"), false);
     lblBusyAnimation_->hide();
     StyleLabel(lblPath_, QStringLiteral("pathlabel"), false);
+    // The path takes the band's width, with the same margin at the right as at the left, and
+    // keeps its end (the folder shown) when it must be shortened.
+    lblPath_->SetKeepEnd(true);
+    RightAnchor::AttachStretching(lblPath_, lblPath_->x());
     for (QWidget *above : {static_cast<QWidget *>(imgProgress_), static_cast<QWidget *>(lblStatus_)})
         above->raise();
     lblPath_->raise();
