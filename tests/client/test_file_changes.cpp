@@ -91,7 +91,8 @@ void Inject(TStorageSession &session, const QStringList &names) {
 class StatusAtQuestionPrompts : public ScriptedPrompts {
 public:
     MessageResult ShowMessage(const MessageRequest &request) override {
-        statusAtQuestion << (window && !window->statusTexts.isEmpty() ? window->statusTexts.last() : QString());
+        statusAtQuestion << (window && !window->statusTexts.isEmpty() ? window->statusTexts.last()
+                                                                      : QString());
         return ScriptedPrompts::ShowMessage(request);
     }
     const SessionRecorder *window = nullptr;
@@ -236,7 +237,8 @@ private slots:
             << QStringList{"a.txt", "gone.txt", "gonedir/", "z.txt", "zdir/", "zdir/in.txt"} << QStringList()
             << QStringList{"gone.txt", "gonedir"}
             << QStringList{"a.txt", "gone.txt", "gonedir", "z.txt", "zdir"} << "Y"
-            << QStringList{"confirmdeletesel:5", "delete_file_failed:gone.txt", "delete_folder_failed:gonedir"}
+            << QStringList{"confirmdeletesel:5", "delete_file_failed:gone.txt",
+                           "delete_folder_failed:gonedir"}
             << QStringList{"DELE a.txt", "DELE gone.txt", "DELE z.txt", "RMD gonedir", "RMD zdir"}
             << QStringList();
         // The parent entry is no folder of its own; deleting it would reach the case folder.

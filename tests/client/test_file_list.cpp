@@ -217,7 +217,8 @@ private slots:
             << "W1/W3" << int(Qt::Key_Home) << int(Qt::ControlModifier) << "" << QString();
         QTest::newRow("Home alone stays")
             << "W1/W3" << int(Qt::Key_Home) << int(Qt::NoModifier) << "/W1/W3" << QString();
-        QTest::newRow("F5 lists again") << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1" << QString();
+        QTest::newRow("F5 lists again")
+            << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1" << QString();
     }
     void keysMoveBetweenFolders() {
         QFETCH(QString, start);

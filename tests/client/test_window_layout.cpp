@@ -1,9 +1,13 @@
 // The main window's size on its work area, maximising and restoring, and which pages and
 // side buttons a signed-out, a full and a buddy session see.
+#include "gui/filepage/file_list_widget.h"
+#include "gui/filepage/file_page_operations.h"
+#include "gui/filepage/transfer_progress_bar.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
+#include "gui/skin/skin_pictures.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"
@@ -228,7 +232,8 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, maximised);
         ScriptedPrompts prompts;
-        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/" + folder.toStdString());
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/" +
+                                            folder.toStdString());
         WindowUnderTest under(fixture_->RelayPort(), QRect(0, 0, 1600, 1000));
         QVERIFY(under.SignIn("frank", "frank-pass"));
         if (!folder.isEmpty())
@@ -243,6 +248,62 @@ private slots:
         const QString name = shown.section('/', -1);
         QVERIFY2(label.text().endsWith(name), qPrintable(label.text()));
         QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.contentsRect().width());
+    }
+
+    // The progress bar in the status band grows while a transfer runs, and is gone after it.
+    void progressBarShowsDuringATransfer_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload by dialog") << true;
+    }
+    void progressBarShowsDuringATransfer() {
+        QFETCH(bool, upload);
+        ScriptedPrompts prompts;
+        const std::string big(24 * 1024 * 1024, 'x');
+        testsupport::TempDir local;
+        const std::filesystem::path server = fixture_->Root().toStdString() + "/frank/big.bin";
+        std::filesystem::remove(server);
+        if (upload) {
+            testsupport::WriteFile(local.path() / "big.bin", big);
+            prompts.AnswerFiles({QString::fromStdString((local.path() / "big.bin").string())});
+        } else {
+            testsupport::WriteFile(server, big);
+            prompts.AnswerFolder(QString::fromStdString(local.path().string()));
+        }
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        auto *bar = under.window.findChild<TransferProgressBar *>("imgProgress");
+        QVERIFY(bar);
+        // The skin's track over the whole area, its fill over the share done.
+        const QImage track = LoadSkinPictureOfKey("progressbar.bitmap", 1).picture.toImage();
+        const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
+        QVERIFY(!track.isNull() && !fill.isNull());
+        int shownWhileRunning = 0;
+        connect(&under.window.Session(), &TStorageSession::transferProgress, bar,
+                [&](qint64 count, qint64 total) {
+                    QCoreApplication::processEvents();
+                    const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
+                    if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
+                        bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
+                        return;
+                    const QImage shown = bar->grab().toImage();
+                    const int middle = shown.height() / 2;
+                    if (shown.pixelColor(shown.width() - 2, middle) ==
+                            track.pixelColor(track.width() - 2, middle) &&
+                        shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
+                        ++shownWhileRunning;
+                });
+        if (upload) {
+            under.window.Operations().miUploadClick();
+        } else {
+            under.window.FileList().SelectEntry("big.bin");
+            under.window.Operations().miDownloadClick();
+        }
+        QTRY_VERIFY(!under.window.Session().Busy());
+        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), big.size());
+        QVERIFY(shownWhileRunning > 0);
+        QCOMPARE(bar->BarWidth(), 0);
+        QVERIFY(!bar->TrackShown());
     }
 
     void signedOutShowsOnlyTheWelcomePage_data() {

@@ -19,6 +19,7 @@
 #include "gui/skin/right_anchor.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
+#include "gui/skin/skin_pictures.h"
 #include "gui/skin/tab_order.h"
 #include "gui/skin/view_appliers.h"
 
@@ -78,6 +79,7 @@ void TfrmVYX::ListenToSession() {
     connect(&session_, &TStorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
     connect(&session_, &TStorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
     connect(&session_, &TStorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
+    connect(&session_, &TStorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
     connect(&session_, &TStorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
     connect(&session_, &TStorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
     // A batch update of the file list holds its painting back.
@@ -358,6 +360,9 @@ void TfrmVYX::ImplementUISettings() {
     imgProgress_->SetColors(ColorFromViewInt(GetViewInt(QStringLiteral("progress.barcolor1"))),
                             ColorFromViewInt(GetViewInt(QStringLiteral("progress.barcolor2"))));
     imgProgress_->resize(imgProgress_->sizeHint());
+    imgProgress_->SetPictures(
+        LoadSkinPictureOfKey(QStringLiteral("progressbar.bitmap"), devicePixelRatioF()).picture,
+        LoadSkinPictureOfKey(QStringLiteral("progress.bitmap"), devicePixelRatioF()).picture);
 
     StyleLabel(lblStatus_, QStringLiteral("statuslabel"), false);
     session_.SetConnectionState(TStorageSession::NotConnected);
