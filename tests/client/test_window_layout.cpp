@@ -1,8 +1,10 @@
 // The main window's size on its work area, maximising and restoring, and which pages and
 // side buttons a signed-out, a full and a buddy session see.
+#include "core/util/text_format.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page_operations.h"
 #include "gui/filepage/transfer_progress_bar.h"
+#include "gui/search/search_frame.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
@@ -304,6 +306,69 @@ private slots:
         QVERIFY(shownWhileRunning > 0);
         QCOMPARE(bar->BarWidth(), 0);
         QVERIFY(!bar->TrackShown());
+    }
+
+    // The search page has its own top row (no gap where the file page's navigation buttons
+    // stand), its own name in the path label and the outcome of a search in the status line.
+    void searchPageTopRowAndStatus_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("statusStart"); // the outcome's text up to its first argument
+        QTest::addColumn<bool>("ticks");          // the keep-alive and status timers ran since
+        QTest::addColumn<bool>("away");           // the file page was shown in between
+        const QString found = GetText("searchresult").section("%d", 1, 1);
+        const QString none = GetText("searchnofound").section("%s", 0, 0);
+        QTest::newRow("found") << "findme*" << found << false << false;
+        QTest::newRow("nothing found") << "nothing-like-this" << none << false << false;
+        QTest::newRow("found, then the timers ticked") << "findme*" << found << true << false;
+        QTest::newRow("found, back from the file page") << "findme*" << found << false << true;
+    }
+    void searchPageTopRowAndStatus() {
+        QFETCH(QString, text);
+        QFETCH(QString, statusStart);
+        QFETCH(bool, ticks);
+        QFETCH(bool, away);
+        ScriptedPrompts prompts;
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/Deep");
+        testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/Deep/findme.txt", "found");
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(SignInActive(under));
+        under.window.Navigator().GoToFolder("Deep", false);
+        QCOMPARE(under.window.PathLabel().Caption(), QString("Deep"));
+        under.window.imgSearchClick();
+        QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        const QString title = GetText("search");
+        QCOMPARE(under.window.PathLabel().Caption(), title);
+
+        auto *toolbar = under.window.Search().findChild<QWidget *>("pnlSearchToolbar");
+        QVERIFY(toolbar);
+        int firstLeft = toolbar->width();
+        for (TESimageFM *button : toolbar->findChildren<TESimageFM *>())
+            if (button->isVisible())
+                firstLeft = qMin(firstLeft, button->x());
+        QCOMPARE(firstLeft,
+                 under.window.findChild<QWidget *>("pnlFiles")->findChild<TESimageFM *>("homedir")->x());
+
+        under.window.Search().SearchEdit().setText(text);
+        under.window.Search().RunSearch(text);
+        QTRY_VERIFY(!under.window.Search().Searching());
+        QTRY_VERIFY(under.window.Session().Idle());
+        QCoreApplication::processEvents();
+        if (ticks) {
+            under.window.Session().KeepAliveTick();
+            under.window.Session().StatusTimerTick();
+            QTRY_VERIFY(under.window.Session().Idle());
+        }
+        if (away) {
+            under.window.imgFilesClick();
+            QTRY_COMPARE(under.window.ShownPage(), SessionPage::Files);
+            QTRY_VERIFY(under.window.Session().Idle());
+            under.window.imgSearchClick();
+            QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        }
+        // The outcome's own text, not the quota text nor nothing.
+        const QString status = under.window.StatusLabel().Caption();
+        QVERIFY2(status.contains(statusStart) && status.endsWith('"' + text + '"'), qPrintable(status));
+        QCOMPARE(under.window.PathLabel().Caption(), title);
     }
 
     void signedOutShowsOnlyTheWelcomePage_data() {

@@ -457,8 +457,8 @@ void TfrmVYX::imgSearchClick() {
     if (pendingPage_->Deferred([this] { imgSearchClick(); }))
         return;
     SelectPage(SessionPage::Search);
-    lblPath_->SetCaption(QString());
-    SetStatusText(QString());
+    SetPathLabel(QString());
+    SetStatusText(searchFrame_->LastStatus()); // the results still listed say what they are
     UpdatePages();
     searchFrame_->FocusSearchText();
 }
@@ -579,8 +579,13 @@ void TfrmVYX::SetStatusText(const QString &text) {
 }
 
 void TfrmVYX::SetPathLabel(const QString &text) {
-    lblPath_->SetCaption(text);
-    lblPath_->setToolTip(text);
+    // The search page is named there: the file page's folder (restored after the results
+    // file is fetched) is not what the page shows.
+    const QString shown = session_.IsSignedIn() && ShownPage() == SessionPage::Search
+                              ? GetText(QStringLiteral("search"))
+                              : text;
+    lblPath_->SetCaption(shown);
+    lblPath_->setToolTip(shown);
 }
 
 void TfrmVYX::SetBusyCursor(bool on) {
