@@ -416,6 +416,20 @@ private slots:
             QCOMPARE(under.window.Button(side).isEnabled(), !buddy);
             QCOMPARE(under.window.Button(side).toolTip().isEmpty(), buddy);
         }
+        // A guest of a shared folder has no mailbox and no search: nothing stands there (the
+        // owner's mail button is the new-mail one while mail waits).
+        const auto shown = [&](const char *name) {
+            return under.window.Button(name).isVisibleTo(&under.window);
+        };
+        QCOMPARE(shown("imgMail") || shown("imgMailGotMail"), !buddy);
+        QCOMPARE(shown("imgSearch"), !buddy);
+        // The owner's storage is not the guest's business: the status line names the folder.
+        QTRY_VERIFY(!under.window.StatusLabel().Caption().isEmpty());
+        const QString status = under.window.StatusLabel().Caption();
+        if (buddy)
+            QCOMPARE(status, FormatText(GetText("buddyquotastring"), {"Holiday", user}));
+        else
+            QVERIFY2(status.startsWith(user + ": "), qPrintable(status)); // the owner's quota
         QVERIFY(!under.window.Welcome().isVisible());
         QVERIFY(Child(under.window, "pnlFiles").isVisible());
         QVERIFY(under.window.PathLabel().isVisible());

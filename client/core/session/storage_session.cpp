@@ -499,6 +499,13 @@ QString TStorageSession::GetQuotaString(qint64 freeSpace) {
         Log(QStringLiteral("GetQuotaString: not files.ListDone"));
     if (freeSpace == -1)
         freeSpace = ReadFreeSpace();
+    // A shared folder's guest is shown the folder, not its owner's storage.
+    if (buddyAccount_)
+        return FormatText(
+            GetText(QStringLiteral("buddyquotastring")),
+            {listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
+                                  true),
+             userName_});
     if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
         return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
     // Over the quota the server reports less than nothing free: the use says so, the free

@@ -435,6 +435,11 @@ void TfrmVYX::UpdatePages() {
     SetTooltip(full ? QStringLiteral("mail") : QString(), imgMail_);
     imgSearch_->setEnabled(full);
     SetTooltip(full ? QStringLiteral("search") : QString(), imgSearch_);
+    // A shared folder's guest has no mailbox and no search: the buttons are not shown at all.
+    const bool guest = signedIn && !full;
+    imgSearch_->setVisible(!guest);
+    if (guest)
+        SetMailIndicator(false);
     welcome_->UpdateLoginButton(signedIn);
     if (!signedIn)
         SetMailIndicator(false);
@@ -606,9 +611,10 @@ void TfrmVYX::SetFileControlsEnabled(bool on) {
 
 void TfrmVYX::SetMailIndicator(bool shown) {
     const bool indicated = shown && session_.IsSignedIn();
-    imgMailGotMail_->setVisible(indicated);
+    const bool guest = session_.IsSignedIn() && session_.BuddyAccount();
+    imgMailGotMail_->setVisible(indicated && !guest);
     // One of the two stands at the mail button's place: Tab and screen readers meet one.
-    imgMail_->setVisible(!indicated);
+    imgMail_->setVisible(!indicated && !guest);
     if (indicated)
         imgMailGotMail_->raise();
 }
