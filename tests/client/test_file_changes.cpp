@@ -76,8 +76,9 @@ QStringList ExpectedMessages(const QStringList &messages, const QString &shownFo
     for (const QString &message : messages) {
         const QString key = message.section(':', 0, 0);
         const QString name = message.section(':', 1);
+        const bool count = key == "confirmdeletesel"; // "confirmdeletesel:N" for N entries
         expected << key + ':' +
-                        FormatMessage(GetMessageText(key), name.isEmpty() || shownFolder.isEmpty()
+                        FormatMessage(GetMessageText(key), count || name.isEmpty() || shownFolder.isEmpty()
                                                                ? name
                                                                : shownFolder + '/' + name)
                             .section("\r\n", 0, 0);
@@ -96,6 +97,18 @@ void Inject(TStorageSession &session, const QStringList &names) {
         session.Listing().AddFoundEntry(TFileFoundData(folder ? name.chopped(1) : name, folder, 1), 0);
     }
 }
+
+// What the status line says while each question is open.
+class StatusAtQuestionPrompts : public ScriptedPrompts {
+public:
+    MessageResult ShowMessage(const MessageRequest &request) override {
+        statusAtQuestion << (window && !window->statusTexts.isEmpty() ? window->statusTexts.last()
+                                                                      : QString());
+        return ScriptedPrompts::ShowMessage(request);
+    }
+    const SessionRecorder *window = nullptr;
+    QStringList statusAtQuestion;
+};
 
 // Esc in the middle of a delete: the session's cancel flag set when a question is asked.
 class EscPrompts : public ScriptedPrompts {
@@ -221,21 +234,22 @@ private slots:
                                         << QStringList{"work/b.txt", "work/d/", "work/d/in.txt"};
         QTest::newRow("two entries, one question, Yes")
             << folderAndFile << QStringList() << QStringList() << QStringList{"d", "b.txt"} << "Y"
-            << QStringList{"confirmdeletesel"} << QStringList{"DELE b.txt", "RMD d"} << QStringList();
+            << QStringList{"confirmdeletesel:2"} << QStringList{"DELE b.txt", "RMD d"} << QStringList();
         QTest::newRow("two entries, one question, No")
             << folderAndFile << QStringList() << QStringList() << QStringList{"d", "b.txt"} << "N"
-            << QStringList{"confirmdeletesel"} << QStringList()
+            << QStringList{"confirmdeletesel:2"} << QStringList()
             << QStringList{"work/b.txt", "work/d/", "work/d/in.txt"};
         // "a" and "c" sort around "b.txt", yet every file goes before any folder.
         QTest::newRow("files pass before folders pass")
             << QStringList{"a/", "a/in.txt", "b.txt", "c/", "d.txt"} << QStringList() << QStringList()
-            << QStringList{"c", "d.txt", "a", "b.txt"} << "Y" << QStringList{"confirmdeletesel"}
+            << QStringList{"c", "d.txt", "a", "b.txt"} << "Y" << QStringList{"confirmdeletesel:4"}
             << QStringList{"DELE b.txt", "DELE d.txt", "RMD a", "RMD c"} << QStringList();
         QTest::newRow("refusals shown, the rest goes on")
             << QStringList{"a.txt", "gone.txt", "gonedir/", "z.txt", "zdir/", "zdir/in.txt"} << QStringList()
             << QStringList{"gone.txt", "gonedir"}
             << QStringList{"a.txt", "gone.txt", "gonedir", "z.txt", "zdir"} << "Y"
-            << QStringList{"confirmdeletesel", "delete_file_failed:gone.txt", "delete_folder_failed:gonedir"}
+            << QStringList{"confirmdeletesel:5", "delete_file_failed:gone.txt",
+                           "delete_folder_failed:gonedir"}
             << QStringList{"DELE a.txt", "DELE gone.txt", "DELE z.txt", "RMD gonedir", "RMD zdir"}
             << QStringList();
         // The parent entry is no folder of its own; deleting it would reach the case folder.
@@ -315,7 +329,7 @@ private slots:
 
         changes.DeleteEntries({"full", "f.txt"});
 
-        QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel", "delete_file_failed:f.txt",
+        QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel:2", "delete_file_failed:f.txt",
                                                         "delete_folder_failed:full"},
                                                        QString()));
         // Each says why, in the server's words.
@@ -338,17 +352,46 @@ private slots:
         prompts.Answer(MessageResult::Yes);
         FileChanges changes(*session);
         changes.DeleteEntries({"d2", "b.txt", "d1", "a.txt"});
-        // After every entry of each pass: the files text runs into the number, the folders
+        // After every entry its pass deleted: the files text runs into the number, the folders
         // text has a blank before it.
         const QString files = GetText("deletingfiles");
         const QString folders = GetText("deletingfolders") + ' ';
         const QString items = GetText("itemsremaining");
-        QCOMPARE(window.DeleteTexts(),
-                 QStringList({files + "3" + items, files + "2" + items, files + "2" + items,
-                              files + "2" + items, folders + "2" + items, folders + "2" + items,
-                              folders + "1" + items, folders + "0" + items}));
-        QCOMPARE(window.progress, QStringList({"1/4", "2/4", "2/4", "2/4", "2/4", "2/4", "3/4", "4/4"}));
+        QCOMPARE(window.DeleteTexts(), QStringList({files + "3" + items, files + "2" + items,
+                                                    folders + "1" + items, folders + "0" + items}));
+        QCOMPARE(window.progress, QStringList({"1/4", "2/4", "3/4", "4/4"}));
         QCOMPARE(TreeOf(place.root), QStringList({"outside.txt", "work/"}));
+    }
+
+    // A question about what to delete comes before any word that deleting has begun.
+    void noDeleteTextWhileAsking_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<int>("deleteTexts"); // after the questions
+        QTest::newRow("one folder, Yes") << QStringList{"d"} << "Y" << 1;
+        QTest::newRow("one folder, No") << QStringList{"d"} << "N" << 0;
+        QTest::newRow("one file, No") << QStringList{"a.txt"} << "N" << 0;
+        QTest::newRow("a file and a folder, Yes") << QStringList{"a.txt", "d"} << "Y" << 2;
+    }
+    void noDeleteTextWhileAsking() {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, answers);
+        QFETCH(int, deleteTexts);
+        const CaseFolder place = NewCase({"a.txt", "d/"});
+        StatusAtQuestionPrompts prompts;
+        auto session = SignIn("frank", place.remote);
+        QVERIFY(session);
+        ProgressWindow window(*session);
+        prompts.window = &window;
+        Script(prompts, answers);
+        FileChanges changes(*session);
+        changes.DeleteEntries(selected);
+        QCOMPARE(prompts.statusAtQuestion.size(), 1);
+        for (const QString &text : prompts.statusAtQuestion) {
+            QVERIFY2(!text.startsWith(GetText("deletingfiles")), qPrintable(text));
+            QVERIFY2(!text.startsWith(GetText("deletingfolders")), qPrintable(text));
+        }
+        QCOMPARE(window.DeleteTexts().size(), deleteTexts);
     }
 
     void escStopsTheDelete_data() {
@@ -391,7 +434,7 @@ private slots:
                   << "work/";
         remaining.sort();
         QCOMPARE(TreeOf(place.root), remaining);
-        QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel"}, place.shownFolder));
+        QCOMPARE(MessagesOf(prompts), ExpectedMessages({"confirmdeletesel:4"}, place.shownFolder));
         // The flag is cleared and the folder listed again.
         QVERIFY(!session->Cancelled());
         QCOMPARE(session->CurrentFolder(), place.remote);
@@ -406,7 +449,7 @@ private slots:
         QTest::newRow("alone: not even asked")
             << QStringList{"_XyAQ23__9ui"} << QStringList() << QStringList();
         QTest::newRow("with a file: the file goes")
-            << QStringList{"_XyAQ23__9ui", "victim.txt"} << QStringList{"confirmdeletesel"}
+            << QStringList{"_XyAQ23__9ui", "victim.txt"} << QStringList{"confirmdeletesel:2"}
             << QStringList{"DELE victim.txt"};
     }
     void sharedFolderSkipped() {

@@ -217,7 +217,8 @@ private slots:
             << "W1/W3" << int(Qt::Key_Home) << int(Qt::ControlModifier) << "" << QString();
         QTest::newRow("Home alone stays")
             << "W1/W3" << int(Qt::Key_Home) << int(Qt::NoModifier) << "/W1/W3" << QString();
-        QTest::newRow("F5 lists again") << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1" << QString();
+        QTest::newRow("F5 lists again")
+            << "W1" << int(Qt::Key_F5) << int(Qt::NoModifier) << "/W1" << QString();
     }
     void keysMoveBetweenFolders() {
         QFETCH(QString, start);
@@ -350,7 +351,7 @@ private slots:
         QCOMPARE(page->session.CurrentFolder(), home_ + end);
         QCOMPARE(page->session.Listing().RemoteFolder(), home_ + end);
         QCOMPARE(page->session.ShownPage(), SessionPage::Files);
-        QCOMPARE(page->window.pathLabel, end.mid(1));
+        QCOMPARE(page->window.pathLabel, end.isEmpty() ? home_.section('/', -1) : end.mid(1));
     }
 
     void quietWalkDoesNotList() {

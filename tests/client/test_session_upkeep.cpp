@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QByteArray>("folder");
         QTest::addColumn<QString>("label"); // "INBOX" stands for the text "inbox.name"
         QTest::addColumn<bool>("indicatorGoes");
-        QTest::newRow("home") << QByteArray("/home/x") << "" << false;
+        QTest::newRow("home, by its name") << QByteArray("/home/x") << "x" << false;
         QTest::newRow("below home") << QByteArray("/home/x/Holiday") << "Holiday" << false;
         QTest::newRow("two below home") << QByteArray("/home/x/Holiday/2026") << "Holiday/2026" << false;
         QTest::newRow("the mailbox") << QByteArray("/home/x/Inbox") << "INBOX" << true;

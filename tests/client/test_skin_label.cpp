@@ -52,6 +52,42 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(caption.left(next) + "...") > width);
     }
 
+    // Paths keep their end: "..." and the longest end that fits.
+    void shortenedKeepingTheEnd_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("long path") << 120 << QString("Projects/2026/Customers/Receipts");
+        QTest::newRow("fits unchanged") << 400 << QString("Projects/2026");
+        QTest::newRow("too narrow for any end") << 4 << QString("Projects");
+        QTest::newRow("characters beyond 16 bits") << 40
+                                                   << QString::fromUtf8("\xF0\x9F\x93\x81\xF0\x9F\x93\x82"
+                                                                        "\xF0\x9F\x93\x83\xF0\x9F\x93\x84");
+    }
+    void shortenedKeepingTheEnd() {
+        QFETCH(int, width);
+        QFETCH(QString, caption);
+        TZpLabel label;
+        label.SetShortenCaption(true);
+        label.SetKeepEnd(true);
+        label.resize(width, 20);
+        label.SetCaption(caption);
+        const QFontMetrics metrics(label.font());
+        const QString shown = label.text();
+        if (metrics.horizontalAdvance(caption) <= width) {
+            QCOMPARE(shown, caption);
+            return;
+        }
+        QVERIFY2(shown.startsWith("..."), qPrintable(shown));
+        const QString end = shown.mid(3);
+        QVERIFY(caption.endsWith(end));
+        QVERIFY2(shown == "..." || metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        QVERIFY(end.isEmpty() || !end.front().isLowSurrogate());
+        int next = end.size() + 1;
+        if (caption.at(caption.size() - next).isLowSurrogate())
+            ++next;
+        QVERIFY(metrics.horizontalAdvance("..." + caption.right(next)) > width);
+    }
+
     void resizingShortensAgain() {
         TZpLabel label;
         label.SetShortenCaption(true);

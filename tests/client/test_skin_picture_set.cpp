@@ -309,6 +309,9 @@ private slots:
         for (int y = 1; y < 18; ++y) {
             for (int x = 0; x < 126; ++x)
                 QVERIFY2(splash.pixel(x, y) == tab, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            // A strip along the whole top, not a light box standing in the dark picture's corner.
+            QVERIFY2(splash.pixel(splash.width() - 1, y) == tab,
+                     qPrintable(QStringLiteral("right end, %1").arg(y)));
         }
         const auto linear = [](int channel) {
             const double c = channel / 255.0;

@@ -10,6 +10,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -196,6 +197,39 @@ private slots:
         QVERIFY(dialog.OkButton()->y() > dialog.OuterGroup()->geometry().bottom());
         dialog.OkButton()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Under a window manager a dialog carries one title, its own heading: no frame of the
+    // manager's with a second one. It comes above the program's windows that stay on top (the
+    // player and its playlist), and its heading moves it.
+    void dialogOneTitleAboveStayingWindows_data() {
+        QTest::addColumn<bool>("okCancel");
+        QTest::newRow("message and question dialogs") << false;
+        QTest::newRow("OK and Cancel dialogs") << true;
+    }
+    void dialogOneTitleAboveStayingWindows() {
+        QFETCH(bool, okCancel);
+        QWidget owner(nullptr, Qt::FramelessWindowHint);
+        owner.setGeometry(100, 100, 600, 400);
+        owner.show();
+        std::unique_ptr<HeadedDialog> dialog;
+        if (okCancel)
+            dialog = std::make_unique<TfrmZpDialog>(&owner);
+        else
+            dialog = std::make_unique<HeadedDialog>(&owner, QStringLiteral("Question"));
+        dialog->setWindowTitle("Question");
+        dialog->show();
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        auto *heading = dialog->findChild<QLabel *>("dialogHeading");
+        QVERIFY(heading);
+        QVERIFY(heading->isVisible());
+        QCOMPARE(heading->text(), QString("Question"));
+        const QPoint start = dialog->pos();
+        SendMouse(heading, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+        SendMouse(heading, QEvent::MouseMove, QPoint(5, 5) + QPoint(25, 15), Qt::LeftButton);
+        SendMouse(heading, QEvent::MouseButtonRelease, QPoint(5, 5) + QPoint(25, 15), Qt::NoButton);
+        QCOMPARE(dialog->pos(), start + QPoint(25, 15));
     }
 
     void dialogCancel() {

@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(session->HomeRelativePath("/home/demo/_XyAQ23__9ui/x.txt"),
                  GetText("sharedfolder") + "/x.txt");
 
-        // Below home a parent entry comes first in the sort; the path label names the folder
-        // relative to the home folder.
-        QCOMPARE(window.pathLabel, QString());
+        // The path label names the home folder; below home a parent entry comes first in the
+        // sort, and the path label names the folder relative to the home folder.
+        QCOMPARE(window.pathLabel, QString("demo"));
         QVERIFY(session->ProtectedCD("/home/demo/Holiday"));
         session->RefreshListing();
         QVERIFY(session->Listing().FindEntry(".."));

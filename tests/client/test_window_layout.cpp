@@ -1,14 +1,17 @@
 // The main window's size on its work area, maximising and restoring, which pages and side
 // buttons a signed-out, a full and a buddy session see, and the window's keys.
 #include "core/files/cut_marks.h"
+#include "core/util/text_format.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page_operations.h"
+#include "gui/filepage/transfer_progress_bar.h"
 #include "gui/search/search_frame.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
+#include "gui/skin/skin_pictures.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"
@@ -222,6 +225,159 @@ private slots:
                                            under.window.y() + GetViewInt("controlpanel.top")));
     }
 
+    // The path label spans the band above the list at any width of the window and keeps the
+    // shown folder's name whole; at home it names the home folder.
+    void pathLabelShowsTheShownFolder_data() {
+        QTest::addColumn<QString>("folder"); // below the home folder; empty: the home folder
+        QTest::addColumn<bool>("maximised");
+        const QString deep = "A folder with a rather long name/Another folder with a long name/"
+                             "And one more level below them/Receipts of 2026";
+        QTest::newRow("home") << QString() << false;
+        QTest::newRow("home, maximised") << QString() << true;
+        QTest::newRow("deep folder") << deep << false;
+        QTest::newRow("deep folder, maximised") << deep << true;
+    }
+    void pathLabelShowsTheShownFolder() {
+        QFETCH(QString, folder);
+        QFETCH(bool, maximised);
+        ScriptedPrompts prompts;
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/" +
+                                            folder.toStdString());
+        WindowUnderTest under(fixture_->RelayPort(), QRect(0, 0, 1600, 1000));
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        if (!folder.isEmpty())
+            under.window.Navigator().GoToFolder(folder, false);
+        if (maximised)
+            under.window.imgMaximizeClick();
+        TZpLabel &label = under.window.PathLabel();
+        const QWidget &band = Child(under.window, "pnlCenterTop");
+        QTRY_COMPARE(label.x() + label.width(), band.width() - label.x());
+        const QString shown = folder.isEmpty() ? QStringLiteral("frank") : folder;
+        QCOMPARE(label.Caption(), shown);
+        const QString name = shown.section('/', -1);
+        QVERIFY2(label.text().endsWith(name), qPrintable(label.text()));
+        QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.contentsRect().width());
+    }
+
+    // The progress bar in the status band grows while a transfer runs, and is gone after it.
+    void progressBarShowsDuringATransfer_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload by dialog") << true;
+    }
+    void progressBarShowsDuringATransfer() {
+        QFETCH(bool, upload);
+        ScriptedPrompts prompts;
+        const std::string big(24 * 1024 * 1024, 'x');
+        testsupport::TempDir local;
+        const std::filesystem::path server = fixture_->Root().toStdString() + "/frank/big.bin";
+        std::filesystem::remove(server);
+        if (upload) {
+            testsupport::WriteFile(local.path() / "big.bin", big);
+            prompts.AnswerFiles({QString::fromStdString((local.path() / "big.bin").string())});
+        } else {
+            testsupport::WriteFile(server, big);
+            prompts.AnswerFolder(QString::fromStdString(local.path().string()));
+        }
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(under.SignIn("frank", "frank-pass"));
+        auto *bar = under.window.findChild<TransferProgressBar *>("imgProgress");
+        QVERIFY(bar);
+        // The skin's track over the whole area, its fill over the share done.
+        const QImage track = LoadSkinPictureOfKey("progressbar.bitmap", 1).picture.toImage();
+        const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
+        QVERIFY(!track.isNull() && !fill.isNull());
+        int shownWhileRunning = 0;
+        connect(&under.window.Session(), &TStorageSession::transferProgress, bar,
+                [&](qint64 count, qint64 total) {
+                    QCoreApplication::processEvents();
+                    const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
+                    if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
+                        bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
+                        return;
+                    const QImage shown = bar->grab().toImage();
+                    const int middle = shown.height() / 2;
+                    if (shown.pixelColor(shown.width() - 2, middle) ==
+                            track.pixelColor(track.width() - 2, middle) &&
+                        shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
+                        ++shownWhileRunning;
+                });
+        if (upload) {
+            under.window.Operations().miUploadClick();
+        } else {
+            under.window.FileList().SelectEntry("big.bin");
+            under.window.Operations().miDownloadClick();
+        }
+        QTRY_VERIFY(!under.window.Session().Busy());
+        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), big.size());
+        QVERIFY(shownWhileRunning > 0);
+        QCOMPARE(bar->BarWidth(), 0);
+        QVERIFY(!bar->TrackShown());
+    }
+
+    // The search page has its own top row (no gap where the file page's navigation buttons
+    // stand), its own name in the path label and the outcome of a search in the status line.
+    void searchPageTopRowAndStatus_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("statusStart"); // the outcome's text up to its first argument
+        QTest::addColumn<bool>("ticks");          // the keep-alive and status timers ran since
+        QTest::addColumn<bool>("away");           // the file page was shown in between
+        const QString found = GetText("searchresult").section("%d", 1, 1);
+        const QString none = GetText("searchnofound").section("%s", 0, 0);
+        QTest::newRow("found") << "findme*" << found << false << false;
+        QTest::newRow("nothing found") << "nothing-like-this" << none << false << false;
+        QTest::newRow("found, then the timers ticked") << "findme*" << found << true << false;
+        QTest::newRow("found, back from the file page") << "findme*" << found << false << true;
+    }
+    void searchPageTopRowAndStatus() {
+        QFETCH(QString, text);
+        QFETCH(QString, statusStart);
+        QFETCH(bool, ticks);
+        QFETCH(bool, away);
+        ScriptedPrompts prompts;
+        std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/Deep");
+        testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/Deep/findme.txt", "found");
+        WindowUnderTest under(fixture_->RelayPort());
+        QVERIFY(SignInActive(under));
+        under.window.Navigator().GoToFolder("Deep", false);
+        QCOMPARE(under.window.PathLabel().Caption(), QString("Deep"));
+        under.window.imgSearchClick();
+        QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        const QString title = GetText("search");
+        QCOMPARE(under.window.PathLabel().Caption(), title);
+
+        auto *toolbar = under.window.Search().findChild<QWidget *>("pnlSearchToolbar");
+        QVERIFY(toolbar);
+        int firstLeft = toolbar->width();
+        for (TESimageFM *button : toolbar->findChildren<TESimageFM *>())
+            if (button->isVisible())
+                firstLeft = qMin(firstLeft, button->x());
+        QCOMPARE(firstLeft,
+                 under.window.findChild<QWidget *>("pnlFiles")->findChild<TESimageFM *>("homedir")->x());
+
+        under.window.Search().SearchEdit().setText(text);
+        under.window.Search().RunSearch(text);
+        QTRY_VERIFY(!under.window.Search().Searching());
+        QTRY_VERIFY(under.window.Session().Idle());
+        QCoreApplication::processEvents();
+        if (ticks) {
+            under.window.Session().KeepAliveTick();
+            under.window.Session().StatusTimerTick();
+            QTRY_VERIFY(under.window.Session().Idle());
+        }
+        if (away) {
+            under.window.imgFilesClick();
+            QTRY_COMPARE(under.window.ShownPage(), SessionPage::Files);
+            QTRY_VERIFY(under.window.Session().Idle());
+            under.window.imgSearchClick();
+            QCOMPARE(under.window.ShownPage(), SessionPage::Search);
+        }
+        // The outcome's own text, not the quota text nor nothing.
+        const QString status = under.window.StatusLabel().Caption();
+        QVERIFY2(status.contains(statusStart) && status.endsWith('"' + text + '"'), qPrintable(status));
+        QCOMPARE(under.window.PathLabel().Caption(), title);
+    }
+
     void signedOutShowsOnlyTheWelcomePage_data() {
         QTest::addColumn<int>("page");
         QTest::newRow("no page") << 0;
@@ -267,6 +423,20 @@ private slots:
             QCOMPARE(under.window.Button(side).isEnabled(), !buddy);
             QCOMPARE(under.window.Button(side).toolTip().isEmpty(), buddy);
         }
+        // A guest of a shared folder has no mailbox and no search: nothing stands there (the
+        // owner's mail button is the new-mail one while mail waits).
+        const auto shown = [&](const char *name) {
+            return under.window.Button(name).isVisibleTo(&under.window);
+        };
+        QCOMPARE(shown("imgMail") || shown("imgMailGotMail"), !buddy);
+        QCOMPARE(shown("imgSearch"), !buddy);
+        // The owner's storage is not the guest's business: the status line names the folder.
+        QTRY_VERIFY(!under.window.StatusLabel().Caption().isEmpty());
+        const QString status = under.window.StatusLabel().Caption();
+        if (buddy)
+            QCOMPARE(status, FormatText(GetText("buddyquotastring"), {"Holiday", user}));
+        else
+            QVERIFY2(status.startsWith(user + ": "), qPrintable(status)); // the owner's quota
         QVERIFY(!under.window.Welcome().isVisible());
         QVERIFY(Child(under.window, "pnlFiles").isVisible());
         QVERIFY(under.window.PathLabel().isVisible());

@@ -85,7 +85,8 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     remaining_ = total_ = items.size();
     processed_ = 0;
     const bool several = items.size() > 1;
-    const bool allConfirmed = several && IsYes(QStringLiteral("confirmdeletesel"));
+    const bool allConfirmed =
+        several && IsYes(QStringLiteral("confirmdeletesel"), QString::number(items.size()));
     if (!several || allConfirmed) {
         RunDeletePass(items, false, allConfirmed);
         RunDeletePass(items, true, allConfirmed);
@@ -113,8 +114,14 @@ void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool all
         if (session_.Cancelled())
             return;
         const bool folder = item.endsWith(kFolderMark);
-        if (folder == folders)
-            DeleteStep(item, folder, allConfirmed);
+        // The count follows the entries this pass deleted (or tried to): an entry of the other
+        // pass, one still being asked about or one kept says nothing about what is deleted.
+        if (folder != folders)
+            continue;
+        const int processedBefore = processed_;
+        DeleteStep(item, folder, allConfirmed);
+        if (processed_ == processedBefore)
+            continue;
         session_.ShowStatusText(prefix + QString::number(remaining_) + suffix);
         session_.DrawProgress(processed_, total_);
         QCoreApplication::processEvents();

@@ -491,6 +491,10 @@ QString TStorageSession::PathLabelText() const {
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
     if (slash >= 0)
         path.remove(slash, 1);
+    // At home the label names the home folder: an empty label looks like nothing was listed.
+    if (path.isEmpty() && !currentFolder_.isEmpty())
+        return listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
+                                    true);
     return listing_.DisplayName(path, true);
 }
 
@@ -517,6 +521,13 @@ QString TStorageSession::GetQuotaString(qint64 freeSpace) {
         Log(QStringLiteral("GetQuotaString: not files.ListDone"));
     if (freeSpace == -1)
         freeSpace = ReadFreeSpace();
+    // A shared folder's guest is shown the folder, not its owner's storage.
+    if (buddyAccount_)
+        return FormatText(
+            GetText(QStringLiteral("buddyquotastring")),
+            {listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
+                                  true),
+             userName_});
     if (freeSpace_ == kNoNumber && quota_ == kNoNumber)
         return FormatText(GetText(QStringLiteral("unlimitedquotastring")), {userName_});
     // Over the quota the server reports less than nothing free: the use says so, the free

@@ -155,7 +155,8 @@ public:
     QString RemotePathOf(const QString &name);
     // A path below the home folder as the user reads it (special names replaced).
     QString HomeRelativePath(const QString &path) const;
-    // The current folder as the path label shows it: relative to the home folder.
+    // The current folder as the path label shows it: relative to the home folder, the home
+    // folder itself by its name.
     QString PathLabelText() const;
     void UpdatePathLabel();
 

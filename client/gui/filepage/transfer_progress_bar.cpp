@@ -31,6 +31,17 @@ void TransferProgressBar::SetBarArea(int width, int height) {
     update();
 }
 
+void TransferProgressBar::SetPictures(const QPixmap &track, const QPixmap &fill) {
+    track_ = track;
+    fill_ = fill;
+    update();
+}
+
+void TransferProgressBar::ShowTrack() {
+    trackShown_ = true;
+    update();
+}
+
 void TransferProgressBar::DrawProgressBar(qint64 count, qint64 total) {
     const double share = total == 0 ? 0.0 : std::min(100.0, double(count) / double(total) * 100.0);
     if (!(share > 0.0)) {
@@ -39,18 +50,34 @@ void TransferProgressBar::DrawProgressBar(qint64 count, qint64 total) {
         return;
     }
     barWidth_ = int(std::lround(share / 100.0 * areaWidth_));
+    trackShown_ = true;
     update();
 }
 
 void TransferProgressBar::Clear() {
     barWidth_ = 0;
+    trackShown_ = false;
     update();
 }
 
 void TransferProgressBar::paintEvent(QPaintEvent *) {
-    if (barWidth_ <= 0 || areaHeight_ <= 0)
+    if (areaHeight_ <= 0)
         return;
     QPainter painter(this);
+    if (!track_.isNull() && !fill_.isNull()) {
+        const QRect area(0, 0, areaWidth_, areaHeight_);
+        if (trackShown_)
+            painter.drawPixmap(area, track_);
+        if (barWidth_ > 0) {
+            // The fill's left part, as much of it as the share: its rounded end stays at the left.
+            const qreal scale = fill_.width() / qreal(qMax(1, areaWidth_));
+            painter.drawPixmap(QRectF(0, 0, barWidth_, areaHeight_), fill_,
+                               QRectF(0, 0, barWidth_ * scale, fill_.height()));
+        }
+        return;
+    }
+    if (barWidth_ <= 0)
+        return;
     // Whole logical pixels only: at any scale every line stays a solid block of device pixels.
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int x = 1; x < barWidth_; ++x)

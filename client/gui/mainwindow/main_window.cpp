@@ -17,8 +17,10 @@
 #include "gui/search/search_frame.h"
 #include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"
+#include "gui/skin/right_anchor.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
+#include "gui/skin/skin_pictures.h"
 #include "gui/skin/tab_order.h"
 #include "gui/skin/view_appliers.h"
 
@@ -79,6 +81,7 @@ void TfrmVYX::ListenToSession() {
     connect(&session_, &TStorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
     connect(&session_, &TStorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
     connect(&session_, &TStorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
+    connect(&session_, &TStorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
     connect(&session_, &TStorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
     connect(&session_, &TStorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
     // A batch update of the file list holds its painting back.
@@ -359,12 +362,19 @@ void TfrmVYX::ImplementUISettings() {
     imgProgress_->SetColors(ColorFromViewInt(GetViewInt(QStringLiteral("progress.barcolor1"))),
                             ColorFromViewInt(GetViewInt(QStringLiteral("progress.barcolor2"))));
     imgProgress_->resize(imgProgress_->sizeHint());
+    imgProgress_->SetPictures(
+        LoadSkinPictureOfKey(QStringLiteral("progressbar.bitmap"), devicePixelRatioF()).picture,
+        LoadSkinPictureOfKey(QStringLiteral("progress.bitmap"), devicePixelRatioF()).picture);
 
     StyleLabel(lblStatus_, QStringLiteral("statuslabel"), false);
     session_.SetConnectionState(TStorageSession::NotConnected);
     StyleLabel(lblBusyAnimation_, QStringLiteral("animation"), false);
     lblBusyAnimation_->hide();
     StyleLabel(lblPath_, QStringLiteral("pathlabel"), false);
+    // The path takes the band's width, with the same margin at the right as at the left, and
+    // keeps its end (the folder shown) when it must be shortened.
+    lblPath_->SetKeepEnd(true);
+    RightAnchor::AttachStretching(lblPath_, lblPath_->x());
     for (QWidget *above : {static_cast<QWidget *>(imgProgress_), static_cast<QWidget *>(lblStatus_)})
         above->raise();
     lblPath_->raise();
@@ -427,6 +437,11 @@ void TfrmVYX::UpdatePages() {
     SetTooltip(full ? QStringLiteral("mail") : QString(), imgMail_);
     imgSearch_->setEnabled(full);
     SetTooltip(full ? QStringLiteral("search") : QString(), imgSearch_);
+    // A shared folder's guest has no mailbox and no search: the buttons are not shown at all.
+    const bool guest = signedIn && !full;
+    imgSearch_->setVisible(!guest);
+    if (guest)
+        SetMailIndicator(false);
     welcome_->UpdateLoginButton(signedIn);
     if (!signedIn)
         SetMailIndicator(false);
@@ -449,8 +464,8 @@ void TfrmVYX::imgSearchClick() {
     if (pendingPage_->Deferred([this] { imgSearchClick(); }))
         return;
     SelectPage(SessionPage::Search);
-    lblPath_->SetCaption(QString());
-    SetStatusText(QString());
+    SetPathLabel(QString());
+    SetStatusText(searchFrame_->LastStatus()); // the results still listed say what they are
     UpdatePages();
     searchFrame_->FocusSearchText();
 }
@@ -580,8 +595,13 @@ void TfrmVYX::SetStatusText(const QString &text) {
 }
 
 void TfrmVYX::SetPathLabel(const QString &text) {
-    lblPath_->SetCaption(text);
-    lblPath_->setToolTip(text);
+    // The search page is named there: the file page's folder (restored after the results
+    // file is fetched) is not what the page shows.
+    const QString shown = session_.IsSignedIn() && ShownPage() == SessionPage::Search
+                              ? GetText(QStringLiteral("search"))
+                              : text;
+    lblPath_->SetCaption(shown);
+    lblPath_->setToolTip(shown);
 }
 
 void TfrmVYX::SetBusyCursor(bool on) {
@@ -602,9 +622,10 @@ void TfrmVYX::SetFileControlsEnabled(bool on) {
 
 void TfrmVYX::SetMailIndicator(bool shown) {
     const bool indicated = shown && session_.IsSignedIn();
-    imgMailGotMail_->setVisible(indicated);
+    const bool guest = session_.IsSignedIn() && session_.BuddyAccount();
+    imgMailGotMail_->setVisible(indicated && !guest);
     // One of the two stands at the mail button's place: Tab and screen readers meet one.
-    imgMail_->setVisible(!indicated);
+    imgMail_->setVisible(!indicated && !guest);
     if (indicated)
         imgMailGotMail_->raise();
 }

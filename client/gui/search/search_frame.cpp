@@ -52,6 +52,8 @@ TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction 
     connect(imgSearch_, &TESimageFM::clicked, this, [this] { RunSearch(edSearchStr_->text()); });
     connect(edSearchStr_, &QLineEdit::returnPressed, this, [this] { RunSearch(edSearchStr_->text()); });
     connect(&job_, &TSearchJob::statusText, &session_, &TStorageSession::ShowStatusText);
+    connect(&job_, &TSearchJob::statusText, this, [this](const QString &text) { lastStatus_ = text; });
+    connect(&session_, &TStorageSession::signedOut, this, [this] { lastStatus_.clear(); });
 }
 
 void TSearchFrame::BuildList() {
@@ -93,7 +95,8 @@ void TSearchFrame::BuildMenu() {
     };
     miOpen_ = item("miOpen", {}, &TSearchFrame::miOpenClick);
     miStream_ = item("miStream", QKeySequence(Qt::CTRL | Qt::Key_S), &TSearchFrame::miStreamClick);
-    miGotoFolder_ = item("miGotoFolder", QKeySequence(Qt::CTRL | Qt::Key_G), &TSearchFrame::miGotoFolderClick);
+    miGotoFolder_ =
+        item("miGotoFolder", QKeySequence(Qt::CTRL | Qt::Key_G), &TSearchFrame::miGotoFolderClick);
 }
 
 void TSearchFrame::InitSearchPage() {
@@ -104,14 +107,14 @@ void TSearchFrame::InitSearchPage() {
     edSearchStr_->setFrame(false);
     imgSearch_->SetAutosize(true);
     LoadButton(imgSearch_, QStringLiteral("searchbutton"));
+    CloseToolbarGap();
     imgSearch_->setToolTip(GetText(QStringLiteral("search")));
     imgSearch_->raise();
     edSearchStr_->raise();
     StyleListView(lvSearch_);
-    lvSearch_->setHeaderLabels({GetText(QStringLiteral("searchheader.name")),
-                                GetText(QStringLiteral("searchheader.folder")),
-                                GetText(QStringLiteral("searchheader.date")),
-                                GetText(QStringLiteral("searchheader.size"))});
+    lvSearch_->setHeaderLabels(
+        {GetText(QStringLiteral("searchheader.name")), GetText(QStringLiteral("searchheader.folder")),
+         GetText(QStringLiteral("searchheader.date")), GetText(QStringLiteral("searchheader.size"))});
     QHeaderView *header = lvSearch_->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(kSearchColumnName, QHeaderView::Stretch);
@@ -119,13 +122,29 @@ void TSearchFrame::InitSearchPage() {
     const QFontMetrics metrics(lvSearch_->font());
     const int padding = 2 * metrics.averageCharWidth() + 8;
     header->resizeSection(kSearchColumnFolder, 160);
-    header->resizeSection(kSearchColumnDate,
-                          qMax(100, metrics.horizontalAdvance(QStringLiteral("30 Sep 2026 20:29:59")) + padding));
+    header->resizeSection(
+        kSearchColumnDate,
+        qMax(100, metrics.horizontalAdvance(QStringLiteral("30 Sep 2026 20:29:59")) + padding));
     header->resizeSection(kSearchColumnSize,
                           qMax(65, metrics.horizontalAdvance(QStringLiteral("999.99 KB")) + padding));
     miOpen_->setText(GetText(QStringLiteral("search.popup.open")));
     miStream_->setText(GetText(QStringLiteral("search.popup.stream")));
     miGotoFolder_->setText(GetText(QStringLiteral("search.popup.gotofolder")));
+}
+
+// The view table places the page's buttons where they stand on the file page, after its
+// navigation buttons, which this page has not: the row moves left to where those begin.
+void TSearchFrame::CloseToolbarGap() {
+    const QList<QWidget *> row{toolbar_->findChild<QWidget *>(QStringLiteral("logoutbutton")),
+                               toolbar_->findChild<QWidget *>(QStringLiteral("newwindowbutton")),
+                               edSearchStr_, imgSearch_};
+    const int shift =
+        GetViewInt(QStringLiteral("logoutbutton.left")) - GetViewInt(QStringLiteral("homedir.left"));
+    if (shift <= 0)
+        return;
+    for (QWidget *control : row)
+        if (control)
+            control->move(control->x() - shift, control->y());
 }
 
 void TSearchFrame::FocusSearchText() {
@@ -155,7 +174,8 @@ void TSearchFrame::RunSearch(const QString &text) {
 
 void TSearchFrame::ShowRows() {
     SortSearchRows(rows_, sort_);
-    lvSearch_->header()->setSortIndicator(sort_.column, sort_.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    lvSearch_->header()->setSortIndicator(sort_.column,
+                                          sort_.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     lvSearch_->setUpdatesEnabled(false);
     lvSearch_->clear();
     QList<QTreeWidgetItem *> items;
@@ -238,7 +258,8 @@ void TSearchFrame::OpenFile(const TSearchRow &row) {
 
 void TSearchFrame::Stream(const TSearchRow &row) {
     if (PlayerLink *player = navigator_.Player())
-        player->PlayRemoteFile(row.result.filename, session_.HomeFolder() + QLatin1Char('/') + row.result.path);
+        player->PlayRemoteFile(row.result.filename,
+                               session_.HomeFolder() + QLatin1Char('/') + row.result.path);
 }
 
 // ---- the menu and keys -------------------------------------------------------------------

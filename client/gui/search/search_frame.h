@@ -27,7 +27,8 @@ public:
     static constexpr int kMinFontPoints = 7;
     static constexpr int kMaxFontPoints = 13;
 
-    TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction, QWidget *parent = nullptr);
+    TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction,
+                 QWidget *parent = nullptr);
 
     // The one-time layout from the view table.
     void InitSearchPage();
@@ -35,6 +36,8 @@ public:
 
     void RunSearch(const QString &text);
     bool Searching() const { return job_.Searching(); }
+    // What the last search said (its outcome), for the status line when the page shows again.
+    const QString &LastStatus() const { return lastStatus_; }
     void FocusSearchText();
 
     // Double-click or Enter on a match; the menu's items.
@@ -57,6 +60,7 @@ protected:
 private:
     void BuildList();
     void BuildMenu();
+    void CloseToolbarGap();
     void ShowRows();
     void PopupMenu(const QPoint &globalPosition);
     // The match of the selected row; nothing without a selection.
@@ -86,4 +90,5 @@ private:
     QList<TSearchRow> rows_;
     TSearchSort sort_;
     QHash<QString, QString> iconNames_; // by lower-case suffix ("/" for folders)
+    QString lastStatus_;
 };

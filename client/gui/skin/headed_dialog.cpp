@@ -1,9 +1,11 @@
 #include "gui/skin/headed_dialog.h"
 
+#include "gui/skin/frameless_window.h"
 #include "gui/skin/skin_style.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,13 +34,16 @@ QString DialogStyleSheet() {
 } // namespace
 
 HeadedDialog::HeadedDialog(QWidget *parent, const QString &title)
-    : QDialog(parent), heading_(new QLabel(title, this)), body_(new QVBoxLayout) {
+    : QDialog(parent), frame_(new FramelessWindow(*this)), heading_(new QLabel(title, this)),
+      body_(new QVBoxLayout) {
     setObjectName(QStringLiteral("headedDialog"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(title);
     setStyleSheet(DialogStyleSheet());
     heading_->setObjectName(QStringLiteral("dialogHeading"));
     heading_->setTextFormat(Qt::PlainText);
     heading_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    heading_->installEventFilter(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1); // inside the border
     outer->setSpacing(0);
@@ -52,6 +57,22 @@ void HeadedDialog::changeEvent(QEvent *event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange)
         heading_->setText(windowTitle());
+}
+
+bool HeadedDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != heading_)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        frame_->StartMove(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return true;
+    case QEvent::MouseMove:
+        return frame_->DragTo(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+    case QEvent::MouseButtonRelease:
+        return frame_->EndDrag();
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
 }
 
 void HeadedDialog::showEvent(QShowEvent *event) {

@@ -23,6 +23,19 @@ QString ShortenedText(const QString &text, const QFontMetrics &metrics, int widt
     return prefix + kEllipsis;
 }
 
+QString ShortenedTextKeepingEnd(const QString &text, const QFontMetrics &metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QString suffix = text;
+    while (!suffix.isEmpty() && metrics.horizontalAdvance(kEllipsis + suffix) > width) {
+        int drop = 1;
+        if (suffix.size() >= 2 && suffix.front().isHighSurrogate() && suffix.at(1).isLowSurrogate())
+            drop = 2;
+        suffix.remove(0, drop);
+    }
+    return kEllipsis + suffix;
+}
+
 TZpLabel::TZpLabel(QWidget *parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
@@ -38,13 +51,19 @@ void TZpLabel::SetShortenCaption(bool on) {
     ShowCaption();
 }
 
+void TZpLabel::SetKeepEnd(bool on) {
+    keepEnd_ = on;
+    ShowCaption();
+}
+
 void TZpLabel::ShowCaption() {
     if (!shorten_) {
         setText(caption_);
         return;
     }
     const int room = contentsRect().width() - 2 * margin() - qMax(indent(), 0);
-    setText(ShortenedText(caption_, fontMetrics(), room));
+    setText(keepEnd_ ? ShortenedTextKeepingEnd(caption_, fontMetrics(), room)
+                     : ShortenedText(caption_, fontMetrics(), room));
 }
 
 QSize TZpLabel::minimumSizeHint() const {

@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A label that can shorten its caption to its width: a prefix of the text followed by
-// "...". The full caption stays available (for a hint).
+// "...", or (for paths, whose end matters most) "..." followed by the end of the text. The
+// full caption stays available (for a hint).
 class TZpLabel : public QLabel {
     Q_OBJECT
 public:
@@ -14,6 +15,8 @@ public:
     void SetCaption(const QString &caption);
     bool ShortenCaption() const { return shorten_; }
     void SetShortenCaption(bool on);
+    // Shortened captions keep their end instead of their start.
+    void SetKeepEnd(bool on);
 
     QSize minimumSizeHint() const override;
 
@@ -26,8 +29,11 @@ private:
 
     QString caption_;
     bool shorten_ = false;
+    bool keepEnd_ = false;
 };
 
 // The text shortened to `width` pixels with the metrics: unchanged when it fits, else its
 // longest prefix that fits followed by "...", or just "..." when no prefix fits.
 QString ShortenedText(const QString &text, const QFontMetrics &metrics, int width);
+// The same from the other side: "..." followed by the longest end of the text that fits.
+QString ShortenedTextKeepingEnd(const QString &text, const QFontMetrics &metrics, int width);
