@@ -137,6 +137,7 @@ bool PortalServer::Listen(const std::string &host, int port, std::string &error)
         MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
                          &PortalServer::Access, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
                          MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
+                         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnectionsPerAddress),
                          MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_TIMEOUT,
                          idleSeconds, MHD_OPTION_NOTIFY_CONNECTION, &PortalServer::NotifyConnection, this,
                          MHD_OPTION_URI_LOG_CALLBACK, &PortalServer::NoteTarget, this, MHD_OPTION_END);
