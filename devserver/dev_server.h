@@ -13,7 +13,7 @@
 // tells the kind from the first bytes (connection_dispatch.h).
 class DevServer {
 public:
-    static constexpr int kMaxConnections = 512;
+    static constexpr int kMaxConnections = 1024;
     // Room for a burst of connections while the accepting thread is busy; excess ones are
     // accepted and closed rather than left to the kernel's queue.
     static constexpr int kBacklog = 1024;

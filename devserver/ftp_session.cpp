@@ -13,7 +13,7 @@ namespace {
 
 constexpr auto kIdleLimit = 15min;
 // A link that has not signed in by then ends: its place is for clients that do.
-constexpr auto kSignInLimit = 20s;
+constexpr auto kSignInLimit = 30s;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });

@@ -11,7 +11,9 @@
 // proved itself (a signed-in control link, a data link handed to its session).
 class PendingConnections {
 public:
-    static constexpr int kPerAddress = 128; // of DevServer::kMaxConnections
+    // Of DevServer::kMaxConnections. One relay stands for all the sessions of its machine: it
+    // holds up to 256 control links, and links an idle client has not signed in on yet.
+    static constexpr int kPerAddress = 320;
 
     // Releases its place when settled or destroyed.
     class Ticket {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char *kFlooder = "127.0.0.1";
 constexpr const char *kOther = "127.0.0.2";
-constexpr int kFlood = 540; // more than the server's connections in all
+constexpr int kFlood = 1100; // more than the server's connections in all
 
 enum class Idle { Silent, Keyed };
 
@@ -93,8 +93,8 @@ TEST_F(DevServerSignInLimit, ConnectionsThatDoNotSignInEndWithinSeconds) {
     const auto start = steady_clock::now();
     for (auto &[what, link] : waiting) {
         ASSERT_TRUE(link) << what;
-        const auto left = duration_cast<milliseconds>(start + 40s - steady_clock::now());
-        EXPECT_TRUE(link->WaitClosed(std::max(left, 0ms))) << what << " still open after 40 s";
+        const auto left = duration_cast<milliseconds>(start + 45s - steady_clock::now());
+        EXPECT_TRUE(link->WaitClosed(std::max(left, 0ms))) << what << " still open after 45 s";
     }
     EXPECT_EQ(signedIn.Command("NOOP").code, 200) << "a signed-in session has no such limit";
 }
