@@ -188,7 +188,8 @@ bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std:
         hash = account->config.passwordHash;
     }
     if (!usable) {
-        VerifyPassword(passwords.front(), HashPassword("")); // same cost as a real check
+        for (const std::string &password : passwords) // as many checks as for an account
+            context_.accounts.CheckWithoutAccount(password);
         return false;
     }
     const bool right = std::any_of(passwords.begin(), passwords.end(), [&hash](const std::string &password) {
