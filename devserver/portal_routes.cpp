@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -72,6 +73,20 @@ std::string DispositionOf(const std::string &name) {
     std::string encoded = PercentEncodePath(name);
     std::replace(encoded.begin(), encoded.end(), '/', '_');
     return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
+// A download of the regular file the path names, opened inside the jail; nothing for
+// anything else.
+std::optional<HttpResponse> Download(const HomeJail &jail, const std::string &virtualPath) {
+    auto file = std::make_shared<OpenFile>(jail.OpenInside(virtualPath, O_RDONLY | O_NONBLOCK));
+    struct stat info {};
+    if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    HttpResponse response;
+    response.file = std::move(file);
+    response.fileSize = static_cast<std::uint64_t>(info.st_size);
+    response.AddHeader("Content-Disposition", DispositionOf(fs::path(virtualPath).filename().string()));
+    return response;
 }
 
 } // namespace
@@ -156,21 +171,13 @@ HttpResponse PortalRoutes::MailedFile(const std::string &token, PortalLanguage l
         return gone();
     const HomeJail jail(target->first, "", account->home);
     const auto virtualPath = NormalizeVirtualPath(jail.root(), target->second);
-    const auto real = virtualPath && jail.Classify(*virtualPath) == HomeJail::Place::Inside
-                          ? jail.Target(*virtualPath)
-                          : std::nullopt;
-    std::error_code ec;
-    if (!real || !fs::is_regular_file(*real, ec))
+    auto response = virtualPath ? Download(jail, *virtualPath) : std::nullopt;
+    if (!response)
         return gone();
-    HttpResponse response;
-    const std::string name = real->filename().string();
-    response.contentType = ContentTypeOf(name);
-    response.file = *real;
-    response.fileSize = fs::file_size(*real, ec);
-    response.AddHeader("Content-Disposition", DispositionOf(name));
-    response.AddHeader("X-Content-Type-Options", "nosniff");
-    response.AddHeader("Cache-Control", "no-store");
-    return response;
+    response->contentType = ContentTypeOf(fs::path(*virtualPath).filename().string());
+    response->AddHeader("X-Content-Type-Options", "nosniff");
+    response->AddHeader("Cache-Control", "no-store");
+    return *response;
 }
 
 std::string PortalRoutes::SessionAccount(const HttpRequest &request) {
@@ -298,12 +305,10 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
         return PageResponse(200, StoragePage(language, name, folder, entries));
     }
     if (fs::is_regular_file(status)) {
-        HttpResponse response;
-        response.contentType = "application/octet-stream";
-        response.file = *real;
-        response.fileSize = fs::file_size(*real, ec);
-        response.AddHeader("Content-Disposition", DispositionOf(real->filename().string()));
-        return response;
+        if (auto response = Download(jail, *virtualPath)) {
+            response->contentType = "application/octet-stream";
+            return *response;
+        }
     }
     return PageResponse(404, MessagePage(language, swedish ? "Hittades inte" : "Not found",
                                          swedish ? "Det finns ingen fil eller mapp med det namnet."

@@ -85,7 +85,7 @@ PortalServer::Connection *ConnectionOf(MHD_Connection *connection) {
 MHD_Response *LibraryResponse(HttpResponse &response) {
     MHD_Response *made = nullptr;
     if (response.file) {
-        const int fd = ::open(response.file->c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::fcntl(response.file->fd, F_DUPFD_CLOEXEC, 0); // the library closes its own
         if (fd >= 0 && !(made = MHD_create_response_from_fd64(response.fileSize, fd)))
             ::close(fd);
         if (!made) {
