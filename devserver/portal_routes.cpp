@@ -143,8 +143,14 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         return response;
     }
     const PortalLanguage language = ChooseLanguage("", acceptLanguage);
-    if (*path == "/logout")
-        return onlyGet([&] { return Logout(request, language); });
+    if (*path == "/logout") {
+        if (request.method == "POST")
+            return Logout(request, language);
+        HttpResponse response = onlyGet([&] { return LogoutPage(request, language); });
+        if (response.status == 405)
+            response.headers = {{"Allow", "GET, HEAD, POST"}};
+        return response;
+    }
     if (*path == "/storage" || path->starts_with("/storage/"))
         return onlyGet([&] {
             return Storage(SessionAccount(request), language,
@@ -238,6 +244,9 @@ HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage lan
     if (!CheckPassword(name, form->passwords))
         return PageResponse(403, RefusalPage(language, signInAddress));
 
+    // A new sign-in ends the session this browser had, whichever account it was for.
+    if (const std::string previous = CookieValue(request.Header("cookie"), kCookieName); !previous.empty())
+        sessions_.End(previous);
     const std::string token = sessions_.Open(name);
     if (token.empty())
         return PageResponse(503, MessagePage(language, "Not available", "Please try again in a moment."));
@@ -246,10 +255,27 @@ HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage lan
     return response;
 }
 
+// Only a POST of the portal's own ends the session: a link or an image that another site
+// puts in front of the browser must not sign it out.
 HttpResponse PortalRoutes::Logout(const HttpRequest &request, PortalLanguage language) {
+    if (IsForeignPost(request))
+        return PageResponse(403, MessagePage(language, "Not signed out",
+                                             "This sign-out was not sent from the portal's own page."));
     const std::string token = CookieValue(request.Header("cookie"), kCookieName);
-    if (!token.empty() && request.method == "GET")
+    if (!token.empty())
         sessions_.End(token);
+    HttpResponse response = PageResponse(200, SignedOutPage(language));
+    response.AddHeader("Set-Cookie", SessionCookie("", 0));
+    return response;
+}
+
+// The logout address opened (the client's help panel does so at its sign-out): a visitor with
+// a live session gets the form that signs out, which the page sends itself. The session
+// cookie comes only with the browser's own or the portal's own requests (SameSite=Strict),
+// never with one that another site starts.
+HttpResponse PortalRoutes::LogoutPage(const HttpRequest &request, PortalLanguage language) {
+    if (!SessionAccount(request).empty())
+        return PageResponse(200, SignOutPage(language));
     HttpResponse response = PageResponse(200, SignedOutPage(language));
     response.AddHeader("Set-Cookie", SessionCookie("", 0));
     return response;

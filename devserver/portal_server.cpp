@@ -100,6 +100,10 @@ MHD_Response *LibraryResponse(HttpResponse &response) {
     MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
     MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+    // No page of the portal is meant to be shown inside another page (the client's help
+    // panel shows them as pages of their own).
+    MHD_add_response_header(made, "X-Frame-Options", "DENY");
+    MHD_add_response_header(made, "Content-Security-Policy", "frame-ancestors 'none'");
     MHD_add_response_header(made, MHD_HTTP_HEADER_CONNECTION, "close");
     for (const auto &[name, value] : response.headers)
         MHD_add_response_header(made, name.c_str(), value.c_str());
