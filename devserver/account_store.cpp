@@ -26,7 +26,7 @@ std::optional<std::string> BuddyFolder(const AccountMetadata &metadata, const st
 } // namespace
 
 AccountStore::AccountStore(fs::path root, const std::vector<AccountConfig> &accounts)
-    : root_(std::move(root)) {
+    : root_(std::move(root)), noAccountHash_(HashPassword("no account has this password")) {
     for (const auto &config : accounts) {
         auto account = std::make_shared<Account>();
         account->config = config;
@@ -53,7 +53,7 @@ SignInResult AccountStore::SignIn(const std::string &name, const std::string &pa
     SignInResult result;
     const auto account = Find(name);
     if (!account) {
-        VerifyPassword(password, HashPassword("")); // same cost as a real check
+        CheckWithoutAccount(password);
         return result;
     }
     std::string hash;
@@ -98,6 +98,10 @@ SignInResult AccountStore::SignIn(const std::string &name, const std::string &pa
     result.account = account;
     result.homeFolder = ownerPassword ? std::string() : *buddyFolder;
     return result;
+}
+
+void AccountStore::CheckWithoutAccount(const std::string &password) const {
+    VerifyPassword(password, noAccountHash_);
 }
 
 void AccountStore::EndSession(Account &account, std::uint64_t sessionId, bool buddy) {

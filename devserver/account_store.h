@@ -62,9 +62,13 @@ public:
 
     // On Owner or Buddy the session is counted; EndSession releases it and its locks.
     SignInResult SignIn(const std::string &name, const std::string &password);
+    // Checks the password against a hash that belongs to no account: a name that is no
+    // account costs what a wrong password costs, so the time does not tell them apart.
+    void CheckWithoutAccount(const std::string &password) const;
     void EndSession(Account &account, std::uint64_t sessionId, bool buddy);
 
 private:
     std::filesystem::path root_;
+    const std::string noAccountHash_; // made once, at the start
     std::map<std::string, std::shared_ptr<Account>> accounts_;
 };

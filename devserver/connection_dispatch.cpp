@@ -15,10 +15,14 @@ namespace {
 constexpr std::size_t kOpeningBlock = 128;
 constexpr std::size_t kPortBlock = 10;
 constexpr std::size_t kMaxLookupName = 255;
-// The relay connects a data link when the PASV reply passes, but sends the opening
-// block only once the client connects to it, up to 30 s later.
-constexpr auto kFirstBytesLimit = 45s;
-constexpr auto kKeyExchangeLimit = 15s;
+// A connection that says nothing is dropped soon, unless a PASV waits for its data link:
+// the relay connects a data link when the PASV reply passes, but sends the opening block
+// only once the client connects to it, up to 30 s later.
+constexpr auto kSilenceLimit = 5s;
+constexpr auto kSilenceLimitForDataLinks = 45s;
+// Once the first bytes are there, the rest of the opening block follows at once.
+constexpr auto kOpeningBlockLimit = 5s;
+constexpr auto kKeyExchangeLimit = 10s;
 
 bool Debug() {
     static const bool on = std::getenv("QUORIX_DEVSERVER_DEBUG") != nullptr;
@@ -102,10 +106,19 @@ std::optional<int> ParsePortBlock(std::string_view block) {
     return port;
 }
 
-void ServeConnection(NetSocket socket, ServerContext &context) {
+// False when the peer stays silent past its limit (or closes).
+static bool AwaitFirstBytes(NetSocket &socket, ServerContext &context) {
+    if (socket.WaitReadable(kSilenceLimit))
+        return true;
+    return context.passive.AnyOpen() && socket.WaitReadable(kSilenceLimitForDataLinks - kSilenceLimit);
+}
+
+void ServeConnection(NetSocket socket, ServerContext &context, PendingConnections::Ticket &ticket) {
+    if (!AwaitFirstBytes(socket, context))
+        return;
     // Read up to the opening block's size; a lookup line is shorter and ends in "\n".
     std::string first;
-    const auto deadline = std::chrono::steady_clock::now() + kFirstBytesLimit;
+    const auto deadline = std::chrono::steady_clock::now() + kOpeningBlockLimit;
     while (first.size() < kOpeningBlock) {
         if (first.rfind("USRNM ", 0) == 0 && first.find('\n') != std::string::npos)
             break;
@@ -127,7 +140,7 @@ void ServeConnection(NetSocket socket, ServerContext &context) {
     switch (opening.kind) {
     case FirstBytes::Kind::Control:
         if (auto link = KeyExchange(std::move(socket))) {
-            FtpSession session(context, std::move(link));
+            FtpSession session(context, std::move(link), [&ticket] { ticket.Settle(); });
             session.Run();
         }
         return;
@@ -137,7 +150,7 @@ void ServeConnection(NetSocket socket, ServerContext &context) {
         return;
     case FirstBytes::Kind::Data: {
         char block[kPortBlock];
-        if (!socket.ReadExact(block, kPortBlock, deadline))
+        if (!socket.ReadExact(block, kPortBlock, std::chrono::steady_clock::now() + kOpeningBlockLimit))
             return;
         const auto port = ParsePortBlock(std::string_view(block, kPortBlock));
         const auto slot = port ? context.passive.Find(*port, opening.name) : nullptr;

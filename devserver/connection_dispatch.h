@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net_socket.h"
+#include "pending_connections.h"
 #include "server_context.h"
 
 #include <optional>
@@ -21,5 +22,6 @@ FirstBytes ClassifyOpeningBlock(std::string_view block);
 // The 10-byte port block of a data link: a decimal port, zero-padded.
 std::optional<int> ParsePortBlock(std::string_view block);
 
-// Runs one accepted connection to its end on the calling thread.
-void ServeConnection(NetSocket socket, ServerContext &context);
+// Runs one accepted connection to its end on the calling thread; the ticket is settled once
+// the connection has proved itself.
+void ServeConnection(NetSocket socket, ServerContext &context, PendingConnections::Ticket &ticket);

@@ -29,7 +29,7 @@ DevServer::~DevServer() {
 }
 
 bool DevServer::Listen(const std::string &host, int port, std::string &error) {
-    listenFd_ = ListenOnIPv4(host, port, 64, port_, error);
+    listenFd_ = ListenOnIPv4(host, port, kBacklog, port_, error);
     return listenFd_ >= 0;
 }
 
@@ -58,10 +58,19 @@ bool DevServer::Run() {
             break;
         if (!(fds[0].revents & POLLIN))
             continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE)
                 std::this_thread::sleep_for(100ms); // let connections end instead of spinning
+            continue;
+        }
+        // One address's connections that have not signed in are bounded well below the
+        // total, so that they cannot take every place.
+        std::shared_ptr<PendingConnections::Ticket> ticket = pending_.Admit(ntohl(peer.sin_addr.s_addr));
+        if (!ticket) {
+            ::close(fd);
             continue;
         }
         const int on = 1;
@@ -78,10 +87,11 @@ bool DevServer::Run() {
             ++threads_;
         }
         try {
-            std::thread([this, id, fd] {
-                ServeConnection(NetSocket(fd), context_);
+            std::thread([this, id, fd, ticket] {
+                ServeConnection(NetSocket(fd), context_, *ticket);
                 OPENSSL_thread_stop(); // the thread's random generator state, before the stop can end the
                                        // process
+                ticket->Settle();
                 Untrack(id);
             }).detach();
         } catch (const std::system_error &) {

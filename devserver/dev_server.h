@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pending_connections.h"
 #include "server_context.h"
 
 #include <condition_variable>
@@ -12,7 +13,10 @@
 // tells the kind from the first bytes (connection_dispatch.h).
 class DevServer {
 public:
-    static constexpr int kMaxConnections = 512;
+    static constexpr int kMaxConnections = 1024;
+    // Room for a burst of connections while the accepting thread is busy; excess ones are
+    // accepted and closed rather than left to the kernel's queue.
+    static constexpr int kBacklog = 1024;
 
     explicit DevServer(ServerContext &context);
     ~DevServer();
@@ -39,6 +43,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable threadEnded_;
+    PendingConnections pending_;
     std::map<std::uint64_t, int> connections_; // connection id -> socket, for the shut-down
     std::uint64_t nextConnection_ = 1;
     int threads_ = 0;

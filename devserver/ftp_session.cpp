@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -13,6 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kIdleLimit = 15min;
+// A link that has not signed in by then ends: its place is for clients that do.
+constexpr auto kSignInLimit = 30s;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -61,8 +64,17 @@ const FtpSession::Command FtpSession::kCommands[] = {
     {"EPRT", &FtpSession::OnNotImplemented, true},
 };
 
-FtpSession::FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control)
-    : context_(context), control_(std::move(control)), id_(context.nextSessionId++) {}
+FtpSession::FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control,
+                       std::function<void()> signedIn)
+    : context_(context), control_(std::move(control)), id_(context.nextSessionId++),
+      signedIn_(std::move(signedIn)), signInDeadline_(std::chrono::steady_clock::now() + kSignInLimit) {}
+
+std::chrono::milliseconds FtpSession::ReadLimit() const {
+    if (SignedIn())
+        return kIdleLimit;
+    return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                             signInDeadline_ - std::chrono::steady_clock::now()));
+}
 
 FtpSession::~FtpSession() {
     context_.passive.RemoveSession(id_);
@@ -80,9 +92,10 @@ void FtpSession::Run() {
             line = std::move(deferred_.front());
             deferred_.pop_front();
         } else {
-            const auto status = control_->ReadLine(line, kIdleLimit);
+            const auto status = control_->ReadLine(line, ReadLimit());
             if (status == LinkChannel::LineStatus::TimedOut) {
-                Reply(421, "Idle too long; closing the connection.");
+                Reply(421, SignedIn() ? "Idle too long; closing the connection."
+                                      : "No sign-in in time; closing the connection.");
                 return;
             }
             if (status == LinkChannel::LineStatus::TooLong) {
@@ -189,6 +202,8 @@ void FtpSession::OnPass(const std::string &argument) {
     fs::create_directories(account_->home, ec);
     jail_.emplace(account_->config.name, result.homeFolder, account_->home);
     currentFolder_ = jail_->root();
+    if (signedIn_)
+        std::exchange(signedIn_, nullptr)();
     if (buddy_)
         Reply(230, "User " + account_->config.name + " signed in as kompis (shared folder " +
                        result.homeFolder + ").");

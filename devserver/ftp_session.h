@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,8 @@
 // links, and the server's SITE extensions. Runs on the connection's own thread.
 class FtpSession {
 public:
-    FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control);
+    // `signedIn` runs once, when the account or buddy sign-in succeeds.
+    FtpSession(ServerContext &context, std::unique_ptr<LinkChannel> control, std::function<void()> signedIn);
     ~FtpSession();
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
@@ -36,6 +38,8 @@ private:
     bool Reply(int code, const std::string &text);
     bool ReplyLine(const std::string &line); // a reply that is only a code, or several lines
     bool SignedIn() const { return jail_.has_value(); }
+    // How long the next command may take to arrive.
+    std::chrono::milliseconds ReadLimit() const;
 
     // Sign-in and session (ftp_session.cpp)
     void OnUser(const std::string &argument);
@@ -143,6 +147,8 @@ private:
     ServerContext &context_;
     std::unique_ptr<LinkChannel> control_;
     const std::uint64_t id_;
+    std::function<void()> signedIn_;
+    const std::chrono::steady_clock::time_point signInDeadline_;
     bool quit_ = false;
     bool controlLost_ = false;
     bool abortedWaiting_ = false;

@@ -211,11 +211,10 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
 void FtpSession::OnRetr(const std::string &argument) {
     const std::uint64_t offset = std::exchange(restartAt_, 0);
     const auto path = VirtualPath(argument);
-    const auto real = path ? jail_->Target(*path) : std::nullopt;
     FileDescriptor file;
     struct stat info {};
-    if (real)
-        file.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC);
+    if (path)
+        file.fd = jail_->OpenInside(*path, O_RDONLY | O_NONBLOCK); // a FIFO must not hold the session
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || !MayDownload(*path)) {
         context_.passive.Remove(slot_);
         slot_.reset();
@@ -231,7 +230,7 @@ void FtpSession::OnRetr(const std::string &argument) {
         RefuseWithoutDataLink();
         return;
     }
-    Reply(150, "Opening BINARY mode data connection for " + real->filename().string() + " (" +
+    Reply(150, "Opening BINARY mode data connection for " + fs::path(*path).filename().string() + " (" +
                    std::to_string(static_cast<long long>(info.st_size)) + " bytes).");
     std::vector<std::uint8_t> buffer(kChunk);
     bool aborted = false;

@@ -1,5 +1,9 @@
 #include "home_jail.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -115,4 +119,20 @@ std::string HomeJail::VirtualOf(const fs::path &realPath) const {
     if (!IsWithin(real, base))
         return root_;
     return root_ + real.substr(base.size());
+}
+
+int HomeJail::OpenInside(const std::string &virtualPath, int flags) const {
+    if (Classify(virtualPath) != Place::Inside)
+        return -1;
+    const std::string rest = virtualPath.substr(root_.size());
+    const int root = ::open(realRoot_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return -1;
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char *below = rest.empty() ? "." : rest.c_str() + 1;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, root, below, &how, sizeof how));
+    ::close(root);
+    return fd;
 }

@@ -47,6 +47,11 @@ public:
 
     bool RealInside(const std::filesystem::path &canonicalPath) const;
 
+    // Opens what the path names (open(2) flags) without a resolve-then-open gap: the kernel
+    // walks from the root's descriptor and refuses any step, symbolic links included, that
+    // leads out of the root. A descriptor, or -1. Callers check what it is with fstat.
+    int OpenInside(const std::string &virtualPath, int flags) const;
+
 private:
     std::optional<std::filesystem::path> RealOf(const std::string &virtualPath) const;
 

@@ -29,5 +29,5 @@ struct HttpLimits {
     std::size_t maxHead = 8 * 1024; // request line and header lines
     std::size_t maxHeaders = 48;
     std::size_t maxBody = 16 * 1024;
-    std::chrono::milliseconds timeLimit{10'000}; // for the whole request
+    std::chrono::milliseconds timeLimit{5'000}; // for the whole request
 };

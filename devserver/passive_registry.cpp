@@ -70,6 +70,11 @@ void PassiveRegistry::Remove(const std::shared_ptr<PassiveSlot> &slot) {
         slots_.erase(it);
 }
 
+bool PassiveRegistry::AnyOpen() {
+    std::lock_guard lock(mutex_);
+    return !slots_.empty();
+}
+
 void PassiveRegistry::RemoveSession(std::uint64_t sessionId) {
     std::lock_guard lock(mutex_);
     for (auto it = slots_.begin(); it != slots_.end();) {

@@ -54,6 +54,8 @@ public:
     std::shared_ptr<PassiveSlot> Find(int port, const std::string &account);
     void Remove(const std::shared_ptr<PassiveSlot> &slot);
     void RemoveSession(std::uint64_t sessionId);
+    // True while some PASV waits for its data link (or for its transfer command).
+    bool AnyOpen();
     void DropAll(); // the server is stopping
 
 private:

@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <atomic>
 #include <openssl/rand.h>
 #include <vector>
 
@@ -14,9 +15,12 @@ constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 constexpr const char *kScheme = "pbkdf2-sha256";
 
+std::atomic<std::uint64_t> roundsRun{0};
+
 std::vector<std::uint8_t> Derive(const std::string &password, const std::vector<std::uint8_t> &salt,
                                  int iterations) {
     std::vector<std::uint8_t> out(kHashBytes);
+    roundsRun += static_cast<std::uint64_t>(iterations);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(),
                           static_cast<int>(out.size()), out.data()) != 1)
@@ -25,6 +29,10 @@ std::vector<std::uint8_t> Derive(const std::string &password, const std::vector<
 }
 
 } // namespace
+
+std::uint64_t PasswordHashRoundsRun() {
+    return roundsRun;
+}
 
 std::string HashPassword(const std::string &password) {
     std::vector<std::uint8_t> salt(kSaltBytes);

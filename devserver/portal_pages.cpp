@@ -185,6 +185,16 @@ std::string SignedOutPage(PortalLanguage language) {
     return PortalPage(language, swedish ? "Utloggad" : "Signed out", content);
 }
 
+std::string SignOutPage(PortalLanguage language) {
+    const bool swedish = language == PortalLanguage::Swedish;
+    const std::string content =
+        std::string("<form id=\"signout\" method=\"post\" action=\"/logout\">\n<p>") +
+        (swedish ? "Logga ut från webbportalen:" : "Sign out of the web portal:") +
+        " <button type=\"submit\">" + (swedish ? "Logga ut" : "Sign out") +
+        "</button></p>\n</form>\n<script>document.getElementById(\"signout\").submit();</script>\n";
+    return PortalPage(language, swedish ? "Logga ut" : "Sign out", content);
+}
+
 std::string MessagePage(PortalLanguage language, std::string_view title, std::string_view text) {
     return PortalPage(language, title, "<p>" + HtmlEscape(text) + "</p>\n");
 }

@@ -26,6 +26,9 @@ std::string RefusalPage(PortalLanguage language, std::string_view signInAddress)
 // A sign-in that a page of another site may have sent.
 std::string ForeignSignInPage(PortalLanguage language, std::string_view signInAddress);
 std::string SignedOutPage(PortalLanguage language);
+// For a signed-in visitor who opened the logout address: the form that signs out (by POST),
+// sent at once by the page itself.
+std::string SignOutPage(PortalLanguage language);
 std::string MessagePage(PortalLanguage language, std::string_view title, std::string_view text);
 
 struct StorageEntry {

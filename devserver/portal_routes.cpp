@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -74,6 +75,20 @@ std::string DispositionOf(const std::string &name) {
     return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
+// A download of the regular file the path names, opened inside the jail; nothing for
+// anything else.
+std::optional<HttpResponse> Download(const HomeJail &jail, const std::string &virtualPath) {
+    auto file = std::make_shared<OpenFile>(jail.OpenInside(virtualPath, O_RDONLY | O_NONBLOCK));
+    struct stat info {};
+    if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    HttpResponse response;
+    response.file = std::move(file);
+    response.fileSize = static_cast<std::uint64_t>(info.st_size);
+    response.AddHeader("Content-Disposition", DispositionOf(fs::path(virtualPath).filename().string()));
+    return response;
+}
+
 } // namespace
 
 HttpResponse PageResponse(int status, std::string html) {
@@ -128,8 +143,14 @@ HttpResponse PortalRoutes::Handle(const HttpRequest &request) {
         return response;
     }
     const PortalLanguage language = ChooseLanguage("", acceptLanguage);
-    if (*path == "/logout")
-        return onlyGet([&] { return Logout(request, language); });
+    if (*path == "/logout") {
+        if (request.method == "POST")
+            return Logout(request, language);
+        HttpResponse response = onlyGet([&] { return LogoutPage(request, language); });
+        if (response.status == 405)
+            response.headers = {{"Allow", "GET, HEAD, POST"}};
+        return response;
+    }
     if (*path == "/storage" || path->starts_with("/storage/"))
         return onlyGet([&] {
             return Storage(SessionAccount(request), language,
@@ -156,21 +177,13 @@ HttpResponse PortalRoutes::MailedFile(const std::string &token, PortalLanguage l
         return gone();
     const HomeJail jail(target->first, "", account->home);
     const auto virtualPath = NormalizeVirtualPath(jail.root(), target->second);
-    const auto real = virtualPath && jail.Classify(*virtualPath) == HomeJail::Place::Inside
-                          ? jail.Target(*virtualPath)
-                          : std::nullopt;
-    std::error_code ec;
-    if (!real || !fs::is_regular_file(*real, ec))
+    auto response = virtualPath ? Download(jail, *virtualPath) : std::nullopt;
+    if (!response)
         return gone();
-    HttpResponse response;
-    const std::string name = real->filename().string();
-    response.contentType = ContentTypeOf(name);
-    response.file = *real;
-    response.fileSize = fs::file_size(*real, ec);
-    response.AddHeader("Content-Disposition", DispositionOf(name));
-    response.AddHeader("X-Content-Type-Options", "nosniff");
-    response.AddHeader("Cache-Control", "no-store");
-    return response;
+    response->contentType = ContentTypeOf(fs::path(*virtualPath).filename().string());
+    response->AddHeader("X-Content-Type-Options", "nosniff");
+    response->AddHeader("Cache-Control", "no-store");
+    return *response;
 }
 
 std::string PortalRoutes::SessionAccount(const HttpRequest &request) {
@@ -188,7 +201,8 @@ bool PortalRoutes::CheckPassword(const std::string &name, const std::vector<std:
         hash = account->config.passwordHash;
     }
     if (!usable) {
-        VerifyPassword(passwords.front(), HashPassword("")); // same cost as a real check
+        for (const std::string &password : passwords) // as many checks as for an account
+            context_.accounts.CheckWithoutAccount(password);
         return false;
     }
     const bool right = std::any_of(passwords.begin(), passwords.end(), [&hash](const std::string &password) {
@@ -230,6 +244,9 @@ HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage lan
     if (!CheckPassword(name, form->passwords))
         return PageResponse(403, RefusalPage(language, signInAddress));
 
+    // A new sign-in ends the session this browser had, whichever account it was for.
+    if (const std::string previous = CookieValue(request.Header("cookie"), kCookieName); !previous.empty())
+        sessions_.End(previous);
     const std::string token = sessions_.Open(name);
     if (token.empty())
         return PageResponse(503, MessagePage(language, "Not available", "Please try again in a moment."));
@@ -238,10 +255,27 @@ HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage lan
     return response;
 }
 
+// Only a POST of the portal's own ends the session: a link or an image that another site
+// puts in front of the browser must not sign it out.
 HttpResponse PortalRoutes::Logout(const HttpRequest &request, PortalLanguage language) {
+    if (IsForeignPost(request))
+        return PageResponse(403, MessagePage(language, "Not signed out",
+                                             "This sign-out was not sent from the portal's own page."));
     const std::string token = CookieValue(request.Header("cookie"), kCookieName);
-    if (!token.empty() && request.method == "GET")
+    if (!token.empty())
         sessions_.End(token);
+    HttpResponse response = PageResponse(200, SignedOutPage(language));
+    response.AddHeader("Set-Cookie", SessionCookie("", 0));
+    return response;
+}
+
+// The logout address opened (the client's help panel does so at its sign-out): a visitor with
+// a live session gets the form that signs out, which the page sends itself. The session
+// cookie comes only with the browser's own or the portal's own requests (SameSite=Strict),
+// never with one that another site starts.
+HttpResponse PortalRoutes::LogoutPage(const HttpRequest &request, PortalLanguage language) {
+    if (!SessionAccount(request).empty())
+        return PageResponse(200, SignOutPage(language));
     HttpResponse response = PageResponse(200, SignedOutPage(language));
     response.AddHeader("Set-Cookie", SessionCookie("", 0));
     return response;
@@ -297,12 +331,10 @@ HttpResponse PortalRoutes::Storage(const std::string &name, PortalLanguage langu
         return PageResponse(200, StoragePage(language, name, folder, entries));
     }
     if (fs::is_regular_file(status)) {
-        HttpResponse response;
-        response.contentType = "application/octet-stream";
-        response.file = *real;
-        response.fileSize = fs::file_size(*real, ec);
-        response.AddHeader("Content-Disposition", DispositionOf(real->filename().string()));
-        return response;
+        if (auto response = Download(jail, *virtualPath)) {
+            response->contentType = "application/octet-stream";
+            return *response;
+        }
     }
     return PageResponse(404, MessagePage(language, swedish ? "Hittades inte" : "Not found",
                                          swedish ? "Det finns ingen fil eller mapp med det namnet."

@@ -12,7 +12,8 @@
 //   POST /help/online, /help/LANG/online     the sign-in form (the storage page or a refusal)
 //   GET  /help/offline, /help/LANG/offline   help for a visitor who is not signed in
 //   GET  /storage/PATH                       a folder or file of the signed-in account
-//   GET  /logout                             ends the session of the cookie
+//   GET  /logout                             the sign-out form (which posts itself)
+//   POST /logout                             ends the session of the cookie
 //   GET  /link/TOKEN                         the file a mailed link leads to, while it exists
 // HEAD works on every GET address.
 class PortalRoutes {
@@ -30,7 +31,8 @@ private:
                         const std::string &signInAddress);
     // `pathBelow` is "" or "/..." after "/storage"; an unknown account is not signed in.
     HttpResponse Storage(const std::string &account, PortalLanguage language, const std::string &pathBelow);
-    HttpResponse Logout(const HttpRequest &request, PortalLanguage language);
+    HttpResponse Logout(const HttpRequest &request, PortalLanguage language);     // POST
+    HttpResponse LogoutPage(const HttpRequest &request, PortalLanguage language); // GET
     HttpResponse MailedFile(const std::string &token, PortalLanguage language);
     bool CheckPassword(const std::string &name, const std::vector<std::string> &passwords);
 

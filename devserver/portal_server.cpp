@@ -85,7 +85,7 @@ PortalServer::Connection *ConnectionOf(MHD_Connection *connection) {
 MHD_Response *LibraryResponse(HttpResponse &response) {
     MHD_Response *made = nullptr;
     if (response.file) {
-        const int fd = ::open(response.file->c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::fcntl(response.file->fd, F_DUPFD_CLOEXEC, 0); // the library closes its own
         if (fd >= 0 && !(made = MHD_create_response_from_fd64(response.fileSize, fd)))
             ::close(fd);
         if (!made) {
@@ -100,6 +100,10 @@ MHD_Response *LibraryResponse(HttpResponse &response) {
     MHD_add_response_header(made, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
     MHD_add_response_header(made, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(made, "X-Content-Type-Options", "nosniff");
+    // No page of the portal is meant to be shown inside another page (the client's help
+    // panel shows them as pages of their own).
+    MHD_add_response_header(made, "X-Frame-Options", "DENY");
+    MHD_add_response_header(made, "Content-Security-Policy", "frame-ancestors 'none'");
     MHD_add_response_header(made, MHD_HTTP_HEADER_CONNECTION, "close");
     for (const auto &[name, value] : response.headers)
         MHD_add_response_header(made, name.c_str(), value.c_str());
@@ -137,6 +141,7 @@ bool PortalServer::Listen(const std::string &host, int port, std::string &error)
         MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
                          &PortalServer::Access, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
                          MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
+                         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnectionsPerAddress),
                          MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_TIMEOUT,
                          idleSeconds, MHD_OPTION_NOTIFY_CONNECTION, &PortalServer::NotifyConnection, this,
                          MHD_OPTION_URI_LOG_CALLBACK, &PortalServer::NoteTarget, this, MHD_OPTION_END);

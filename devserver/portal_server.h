@@ -15,6 +15,9 @@
 class PortalServer {
 public:
     static constexpr int kMaxConnections = 64;
+    // One client address's share: slow requests from it leave room for everyone else (a
+    // browser opens a few connections to one server at a time).
+    static constexpr int kMaxConnectionsPerAddress = 16;
 
     explicit PortalServer(PortalRoutes &routes, HttpLimits limits = {});
     ~PortalServer();

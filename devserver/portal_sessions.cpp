@@ -2,7 +2,6 @@
 
 #include "hex_text.h"
 
-#include <algorithm>
 #include <array>
 #include <openssl/rand.h>
 
@@ -18,14 +17,18 @@ std::string PortalSessions::Open(const std::string &account) {
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
     DropExpiredLocked(now);
-    if (sessions_.size() >= kMaxSessions) {
-        // The oldest session gives way, so a flood of sign-ins cannot grow the table.
-        const auto oldest =
-            std::min_element(sessions_.begin(), sessions_.end(), [](const auto &a, const auto &b) {
-                return a.second.expires < b.second.expires;
-            });
-        sessions_.erase(oldest);
+    // The account's oldest session gives way to its new one.
+    std::size_t ofAccount = 0;
+    auto oldest = sessions_.end();
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if (it->second.account != account)
+            continue;
+        ++ofAccount;
+        if (oldest == sessions_.end() || it->second.expires < oldest->second.expires)
+            oldest = it;
     }
+    if (ofAccount >= kMaxSessionsPerAccount)
+        sessions_.erase(oldest);
     sessions_[token] = Session{account, now + kLifetime};
     return token;
 }

@@ -19,8 +19,17 @@ namespace devtest {
 
 namespace {
 
-int ConnectLoopback(int port) {
+int ConnectLoopback(int port, const std::string &source) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && !source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -113,19 +122,23 @@ RelayKeyPair::Decrypt(const std::vector<std::uint8_t> &cipherText) const {
     return plain;
 }
 
-std::unique_ptr<LinkClient> LinkClient::Raw(int serverPort) {
-    const int fd = ConnectLoopback(serverPort);
+std::unique_ptr<LinkClient> LinkClient::Raw(int serverPort, const std::string &source) {
+    const int fd = ConnectLoopback(serverPort, source);
     return fd < 0 ? nullptr : std::unique_ptr<LinkClient>(new LinkClient(fd));
 }
 
 std::unique_ptr<LinkClient> LinkClient::Open(int serverPort, const std::string &opening,
-                                             std::optional<int> passivePort) {
-    auto client = Raw(serverPort);
-    if (!client || !client->SendPlain(Block(opening, 128)))
-        return nullptr;
-    if (passivePort && !client->SendPlain(Block(std::to_string(*passivePort), 10)))
-        return nullptr;
-    return client->KeyExchange() ? std::move(client) : nullptr;
+                                             std::optional<int> passivePort, const std::string &source) {
+    auto client = Raw(serverPort, source);
+    return client && client->Begin(opening, passivePort) ? std::move(client) : nullptr;
+}
+
+bool LinkClient::Begin(const std::string &opening, std::optional<int> passivePort) {
+    if (!SendPlain(Block(opening, 128)))
+        return false;
+    if (passivePort && !SendPlain(Block(std::to_string(*passivePort), 10)))
+        return false;
+    return KeyExchange();
 }
 
 bool LinkClient::KeyExchange() {
@@ -240,7 +253,8 @@ void LinkClient::Close() {
         ::close(std::exchange(fd_, -1));
 }
 
-FtpControl::FtpControl(int serverPort) : port_(serverPort), link_(LinkClient::Open(serverPort, "4.4")) {
+FtpControl::FtpControl(int serverPort, const std::string &source)
+    : port_(serverPort), link_(LinkClient::Open(serverPort, "4.4", std::nullopt, source)) {
     if (link_)
         greeting_ = ReadReply();
 }

@@ -33,11 +33,15 @@ private:
 class LinkClient {
 public:
     // Connects, sends the opening block (and the port block of a data link), runs the key
-    // exchange; nothing when any step fails.
+    // exchange; nothing when any step fails. `source` is the loopback address to connect
+    // from (any address of 127/8; empty: the system's choice).
     static std::unique_ptr<LinkClient> Open(int serverPort, const std::string &opening,
-                                            std::optional<int> passivePort = std::nullopt);
+                                            std::optional<int> passivePort = std::nullopt,
+                                            const std::string &source = {});
     // Connects and sends raw bytes without any set-up (for bad-input tests).
-    static std::unique_ptr<LinkClient> Raw(int serverPort);
+    static std::unique_ptr<LinkClient> Raw(int serverPort, const std::string &source = {});
+    // On a raw connection: what Open() sends after connecting, and the key exchange.
+    bool Begin(const std::string &opening, std::optional<int> passivePort = std::nullopt);
     ~LinkClient();
 
     int fd() const { return fd_; }
@@ -71,7 +75,7 @@ struct FtpReply {
 // A signed-in (or not yet) FTP control link, as the relay would carry it.
 class FtpControl {
 public:
-    explicit FtpControl(int serverPort);
+    explicit FtpControl(int serverPort, const std::string &source = {});
     bool ok() const { return link_ != nullptr && greeting_.code == 220; }
     const FtpReply &greeting() const { return greeting_; }
     LinkClient &link() { return *link_; }

@@ -60,9 +60,16 @@ protected:
     Reply Post(const std::string &path, const std::string &body) {
         return PortalPost(server.portalPort(), path, body);
     }
-    // "quorix_portal=..." of a fresh sign-in of alice, or empty.
-    std::string SignInAlice() {
-        const Reply reply = Post("/help/en/online", SignInBody("alice", FormEncode(kAlicePassword)));
+    // The portal's own sign-out form, posted.
+    Reply Logout(const std::string &cookie, const std::string &extraHeaders = {}) {
+        return PortalPost(server.portalPort(), "/logout", "",
+                          "Host: 127.0.0.1\r\nCookie: " + cookie + "\r\n" + extraHeaders);
+    }
+    // "quorix_portal=..." of a fresh sign-in of alice (in a browser that has `cookie`), or empty.
+    std::string SignInAlice(const std::string &earlier = {}) {
+        const Reply reply =
+            PortalPost(server.portalPort(), "/help/en/online", SignInBody("alice", FormEncode(kAlicePassword)),
+                       "Host: 127.0.0.1\r\n" + (earlier.empty() ? std::string() : "Cookie: " + earlier + "\r\n"));
         const std::string cookie = reply.Header("Set-Cookie");
         return reply.status == 200 ? cookie.substr(0, cookie.find(';')) : std::string();
     }
@@ -311,7 +318,7 @@ TEST_F(Portal, OnlineHelpOffersTheSignInOnlyWithoutASession) {
         EXPECT_EQ(reply.Has("name=\"password\""), c.form) << c.name;
         EXPECT_TRUE(reply.Has("Drag files")) << c.name << ": the help itself is always there";
     }
-    Get("/logout", cookie);
+    Logout(cookie.substr(8, cookie.size() - 10));
     EXPECT_TRUE(Get("/help/en/online", cookie).Has("name=\"password\"")) << "after signing out";
 }
 
@@ -332,12 +339,48 @@ TEST_F(Portal, NoStorageWithoutAValidCookieOrAfterLogout) {
         EXPECT_EQ(reply.status, 403) << header;
         EXPECT_FALSE(reply.Has("alice's notes")) << header;
     }
-    const Reply logout = Get("/logout", "Cookie: " + cookie + "\r\n");
+    const Reply logout = Logout(cookie);
     EXPECT_EQ(logout.status, 200);
     EXPECT_NE(logout.Header("Set-Cookie").find("Max-Age=0"), std::string::npos) << "the browser drops it too";
     const Reply after = Get("/storage/Docs/notes.txt", "Cookie: " + cookie + "\r\n");
     EXPECT_EQ(after.status, 403);
     EXPECT_FALSE(after.Has("alice's notes"));
+}
+
+// Opening the logout address (a link, an image, another site's page, or the client's help
+// panel at its sign-out) only shows the sign-out form; the form's POST signs out.
+TEST_F(Portal, OnlyAPostOfThePortalsOwnSignsOut) {
+    const std::string cookie = SignInAlice();
+    ASSERT_FALSE(cookie.empty());
+    const std::string header = "Cookie: " + cookie + "\r\n";
+    const Reply page = Get("/logout", header);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.Has("method=\"post\" action=\"/logout\"")) << page.body;
+    EXPECT_EQ(Get("/storage/", header).status, 200) << "a GET does not sign out";
+    EXPECT_EQ(Logout(cookie, "Origin: http://elsewhere.example\r\n").status, 403);
+    EXPECT_EQ(Get("/storage/", header).status, 200) << "another site's post does not sign out";
+    EXPECT_EQ(Logout(cookie).status, 200);
+    EXPECT_EQ(Get("/storage/", header).status, 403);
+}
+
+TEST_F(Portal, ASignInEndsTheBrowsersEarlierSession) {
+    const std::string first = SignInAlice();
+    const std::string other = SignInAlice(); // another browser
+    const std::string second = SignInAlice(first);
+    ASSERT_FALSE(first.empty() || other.empty() || second.empty());
+    EXPECT_EQ(Get("/storage/", "Cookie: " + first + "\r\n").status, 403);
+    EXPECT_EQ(Get("/storage/", "Cookie: " + second + "\r\n").status, 200);
+    EXPECT_EQ(Get("/storage/", "Cookie: " + other + "\r\n").status, 200);
+}
+
+TEST_F(Portal, NoAnswerMayBeShownInsideAnotherPage) {
+    const std::string cookie = "Cookie: " + SignInAlice() + "\r\n";
+    for (const char *path : {"/", "/help/en/online", "/help/offline", "/storage/", "/storage/Docs/notes.txt",
+                             "/logout", "/no/such/page"}) {
+        const Reply reply = Get(path, cookie);
+        EXPECT_EQ(reply.Header("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(reply.Header("Content-Security-Policy"), "frame-ancestors 'none'") << path;
+    }
 }
 
 struct EscapeCase {

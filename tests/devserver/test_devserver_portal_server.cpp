@@ -169,6 +169,28 @@ TEST_F(PortalServerLimits, ConnectionsPastTheBoundAreDroppedAndServingGoesOn) {
     EXPECT_TRUE(WaitUntil([&] { return Serves(); }, 5s));
 }
 
+// Slow requests from one address take only its share of the connections: another
+// address is answered at once, and one more from the same address is closed at once.
+TEST_F(PortalServerLimits, SlowRequestsFromOneAddressLeaveRoomForOthers) {
+    Start(SmallLimits(10s));
+    std::vector<std::unique_ptr<TcpClient>> held;
+    for (int i = 0; i < PortalServer::kMaxConnections; ++i) {
+        held.push_back(std::make_unique<TcpClient>(server->port(), "127.0.0.1", "127.0.0.1"));
+        ASSERT_TRUE(held.back()->connected());
+        held.back()->Send("GET / HTTP/1.1\r\n");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    TcpClient other(server->port(), "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(other.connected());
+    ASSERT_TRUE(other.Send("GET /welcome HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const std::string answer = other.ReadToEnd(5s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    TcpClient more(server->port(), "127.0.0.1", "127.0.0.1");
+    ASSERT_TRUE(more.connected());
+    EXPECT_TRUE(more.WaitClosed(2s)) << "past its share, the address's next connection is closed";
+}
+
 TEST_F(PortalServerLimits, StopEndsRunWhileAClientHoldsAConnection) {
     Start(SmallLimits(30s));
     TcpClient client(server->port());

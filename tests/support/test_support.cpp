@@ -284,8 +284,17 @@ RunResult RunProgram(std::vector<std::string> argv, milliseconds limit, std::map
     return result;
 }
 
-TcpClient::TcpClient(int port, const std::string &host) {
+TcpClient::TcpClient(int port, const std::string &host, const std::string &source) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (!source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+            bind(fd_, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+            Close();
+            return;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));

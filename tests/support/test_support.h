@@ -89,7 +89,8 @@ RunResult RunProgram(std::vector<std::string> argv, std::chrono::milliseconds li
 // Plain blocking loopback TCP client for tests that speak a protocol by hand.
 class TcpClient {
 public:
-    explicit TcpClient(int port, const std::string &host = "127.0.0.1");
+    // `source`: the local address to connect from (any of 127/8), or the system's choice.
+    explicit TcpClient(int port, const std::string &host = "127.0.0.1", const std::string &source = {});
     ~TcpClient();
     TcpClient(const TcpClient &) = delete;
     TcpClient &operator=(const TcpClient &) = delete;
