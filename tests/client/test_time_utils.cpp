@@ -163,7 +163,10 @@ private slots:
         QTest::newRow("a reply's long line, its short line kept")
             << "a.txt"
             << "550 " + name + "\r\n550 End"
-            << "[a.txt] 550 " + head.mid(4) + "..." + tail + "\r\n550 End";
+            << "[a.txt] 550 " + head + "..." + tail + "\r\n550 End";
+        const QString reason = "The account's user name or password holds a character that a link "
+                               "request can not carry, so no link was sent.";
+        QTest::newRow("a long sentence stays whole") << reason << QString() << "[" + reason + "]";
         // Cut between the two halves of a character outside the basic plane: it goes whole.
         const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
         const QString astral = QString(head.size() - 1, 'b') + clef + QString(200, 'c');

@@ -134,7 +134,7 @@ private slots:
             << QByteArray("200") << QByteArray("201") << QByteArray("7") << cancel << QStringList{"locked"}
             << true << false << false << false;
         QTest::newRow("negative size") << QByteArray("200") << QByteArray("200") << QByteArray("-1") << ok
-                                       << QStringList{"downloadfailed"} << true << false << false << true;
+                                       << QStringList{"transferfailed.download.one"} << true << false << false << true;
     }
 
     void lockReplies() {

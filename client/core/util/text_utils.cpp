@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 QString LastPathPart(const QString &path) {
@@ -47,25 +48,35 @@ QString FitText(const QString &text, const std::function<int(const QString &)> &
     return dots;
 }
 
-QString ElideMiddle(const QString &text, int maxChars) {
+namespace {
+
+QString ElideWord(const QString &word, int maxChars) {
     const QString dots = QStringLiteral("...");
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        // A line break's CR stays with its line and is not counted.
-        const qsizetype length = line.endsWith(QLatin1Char('\r')) ? line.size() - 1 : line.size();
-        if (length <= maxChars || maxChars <= dots.size())
-            continue;
-        const qsizetype kept = maxChars - dots.size();
-        qsizetype tail = kept / 2;
-        qsizetype head = kept - tail;
-        // Never half a character written as two UTF-16 units.
-        if (line.at(head - 1).isHighSurrogate())
-            --head;
-        if (tail > 0 && line.at(length - tail).isLowSurrogate())
-            --tail;
-        line = line.left(head) + dots + line.mid(length - tail);
+    if (word.size() <= maxChars || maxChars <= dots.size())
+        return word;
+    const qsizetype kept = maxChars - dots.size();
+    qsizetype tail = kept / 2;
+    qsizetype head = kept - tail;
+    // Never half a character written as two UTF-16 units.
+    if (word.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && word.at(word.size() - tail).isLowSurrogate())
+        --tail;
+    return word.left(head) + dots + word.mid(word.size() - tail);
+}
+
+} // namespace
+
+QString ElideMiddle(const QString &text, int maxChars) {
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QString shown;
+    qsizetype done = 0;
+    for (auto words = word.globalMatch(text); words.hasNext();) {
+        const auto match = words.next();
+        shown += text.mid(done, match.capturedStart() - done) + ElideWord(match.captured(), maxChars);
+        done = match.capturedEnd();
     }
-    return lines.join(QLatin1Char('\n'));
+    return shown + text.mid(done);
 }
 
 bool IsDigit(QChar c) {

@@ -17,9 +17,10 @@ QString TextBetween(const QString &start, const QString &end, const QString &tex
 // alone. `measure` gives a text's width (the window passes its font metrics).
 QString FitText(const QString &text, const std::function<int(const QString &)> &measure, int width);
 
-// Each line of the text that is longer than `maxChars` keeps its beginning and its end
-// around "..." in the middle: a long name or path keeps what tells it apart (the start
-// of the path, the end of the name).
+// Each word of the text (a run without blanks) that is longer than `maxChars` keeps its
+// beginning and its end around "..." in the middle: a long name or path keeps what tells it
+// apart (the start of the path, the end of the name), and fits on the screen; sentences, which
+// a dialog can break at their blanks, stay whole.
 QString ElideMiddle(const QString &text, int maxChars);
 
 bool IsDigit(QChar c);
