@@ -32,11 +32,10 @@ std::vector<ScreenWord> ReadScreenWords(const std::filesystem::path &png) {
     // screen positions): it is a fraction of the pixels, and the reading takes its time per pixel.
     // Grey before enlarging, and an uncompressed picture for tesseract, for the same reason.
     const auto enlarged = png.parent_path() / (png.stem().string() + "-ocr.pgm");
-    const auto cut = testsupport::RunProgram({"convert", png.string(), "-trim", "-print", "%X %Y\n", "+repage",
-                                              "-colorspace", "Gray", "-resize",
-                                              std::to_string(kEnlargement * 100) + "%", "-depth", "8",
-                                              enlarged.string()},
-                                             60s, kOneThread);
+    const auto cut = testsupport::RunProgram(
+        {"convert", png.string(), "-trim", "-print", "%X %Y\n", "+repage", "-colorspace", "Gray", "-resize",
+         std::to_string(kEnlargement * 100) + "%", "-depth", "8", enlarged.string()},
+        60s, kOneThread);
     if (cut.status != 0)
         return {};
     // The offset of the part read; a screen of background only gives -1 -1 and no words.
@@ -47,8 +46,8 @@ std::vector<ScreenWord> ReadScreenWords(const std::filesystem::path &png) {
     left = std::max(left, 0);
     top = std::max(top, 0);
     // Sparse-text mode finds the scattered labels of a window; TSV gives their boxes.
-    const auto result =
-        testsupport::RunProgram({"tesseract", enlarged.string(), "-", "--psm", "11", "tsv"}, 120s, kOneThread);
+    const auto result = testsupport::RunProgram({"tesseract", enlarged.string(), "-", "--psm", "11", "tsv"},
+                                                120s, kOneThread);
     std::filesystem::remove(enlarged);
     std::vector<ScreenWord> words;
     std::istringstream lines(result.out);

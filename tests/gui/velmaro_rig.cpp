@@ -200,14 +200,14 @@ std::vector<ScreenWord> VelmaroRig::ReadScreen(const std::string &shotName) {
     return shot ? ReadScreenWords(*shot) : std::vector<ScreenWord>{};
 }
 
-std::optional<ScreenWord> VelmaroRig::WaitForWord(const std::string &word, std::chrono::milliseconds limit) {
-    std::optional<ScreenWord> found;
+bool VelmaroRig::WaitForScreen(const std::function<bool(const std::vector<ScreenWord> &)> &accept,
+                               std::chrono::milliseconds limit, const std::string &shotName) {
     // Reading a screen takes seconds of processor time: an unchanged screen is not read
     // again, so that the program waited for keeps the processor.
     std::string lastPixels;
-    testsupport::WaitUntil(
+    return testsupport::WaitUntil(
         [&] {
-            const auto shot = TakeScreenshot("wait-" + word);
+            const auto shot = TakeScreenshot(shotName);
             if (!shot)
                 return false;
             std::string pixels = testsupport::ReadFile(*shot);
@@ -216,10 +216,19 @@ std::optional<ScreenWord> VelmaroRig::WaitForWord(const std::string &word, std::
                 return false;
             }
             lastPixels = std::move(pixels);
-            found = FindWord(ReadScreenWords(*shot), word);
-            return found.has_value();
+            return accept(ReadScreenWords(*shot));
         },
         limit, kScreenPollInterval);
+}
+
+std::optional<ScreenWord> VelmaroRig::WaitForWord(const std::string &word, std::chrono::milliseconds limit) {
+    std::optional<ScreenWord> found;
+    WaitForScreen(
+        [&](const std::vector<ScreenWord> &words) {
+            found = FindWord(words, word);
+            return found.has_value();
+        },
+        limit, "wait-" + word);
     return found;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,7 +67,10 @@ public:
     bool SignIn(const ScreenWindow &main, const std::string &user = "demo",
                 const std::string &password = "demo-pass");
     std::vector<ScreenWord> ReadScreen(const std::string &shotName);
-    // Polls the screen until `word` can be read; an unchanged screen is read once.
+    // Polls the screen until `accept` holds for the words read; an unchanged screen is read once.
+    bool WaitForScreen(const std::function<bool(const std::vector<ScreenWord> &)> &accept,
+                       std::chrono::milliseconds limit, const std::string &shotName);
+    // Polls the screen until `word` can be read.
     std::optional<ScreenWord> WaitForWord(const std::string &word, std::chrono::milliseconds limit);
 
     void StopEverything();
