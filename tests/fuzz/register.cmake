@@ -34,6 +34,7 @@ function(quorix_add_fuzzer name)
            COMMAND ${QUORIX_FUZZ_BIN}/${name} -runs=${QUORIX_FUZZ_RUNS}
                    -max_total_time=${QUORIX_FUZZ_SECONDS} -max_len=4096 -seed=1
                    -rss_limit_mb=2048 -print_final_stats=0 ${QUORIX_FUZZ_BIN}/corpus-${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS fuzz)
+  # Each keeps a processor busy for its whole run: not beside the window walks (tests/gui).
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS fuzz RESOURCE_LOCK busy_processor)
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/fuzzers.cmake)

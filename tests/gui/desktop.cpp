@@ -65,7 +65,7 @@ std::optional<ScreenWindow> Desktop::WaitForWindow(int pid,
                 }
             return false;
         },
-        limit);
+        limit, kWindowPollInterval);
     return found;
 }
 
@@ -90,12 +90,14 @@ bool Desktop::Type(const std::string &text) const {
 }
 
 bool Desktop::Click(int x, int y, int count) const {
-    return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat",
-                std::to_string(count), "--delay", "120", "1"});
+    return Run({"xdotool", "mousemove", "--sync", std::to_string(x + 1), std::to_string(y), "mousemove",
+                "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(count),
+                "--delay", "120", "1"});
 }
 
 bool Desktop::RightClick(int x, int y) const {
-    return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
+    return Run({"xdotool", "mousemove", "--sync", std::to_string(x + 1), std::to_string(y), "mousemove",
+                "--sync", std::to_string(x), std::to_string(y), "click", "3"});
 }
 
 bool Desktop::Drag(int fromX, int fromY, int toX, int toY) const {

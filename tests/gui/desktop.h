@@ -17,6 +17,10 @@ struct ScreenWindow {
     int height = 0;
 };
 
+// How often a wait for windows looks: each look starts xdotool once per window, and a window
+// appears within a fraction of a second of this anyway.
+inline constexpr std::chrono::milliseconds kWindowPollInterval{200};
+
 // What a person does at an X display, through xdotool and ImageMagick: look for windows,
 // type, press keys, click, take a picture of the screen.
 class Desktop {
@@ -37,6 +41,9 @@ public:
     bool Move(const std::string &windowId, int x, int y) const;
     bool Key(const std::string &keys) const;
     bool Type(const std::string &text) const;
+    // The pointer comes to the point from a pixel aside, as a hand moves it: a press where the
+    // pointer rests still, after the window under it closed, reaches no widget of the window
+    // now under it.
     bool Click(int x, int y, int count = 1) const;
     bool RightClick(int x, int y) const;
     // Presses the left button at the first point, moves to the second and lets go there.

@@ -24,14 +24,6 @@ bool Inside(const ScreenWord &word, const ScreenWindow &window) {
            word.y < window.y + window.height;
 }
 
-std::optional<ScreenWord> WordIn(VelmaroRig &rig, const ScreenWindow &window, const std::string &text) {
-    // A fixed picture name: the screenshot tool reads brackets in a name as options.
-    for (const ScreenWord &word : rig.ReadScreen("window-words"))
-        if (word.text == text && Inside(word, window))
-            return word;
-    return std::nullopt;
-}
-
 // The words with their places, for a failure's message.
 std::string WordsAt(VelmaroRig &rig, const std::string &shot) {
     std::string text;
@@ -40,10 +32,23 @@ std::string WordsAt(VelmaroRig &rig, const std::string &shot) {
     return text;
 }
 
+std::optional<ScreenWord> FindWordIn(const std::vector<ScreenWord> &words, const ScreenWindow &window,
+                                     const std::string &text) {
+    for (const ScreenWord &word : words)
+        if (word.text == text && Inside(word, window))
+            return word;
+    return std::nullopt;
+}
+
 std::optional<ScreenWord> WaitForWordIn(VelmaroRig &rig, const ScreenWindow &window,
                                         const std::string &text) {
     std::optional<ScreenWord> found;
-    testsupport::WaitUntil([&] { return (found = WordIn(rig, window, text)).has_value(); }, kScreenLimit);
+    // A fixed picture name: the screenshot tool reads brackets in a name as options.
+    rig.WaitForScreen(
+        [&](const std::vector<ScreenWord> &words) {
+            return (found = FindWordIn(words, window, text)).has_value();
+        },
+        kScreenLimit, "window-words");
     return found;
 }
 
@@ -56,7 +61,9 @@ bool EnterFolder(VelmaroRig &rig, const ScreenWindow &window, const std::string 
     rig.desktop().Focus(window.id);
     rig.desktop().Click(folder->centerX(), folder->centerY());
     rig.desktop().Key("Return");
-    return testsupport::WaitUntil([&] { return !WordIn(rig, window, "Documents"); }, kScreenLimit);
+    return rig.WaitForScreen(
+        [&](const std::vector<ScreenWord> &words) { return !FindWordIn(words, window, "Documents"); },
+        kScreenLimit, "window-words");
 }
 
 // A signed-in window of a new client process at the given place.

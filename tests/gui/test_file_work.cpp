@@ -80,8 +80,11 @@ TEST(FileWork, DropDownloadAndDelete) {
     rig.desktop().Focus(question->id);
     rig.desktop().Key("Return");
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !fs::exists(home / "Documents"); }, kScreenLimit));
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return !guitest::ContainsWord(rig.ReadScreen("deleted"), "Documents"); }, kScreenLimit));
+    EXPECT_TRUE(rig.WaitForScreen(
+        [](const std::vector<guitest::ScreenWord> &words) {
+            return !guitest::ContainsWord(words, "Documents");
+        },
+        kScreenLimit, "deleted"));
     EXPECT_TRUE(client.running());
 }
 

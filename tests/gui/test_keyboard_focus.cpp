@@ -23,26 +23,24 @@ bool DialogGone(VelmaroRig &rig, int pid, const ScreenWindow &main) {
                     return false;
             return true;
         },
-        kScreenLimit);
+        kScreenLimit, guitest::kWindowPollInterval);
 }
 
 // Inside Documents when "Welcome.txt" can be read and "Pictures" cannot; at home the other way.
 bool InDocuments(VelmaroRig &rig) {
-    return testsupport::WaitUntil(
-        [&] {
-            const auto words = rig.ReadScreen("documents");
+    return rig.WaitForScreen(
+        [](const std::vector<guitest::ScreenWord> &words) {
             return guitest::ContainsWord(words, "Welcome.txt") && !guitest::ContainsWord(words, "Pictures");
         },
-        kScreenLimit);
+        kScreenLimit, "documents");
 }
 
 bool AtHome(VelmaroRig &rig) {
-    return testsupport::WaitUntil(
-        [&] {
-            const auto words = rig.ReadScreen("home");
+    return rig.WaitForScreen(
+        [](const std::vector<guitest::ScreenWord> &words) {
             return guitest::ContainsWord(words, "Pictures") && !guitest::ContainsWord(words, "Welcome.txt");
         },
-        kScreenLimit);
+        kScreenLimit, "home");
 }
 
 // Plain text opens with a program of the test's own that copies the file it is given to
@@ -81,7 +79,8 @@ TEST(KeyboardFocus, ReachesTheListAfterDialogs) {
     EXPECT_TRUE(InDocuments(rig)) << "Enter after the message box did not reach the list: "
                                   << guitest::JoinWords(rig.ReadScreen("after-box"));
     rig.desktop().Key("BackSpace");
-    ASSERT_TRUE(AtHome(rig)) << "Backspace did not reach the list: " << guitest::JoinWords(rig.ReadScreen("up"));
+    ASSERT_TRUE(AtHome(rig)) << "Backspace did not reach the list: "
+                             << guitest::JoinWords(rig.ReadScreen("up"));
 
     // Backspace landed on "Documents": Ctrl+D downloads it through the folder chooser.
     rig.desktop().Key("ctrl+d");

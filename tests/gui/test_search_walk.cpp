@@ -17,10 +17,10 @@ constexpr auto kScreenLimit = 30s;
 // box above it that holds the same text.
 std::optional<guitest::ScreenWord> WaitForListWord(VelmaroRig &rig, const std::string &text) {
     std::optional<guitest::ScreenWord> lowest;
-    testsupport::WaitUntil(
-        [&] {
+    rig.WaitForScreen(
+        [&](const std::vector<guitest::ScreenWord> &words) {
             int matches = 0;
-            for (const auto &word : rig.ReadScreen("search-list"))
+            for (const auto &word : words)
                 if (word.text == text) {
                     ++matches;
                     if (!lowest || word.y > lowest->y)
@@ -28,7 +28,7 @@ std::optional<guitest::ScreenWord> WaitForListWord(VelmaroRig &rig, const std::s
                 }
             return matches >= 2;
         },
-        kScreenLimit);
+        kScreenLimit, "search-list");
     return lowest;
 }
 
@@ -55,11 +55,14 @@ TEST(SearchWalk, FindOpenAndGoToFolder) {
     const auto match = WaitForListWord(rig, "Welcome.txt");
     ASSERT_TRUE(match) << guitest::JoinWords(rig.ReadScreen("search"));
     rig.desktop().Click(match->centerX(), match->centerY(), 2);
-    const std::string original = testsupport::ReadFile(rig.server().Home("demo") / "Documents" / "Welcome.txt");
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(opened) == original; }, kScreenLimit))
+    const std::string original =
+        testsupport::ReadFile(rig.server().Home("demo") / "Documents" / "Welcome.txt");
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return testsupport::ReadFile(opened) == original; }, kScreenLimit))
         << "the match was not opened: " << client.Stderr();
     // The file page shows the match's folder.
-    EXPECT_TRUE(rig.WaitForWord("Budget.csv", kScreenLimit)) << guitest::JoinWords(rig.ReadScreen("documents"));
+    EXPECT_TRUE(rig.WaitForWord("Budget.csv", kScreenLimit))
+        << guitest::JoinWords(rig.ReadScreen("documents"));
 
     // A folder match: F3 again, another name, and the folder is listed.
     rig.desktop().Focus(main->id);

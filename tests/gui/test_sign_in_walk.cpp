@@ -58,7 +58,7 @@ TEST(SignInWalk, KeyboardSignInFolderBackRefreshAndHelp) {
             lastX = panel ? panel->x : -1;
             return still && panel->x + panel->width >= mainRight + panel->width / 2;
         },
-        kScreenLimit);
+        kScreenLimit, guitest::kWindowPollInterval);
     ASSERT_TRUE(panel) << "F1 showed no help panel";
     EXPECT_GE(panel->x + panel->width, mainRight + panel->width / 2) << "the panel stays behind the window";
     EXPECT_LE(panel->x, mainRight) << "the panel is not attached to the window's right edge";

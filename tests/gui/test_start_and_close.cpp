@@ -117,10 +117,12 @@ TEST_P(ClosingTest, LastClientStopsTheRelayAndRemovesTheCache) {
     if (GetParam().answer == Answer::NoThenYes) {
         ASSERT_TRUE(WaitForDialog(rig, first.pid(), 15s)) << "no question before disconnecting";
         rig.desktop().Key("Escape");
-        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !WaitForDialog(rig, first.pid(), 0ms); }, 15s,
+                                           guitest::kWindowPollInterval))
+            << "the question stayed";
+        EXPECT_TRUE(rig.WaitForWord("Documents", 20s)) << "still signed in, the files stay shown";
         ASSERT_TRUE(first.running()) << "answering No must keep the program running";
         EXPECT_TRUE(rig.AnyMainWindowVisible(first.pid()));
-        EXPECT_TRUE(rig.WaitForWord("Documents", 20s)) << "still signed in, the files stay shown";
         ClickCloseButton(rig, *firstWindow);
     }
     if (GetParam().answer != Answer::NoQuestion) {
@@ -196,18 +198,26 @@ TEST_P(NewWindowTest, OpensOffsetOrAtTheFallbackCorner) {
     ASSERT_TRUE(rig.SignIn(*main)) << guitest::JoinWords(rig.ReadScreen("sign-in"));
 
     rig.desktop().Click(main->x + guitest::kNewWindowButtonX, main->y + guitest::kNewWindowButtonY);
-    int newPid = 0;
-    ASSERT_TRUE(testsupport::WaitUntil(
+    // The new process is started detached, through a short-lived fork of the first one that
+    // runs the same program file: the window is looked for in every other process of it.
+    std::optional<ScreenWindow> second;
+    bool otherProcessSeen = false;
+    testsupport::WaitUntil(
         [&] {
-            for (int pid : rig.ProcessesOf("Velmaro"))
-                if (pid != first.pid())
-                    newPid = pid;
-            return newPid != 0;
+            for (int pid : rig.ProcessesOf("Velmaro")) {
+                if (pid == first.pid())
+                    continue;
+                otherProcessSeen = true;
+                if (auto window = rig.MainWindowOf(pid)) {
+                    second = window;
+                    return true;
+                }
+            }
+            return false;
         },
-        15s))
-        << "the new-window button started no process";
-    const auto second = rig.WaitForMainWindow(newPid, kStartLimit);
-    ASSERT_TRUE(second);
+        kStartLimit, guitest::kWindowPollInterval);
+    ASSERT_TRUE(otherProcessSeen) << "the new-window button started no process";
+    ASSERT_TRUE(second) << "the new process showed no main window";
     EXPECT_EQ(second->x, placement.expectedX);
     EXPECT_EQ(second->y, placement.expectedY);
     const std::string settings =

@@ -23,6 +23,7 @@ constexpr int kMainWindowMinHeight = 400;
 // The welcome page's user name box, relative to the main window.
 constexpr int kUserNameBoxX = 94;
 constexpr int kUserNameBoxY = 77;
+constexpr auto kScreenPollInterval = 250ms;
 
 void LinkOrCopy(const fs::path &from, const fs::path &to) {
     std::error_code error;
@@ -167,11 +168,15 @@ std::optional<ScreenWindow> VelmaroRig::WaitForDialog(int pid, const ScreenWindo
         limit);
 }
 
-bool VelmaroRig::AnyMainWindowVisible(int pid) const {
+std::optional<ScreenWindow> VelmaroRig::MainWindowOf(int pid) const {
     for (const auto &window : desktop_->VisibleWindows(pid))
         if (window.width >= kMainWindowMinWidth && window.height >= kMainWindowMinHeight)
-            return true;
-    return false;
+            return window;
+    return std::nullopt;
+}
+
+bool VelmaroRig::AnyMainWindowVisible(int pid) const {
+    return MainWindowOf(pid).has_value();
 }
 
 bool VelmaroRig::SignIn(const ScreenWindow &main, const std::string &user, const std::string &password) {
@@ -183,21 +188,47 @@ bool VelmaroRig::SignIn(const ScreenWindow &main, const std::string &user, const
     return WaitForWord("Documents", 40s).has_value();
 }
 
-std::vector<ScreenWord> VelmaroRig::ReadScreen(const std::string &shotName) {
+std::optional<fs::path> VelmaroRig::TakeScreenshot(const std::string &shotName) {
     const fs::path shot = ScratchFolder() / (std::to_string(++shots_) + "-" + shotName + ".png");
     if (!desktop_->Screenshot(shot))
-        return {};
-    return ReadScreenWords(shot);
+        return std::nullopt;
+    return shot;
+}
+
+std::vector<ScreenWord> VelmaroRig::ReadScreen(const std::string &shotName) {
+    const auto shot = TakeScreenshot(shotName);
+    return shot ? ReadScreenWords(*shot) : std::vector<ScreenWord>{};
+}
+
+bool VelmaroRig::WaitForScreen(const std::function<bool(const std::vector<ScreenWord> &)> &accept,
+                               std::chrono::milliseconds limit, const std::string &shotName) {
+    // Reading a screen takes seconds of processor time: an unchanged screen is not read
+    // again, so that the program waited for keeps the processor.
+    std::string lastPixels;
+    return testsupport::WaitUntil(
+        [&] {
+            const auto shot = TakeScreenshot(shotName);
+            if (!shot)
+                return false;
+            std::string pixels = testsupport::ReadFile(*shot);
+            if (pixels == lastPixels) {
+                fs::remove(*shot);
+                return false;
+            }
+            lastPixels = std::move(pixels);
+            return accept(ReadScreenWords(*shot));
+        },
+        limit, kScreenPollInterval);
 }
 
 std::optional<ScreenWord> VelmaroRig::WaitForWord(const std::string &word, std::chrono::milliseconds limit) {
     std::optional<ScreenWord> found;
-    testsupport::WaitUntil(
-        [&] {
-            found = FindWord(ReadScreen("wait-" + word), word);
+    WaitForScreen(
+        [&](const std::vector<ScreenWord> &words) {
+            found = FindWord(words, word);
             return found.has_value();
         },
-        limit);
+        limit, "wait-" + word);
     return found;
 }
 

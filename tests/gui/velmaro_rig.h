@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,7 @@ public:
 
     // The client's main window: its largest visible window (dialogs and the splash are smaller).
     std::optional<ScreenWindow> WaitForMainWindow(int pid, std::chrono::milliseconds limit) const;
+    std::optional<ScreenWindow> MainWindowOf(int pid) const; // now, without waiting
     bool AnyMainWindowVisible(int pid) const;
     // Another window of the process, smaller than its main window: a dialog.
     std::optional<ScreenWindow> WaitForDialog(int pid, const ScreenWindow &main, std::chrono::milliseconds limit) const;
@@ -65,6 +67,9 @@ public:
     bool SignIn(const ScreenWindow &main, const std::string &user = "demo",
                 const std::string &password = "demo-pass");
     std::vector<ScreenWord> ReadScreen(const std::string &shotName);
+    // Polls the screen until `accept` holds for the words read; an unchanged screen is read once.
+    bool WaitForScreen(const std::function<bool(const std::vector<ScreenWord> &)> &accept,
+                       std::chrono::milliseconds limit, const std::string &shotName);
     // Polls the screen until `word` can be read.
     std::optional<ScreenWord> WaitForWord(const std::string &word, std::chrono::milliseconds limit);
 
@@ -74,6 +79,8 @@ private:
     VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
                std::vector<std::string> serverArguments);
     void PrepareProgramFolder(int serverPort, int portalPort);
+    // A numbered picture of the screen in the scratch folder.
+    std::optional<std::filesystem::path> TakeScreenshot(const std::string &shotName);
 
     testsupport::TempDir temp_;
     std::filesystem::path root_;

@@ -210,9 +210,10 @@ TEST_P(ListingTest, WholeListingInOrderBeforeTheCompletionReply) {
 
     EXPECT_EQ(arrival.listing, listing);
     EXPECT_EQ(arrival.controlText, "150 Here comes the listing\r\n226 Transfer complete\r\n");
-    if (listing.size() <= kShortListing)
+    if (listing.size() <= kShortListing) {
         for (const std::size_t delivered : arrival.deliveredAtControl)
             EXPECT_EQ(delivered, listing.size());
+    }
     // No pause per line: even the longest listing takes well under a millisecond a line.
     EXPECT_LT(steady_clock::now() - started, 5s);
 
@@ -262,12 +263,13 @@ TEST_F(DataRelayTest, LongListingIsCollectedWholeAndDeliveredLineByLine) {
               "150 Here comes the listing\r\n226 Transfer complete\r\n");
 }
 
-// Context switches of every thread of this process so far: each wake-up of a sleeping
-// thread counts one.
+// Voluntary context switches of every thread of this process so far: each time a thread
+// goes to sleep counts one. Switches forced by other processes that want the processor are
+// left out: on a busy machine they come by the dozen and say nothing about this process.
 long ContextSwitches() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+    return usage.ru_nvcsw;
 }
 
 // Waiting costs no wake-ups: a signed-in session and a data relay whose client is

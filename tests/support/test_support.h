@@ -5,6 +5,7 @@
 // that are always stopped when their owner goes out of scope.
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -111,15 +112,20 @@ private:
     int fd_ = -1;
 };
 
-// Polls `condition` every 20 ms until it holds or the limit passes.
+// Polls `condition` every `interval` (20 ms unless told) until it holds or the limit passes.
+// A condition that starts programs to look takes a longer interval: polled every 20 ms it
+// takes the processor from the program it waits for.
 template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds interval = std::chrono::milliseconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(interval);
+    const struct timespec pause{static_cast<time_t>(seconds.count()),
+                                static_cast<long>((interval - seconds).count() * 1'000'000)};
     while (std::chrono::steady_clock::now() < end) {
         if (condition())
             return true;
-        struct timespec ts{0, 20'000'000};
-        nanosleep(&ts, nullptr);
+        nanosleep(&pause, nullptr);
     }
     return condition();
 }
