@@ -3,6 +3,7 @@
 #include "connection_dispatch.h"
 #include "tcp_listener.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +13,16 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+std::string AddressText(const sockaddr_in &peer) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
+} // namespace
 
 using namespace std::chrono_literals;
 
@@ -71,6 +82,7 @@ bool DevServer::Run() {
         std::shared_ptr<PendingConnections::Ticket> ticket = pending_.Admit(ntohl(peer.sin_addr.s_addr));
         if (!ticket) {
             ::close(fd);
+            pastAddressLimit_.Note(AddressText(peer));
             continue;
         }
         const int on = 1;
@@ -80,6 +92,7 @@ bool DevServer::Run() {
             std::lock_guard lock(mutex_);
             if (threads_ >= kMaxConnections) {
                 ::close(fd); // one thread per connection: a flood must not exhaust them
+                pastTotalLimit_.Note(AddressText(peer));
                 continue;
             }
             id = nextConnection_++;

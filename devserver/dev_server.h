@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pending_connections.h"
+#include "refusal_log.h"
 #include "server_context.h"
 
 #include <condition_variable>
@@ -44,6 +45,8 @@ private:
     std::mutex mutex_;
     std::condition_variable threadEnded_;
     PendingConnections pending_;
+    RefusalLog pastAddressLimit_{"too many connections of that address have not signed in"};
+    RefusalLog pastTotalLimit_{"the server serves as many connections as it can"};
     std::map<std::uint64_t, int> connections_; // connection id -> socket, for the shut-down
     std::uint64_t nextConnection_ = 1;
     int threads_ = 0;

@@ -16,6 +16,8 @@ struct HttpRequest {
     // rather than from the request: an IPv4 address and a port.
     std::string localAddress;
     int localPort = 0;
+    // Who sent it, "address:port", for the log.
+    std::string clientAddress;
 
     std::string Header(const std::string &lowerCaseName) const {
         const auto it = headers.find(lowerCaseName);

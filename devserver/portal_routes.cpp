@@ -7,6 +7,7 @@
 #include "portal_pages.h"
 #include "portal_post_source.h"
 #include "portal_sign_in_form.h"
+#include "server_log.h"
 #include "storage_names.h"
 
 #include <algorithm>
@@ -241,7 +242,10 @@ HttpResponse PortalRoutes::SignIn(const HttpRequest &request, PortalLanguage lan
     if (!form->userName || form->passwords.empty())
         return badRequest("The sign-in form needs a user name and a password.");
     const std::string &name = *form->userName;
-    if (!CheckPassword(name, form->passwords))
+    const bool accepted = CheckPassword(name, form->passwords);
+    LogLine("portal sign-in of " + LoggableName(name) + " from " + request.clientAddress + ": " +
+            (accepted ? "accepted" : "refused (unknown account or wrong password)"));
+    if (!accepted)
         return PageResponse(403, RefusalPage(language, signInAddress));
 
     // A new sign-in ends the session this browser had, whichever account it was for.

@@ -1,6 +1,7 @@
 #include "portal_server.h"
 
 #include "portal_pages.h"
+#include "server_log.h"
 #include "tcp_listener.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ MHD_Result CollectHeader(void *cls, MHD_ValueKind, const char *name, const char 
     return MHD_YES;
 }
 
-// The address and port the connection arrived at.
+// The address and port the connection arrived at, and the client's.
 void NoteLocalAddress(int fd, HttpRequest &request) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -74,6 +75,7 @@ void NoteLocalAddress(int fd, HttpRequest &request) {
         request.localAddress = text;
         request.localPort = ntohs(address.sin_port);
     }
+    request.clientAddress = PeerAddressOf(fd);
 }
 
 PortalServer::Connection *ConnectionOf(MHD_Connection *connection) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -55,6 +56,12 @@ TEST_P(DevServerFlood, IdleConnectionsFromOneAddressLeaveRoomForAnotherSignIn) {
     ASSERT_TRUE(other.ok()) << "no greeting for another address during the flood";
     EXPECT_EQ(other.SignIn("alice", "alice-pass").code, 230);
     EXPECT_LT(steady_clock::now() - start, 5s);
+    // The log says what was refused and who signed in, a line at a time, not one per refusal.
+    EXPECT_TRUE(server.process().WaitForOutput("sign-in of \"alice\" from 127.0.0.2:", 5s)) << server.process().Stderr();
+    const std::string log = server.process().Stderr();
+    EXPECT_NE(log.find("connection from 127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused: too many connections of that address have not signed in"), std::string::npos);
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 50) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DevServerFlood,
