@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,11 @@ EditMonitors::EditMonitors(TStorageSession &session, QObject *parent)
     hooks.runFinishedFilesPass = [this] { RunFinishedFilesPass(); };
     hooks.waitingText = [this] { return WaitingText(); };
     session_.SetEditMonitorHooks(std::move(hooks));
+    // A save that went up inside the upkeep's work lists the folder once that work is over.
+    connect(&session_, &TStorageSession::backgroundWorkEnded, this, [this] {
+        if (!listAgainPending_.isEmpty())
+            ListAgainIfShown(std::exchange(listAgainPending_, QString()));
+    }, Qt::QueuedConnection);
 }
 
 EditMonitors::~EditMonitors() {
@@ -104,9 +110,18 @@ void EditMonitors::ListAgainIfShown(const QString &remotePath) {
         return path.left(path.lastIndexOf(QLatin1Char('/')));
     };
     const QString shownFolder = folderOf(session_.CurrentFolder() + QLatin1Char('/'));
-    if (folderOf(remotePath) == shownFolder &&
-        session_.MayStartOperation() == TStorageSession::OperationGate::Now)
+    if (folderOf(remotePath) != shownFolder)
+        return;
+    switch (session_.MayStartOperation()) {
+    case TStorageSession::OperationGate::Now:
         session_.RefreshListing();
+        break;
+    case TStorageSession::OperationGate::Later:
+        listAgainPending_ = remotePath;
+        break;
+    case TStorageSession::OperationGate::Refused:
+        break;
+    }
 }
 
 QString EditMonitors::WaitingText() const {

@@ -101,6 +101,8 @@ private:
     // number of watches of each remote file that have not ended, so that the last one
     // releases the lock and an earlier one does not pull it from under the others.
     QHash<QString, int> lockHolders_;
+    // A saved file whose folder is to be listed again once background work ends.
+    QString listAgainPending_;
     // Local copies whose save did not fit: "filetoolarge" was shown for them once.
     QStringList waitingForRoom_;
     bool shutDown_ = false;

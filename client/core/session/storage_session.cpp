@@ -735,6 +735,7 @@ void TStorageSession::ConnectionBack() {
 }
 
 void TStorageSession::BackgroundWorkEnded() {
+    emit backgroundWorkEnded();
     if (!tickDeferred_ || ending_)
         return;
     tickDeferred_ = false;

@@ -251,6 +251,8 @@ signals:
     void fileControlsEnabled(bool on);
     // A request of the component ended (each file of an operation is one).
     void requestFinished();
+    // The last background work ended: an operation that waited for it may start now.
+    void backgroundWorkEnded();
 
     // Around a listing, for what the file list does then (sort, enable, focus, cut marks,
     // thumbnails). The keep-alive tick's own batch update is not a listing.
