@@ -33,7 +33,8 @@ TStorageSession::TStorageSession(int relayPort, QObject *parent)
     ftp_.Settings().port = QString::number(relayPort);
     ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
     ftp_.Settings().passive = true;
-    connect(&ftp_, &TFtpClient::displayFile, &listing_, &TFolderListing::OnListingLine);
+    connect(&ftp_, &TFtpClient::displayFile, this,
+            [this](const QString &line) { (walking_ ? walkListing_ : listing_).OnListingLine(line); });
     connect(&ftp_, &TFtpClient::display, this, [this](const QString &line) {
         if (capturingPwd_)
             currentFolder_ = FolderFromPwdReply(line);
@@ -626,6 +627,32 @@ void TStorageSession::RefreshListing() {
     settings.displayFileMode = false;
     listing_.AddParentEntryIfNeeded();
     FinishListing();
+}
+
+QList<TFileFoundData> TStorageSession::ListWalkedFolder() {
+    OperationScope operation(*this);
+    if (!CheckConnection())
+        return {};
+    const QString folder = GetCurrentFolder();
+    FtpSettings &settings = ftp_.Settings();
+    settings.remoteFileName.clear();
+    settings.remoteFolder = folder;
+    walkListing_.BeginListing(folder, homeFolder_);
+    ExpectRequest(FtpRequest::TypeAscii);
+    ftp_.TypeAscii();
+    WaitForRequest();
+    walking_ = true;
+    settings.displayFileMode = true;
+    ExpectRequest(FtpRequest::List);
+    if (!ftp_.List())
+        Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
+    WaitForRequest();
+    settings.displayFileMode = false;
+    walking_ = false;
+    ExpectRequest(FtpRequest::TypeImage);
+    ftp_.TypeImage();
+    WaitForRequest();
+    return walkListing_.Entries();
 }
 
 void TStorageSession::FinishListing() {
