@@ -191,7 +191,8 @@ private slots:
     }
 
     // Ctrl+D on a folder walks its tree beside the list: the list never holds an entry of the
-    // tree, the whole tree arrives, and the folder stays selected.
+    // tree nor the path label a folder of it, the whole tree arrives, and the folder stays
+    // selected.
     void folderDownloadLeavesTheList() {
         QTemporaryDir downloads;
         SignedInPage signedIn(fixture_->RelayPort());
@@ -209,6 +210,7 @@ private slots:
         };
         connect(&model, &QAbstractItemModel::rowsInserted, &sampling, sample);
         connect(&model, &QAbstractItemModel::modelReset, &sampling, sample);
+        QSignalSpy labels(&signedIn.engine.session, &TStorageSession::pathLabel);
         signedIn.Select({"Tree"});
         QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
         signedIn.Key(Qt::CTRL | Qt::Key_D);
@@ -219,6 +221,9 @@ private slots:
         for (const QString &inside : QStringList{"top.txt", "Outer", "outer.txt", "Inner", "inner.txt"})
             QVERIFY2(!held.contains(inside), qPrintable(inside));
         QCOMPARE(signedIn.engine.session.Listing().RemoteFolder(), signedIn.engine.session.HomeFolder());
+        for (const QList<QVariant> &label : std::as_const(labels))
+            QVERIFY2(!QStringList({"Tree", "Tree/Outer", "Tree/Outer/Inner"}).contains(label.at(0).toString()),
+                     qPrintable(label.at(0).toString()));
         const QString tree = downloads.path() + "/Tree";
         const QList<std::pair<QString, QByteArray>> arrived{
             {tree + "/top.txt", "top"},

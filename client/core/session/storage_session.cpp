@@ -482,7 +482,10 @@ QString TStorageSession::HomeRelativePath(const QString &path) const {
 }
 
 QString TStorageSession::PathLabelText() const {
-    QString path = currentFolder_;
+    // The label names the folder the list shows: a walk through a tree moves the connection's
+    // current folder, not the list.
+    const QString shown = listing_.RemoteFolder().isEmpty() ? currentFolder_ : listing_.RemoteFolder();
+    QString path = shown;
     const qsizetype home = homeFolder_.isEmpty() ? -1 : path.indexOf(homeFolder_);
     if (home >= 0)
         path.replace(home, homeFolder_.size(), QStringLiteral("/"));
@@ -493,7 +496,7 @@ QString TStorageSession::PathLabelText() const {
     if (slash >= 0)
         path.remove(slash, 1);
     // At home the label names the home folder: an empty label looks like nothing was listed.
-    if (path.isEmpty() && !currentFolder_.isEmpty())
+    if (path.isEmpty() && !shown.isEmpty())
         return listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
                                     true);
     return listing_.DisplayName(path, true);
