@@ -13,9 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,10 @@ private slots:
         const fs::path home = fixture_->Root().toStdString() + "/frank";
         fs::create_directories(home / "Docs");
         testsupport::WriteFile(home / "song.mp3", "not really a song");
+        fs::create_directories(home / "Tree" / "Outer" / "Inner");
+        testsupport::WriteFile(home / "Tree" / "top.txt", "top");
+        testsupport::WriteFile(home / "Tree" / "Outer" / "outer.txt", "outer");
+        testsupport::WriteFile(home / "Tree" / "Outer" / "Inner" / "inner.txt", "inner");
     }
 
     // Upload is an item of the menu; company folder and sign-out are never shown. Their keys
@@ -182,6 +188,52 @@ private slots:
         signedIn.Key(QKeyCombination::fromCombined(key));
         QTRY_VERIFY(listed.size() >= 1);
         QTRY_COMPARE(signedIn.page.List().SelectedNames(), selectedAfter);
+    }
+
+    // Ctrl+D on a folder walks its tree beside the list: the list never holds an entry of the
+    // tree nor the path label a folder of it, the whole tree arrives, and the folder stays
+    // selected.
+    void folderDownloadLeavesTheList() {
+        QTemporaryDir downloads;
+        SignedInPage signedIn(fixture_->RelayPort());
+        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
+        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
+        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        ScriptedPrompts prompts;
+        prompts.AnswerFolder(downloads.path());
+        const EntryListModel &model = signedIn.engine.session.Model();
+        QSet<QString> held; // every name the list held at any moment of the download
+        QObject sampling;
+        const auto sample = [&] {
+            for (int row = 0; row < model.rowCount(); ++row)
+                held << model.index(row, 0).data(EntryListModel::NameRole).toString();
+        };
+        connect(&model, &QAbstractItemModel::rowsInserted, &sampling, sample);
+        connect(&model, &QAbstractItemModel::modelReset, &sampling, sample);
+        QSignalSpy labels(&signedIn.engine.session, &TStorageSession::pathLabel);
+        signedIn.Select({"Tree"});
+        QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
+        signedIn.Key(Qt::CTRL | Qt::Key_D);
+        QTRY_VERIFY(listed.size() >= 1);
+        QTRY_COMPARE(signedIn.page.List().SelectedNames(), QStringList{"Tree"});
+
+        QVERIFY(!held.isEmpty());
+        for (const QString &inside : QStringList{"top.txt", "Outer", "outer.txt", "Inner", "inner.txt"})
+            QVERIFY2(!held.contains(inside), qPrintable(inside));
+        QCOMPARE(signedIn.engine.session.Listing().RemoteFolder(), signedIn.engine.session.HomeFolder());
+        for (const QList<QVariant> &label : std::as_const(labels))
+            QVERIFY2(!QStringList({"Tree", "Tree/Outer", "Tree/Outer/Inner"}).contains(label.at(0).toString()),
+                     qPrintable(label.at(0).toString()));
+        const QString tree = downloads.path() + "/Tree";
+        const QList<std::pair<QString, QByteArray>> arrived{
+            {tree + "/top.txt", "top"},
+            {tree + "/Outer/outer.txt", "outer"},
+            {tree + "/Outer/Inner/inner.txt", "inner"}};
+        for (const auto &[path, content] : arrived) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), content);
+        }
     }
 
     // The rules reach the items: the default item and the shown ones follow the selection

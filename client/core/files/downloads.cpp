@@ -110,7 +110,6 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
 bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
     if (session_.MayStartOperation() != TStorageSession::OperationGate::Now)
         return false;
-    const TListingSnapshot savedListing = session_.Listing().SaveListing();
     const QString remoteFolder = session_.GetCurrentFolder();
     if (folder.isEmpty())
         NextDownloadNumber();
@@ -131,7 +130,6 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
             name = folder + QLatin1Char('/') + name;
             session_.ProtectedCD(remoteFolder);
         }
-        session_.Listing().RestoreListing(savedListing);
         session_.SetTransferTotal(0);
         session_.ClearProgressBar();
         if (session_.Cancelled()) {
@@ -145,10 +143,13 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
 }
 
 void FileDownloads::DownloadItem(const QString &name, const QString &folder) {
+    if (const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name))
+        DownloadEntry(*entry, folder);
+}
+
+void FileDownloads::DownloadEntry(const TFileFoundData &entry, const QString &folder) {
+    const QString &name = entry.Name();
     if (session_.Cancelled() || name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return;
-    const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
-    if (!entry)
         return;
     if (!IsPlainLocalName(name)) {
         Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
@@ -160,7 +161,7 @@ void FileDownloads::DownloadItem(const QString &name, const QString &folder) {
         return;
     }
     const QString localPath = folder + QLatin1Char('/') + name;
-    if (entry->IsFolder())
+    if (entry.IsFolder())
         DownloadFolder(name, folder);
     else if (MayReplace(localPath))
         ProtectedDownload(name, localPath, false);
@@ -191,7 +192,6 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
                 .arg(kMaxFolderDepth));
         return;
     }
-    const TListingSnapshot savedListing = session_.Listing().SaveListing();
     const QString remoteFolder = session_.GetCurrentFolder();
     if (!session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name)) {
         // Listing the folder we are still in would download it into itself.
@@ -203,18 +203,15 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
     const QString localFolder = folder + QLatin1Char('/') + (IsPlainLocalName(localName) ? localName : name);
     if (!QDir().mkpath(localFolder)) {
         failures_.Add(localFolder, QStringLiteral("Cannot create the folder ") + localFolder);
-        session_.Listing().RestoreListing(savedListing);
         session_.ProtectedCD(remoteFolder);
         return;
     }
 
     ++folderDepth_;
-    session_.RefreshListing();
-    const QList<TFileFoundData> entries = session_.Listing().Entries();
+    const QList<TFileFoundData> entries = session_.ListWalkedFolder();
     for (const TFileFoundData &entry : entries)
-        DownloadItem(entry.Name(), localFolder);
+        DownloadEntry(entry, localFolder);
     --folderDepth_;
 
-    session_.Listing().RestoreListing(savedListing);
     session_.ProtectedCD(remoteFolder);
 }

@@ -6,6 +6,7 @@
 #include <QRecursiveMutex>
 #include <QStringList>
 
+class TFileFoundData;
 class TStorageSession;
 
 // Fetching remote files to the local disk over the session's one connection: the single
@@ -43,7 +44,6 @@ public:
     // A file of the same name in the target folder is replaced only when the user says so
     // (Yes, or Yes to all for the rest of the operation); No skips it, Esc stops.
     void DownloadItem(const QString &name, const QString &folder);
-    void DownloadFolder(const QString &name, const QString &folder);
 
     // Local folder names as the server has them (dragging out) instead of their display texts.
     void SetRawNames(bool on) { rawNames_ = on; }
@@ -66,6 +66,9 @@ public:
 private:
     bool Download(const QString &remoteName, const QString &localPath, bool quiet, bool generated);
     bool MayReplace(const QString &localPath);
+    void DownloadEntry(const TFileFoundData &entry, const QString &folder);
+    // The folder's tree is listed aside: the file list keeps showing the folder the user is in.
+    void DownloadFolder(const QString &name, const QString &folder);
 
     TStorageSession &session_;
     QRecursiveMutex monitorLock_;

@@ -33,7 +33,8 @@ TStorageSession::TStorageSession(int relayPort, QObject *parent)
     ftp_.Settings().port = QString::number(relayPort);
     ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
     ftp_.Settings().passive = true;
-    connect(&ftp_, &TFtpClient::displayFile, &listing_, &TFolderListing::OnListingLine);
+    connect(&ftp_, &TFtpClient::displayFile, this,
+            [this](const QString &line) { (walking_ ? walkListing_ : listing_).OnListingLine(line); });
     connect(&ftp_, &TFtpClient::display, this, [this](const QString &line) {
         if (capturingPwd_)
             currentFolder_ = FolderFromPwdReply(line);
@@ -481,7 +482,10 @@ QString TStorageSession::HomeRelativePath(const QString &path) const {
 }
 
 QString TStorageSession::PathLabelText() const {
-    QString path = currentFolder_;
+    // The label names the folder the list shows: a walk through a tree moves the connection's
+    // current folder, not the list.
+    const QString shown = listing_.RemoteFolder().isEmpty() ? currentFolder_ : listing_.RemoteFolder();
+    QString path = shown;
     const qsizetype home = homeFolder_.isEmpty() ? -1 : path.indexOf(homeFolder_);
     if (home >= 0)
         path.replace(home, homeFolder_.size(), QStringLiteral("/"));
@@ -492,7 +496,7 @@ QString TStorageSession::PathLabelText() const {
     if (slash >= 0)
         path.remove(slash, 1);
     // At home the label names the home folder: an empty label looks like nothing was listed.
-    if (path.isEmpty() && !currentFolder_.isEmpty())
+    if (path.isEmpty() && !shown.isEmpty())
         return listing_.DisplayName(homeFolder_.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty),
                                     true);
     return listing_.DisplayName(path, true);
@@ -626,6 +630,32 @@ void TStorageSession::RefreshListing() {
     settings.displayFileMode = false;
     listing_.AddParentEntryIfNeeded();
     FinishListing();
+}
+
+QList<TFileFoundData> TStorageSession::ListWalkedFolder() {
+    OperationScope operation(*this);
+    if (!CheckConnection())
+        return {};
+    const QString folder = GetCurrentFolder();
+    FtpSettings &settings = ftp_.Settings();
+    settings.remoteFileName.clear();
+    settings.remoteFolder = folder;
+    walkListing_.BeginListing(folder, homeFolder_);
+    ExpectRequest(FtpRequest::TypeAscii);
+    ftp_.TypeAscii();
+    WaitForRequest();
+    walking_ = true;
+    settings.displayFileMode = true;
+    ExpectRequest(FtpRequest::List);
+    if (!ftp_.List())
+        Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
+    WaitForRequest();
+    settings.displayFileMode = false;
+    walking_ = false;
+    ExpectRequest(FtpRequest::TypeImage);
+    ftp_.TypeImage();
+    WaitForRequest();
+    return walkListing_.Entries();
 }
 
 void TStorageSession::FinishListing() {

@@ -161,6 +161,9 @@ public:
     void UpdatePathLabel();
 
     void RefreshListing();
+    // The entries of the current remote folder for a walk through a tree (a folder download):
+    // listed aside, so the shown listing, the file list and the path label stay as they are.
+    QList<TFileFoundData> ListWalkedFolder();
     bool ListingComplete() const { return listingComplete_; }
     bool ListingInProgress() const { return listingInProgress_; }
 
@@ -301,6 +304,8 @@ private:
     EditMonitorHooks editMonitors_;
     TFtpClient ftp_;
     TFolderListing listing_;
+    TFolderListing walkListing_;
+    bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
     TIdleWorkQueue idleQueue_;
     QRecursiveMutex lock_;
