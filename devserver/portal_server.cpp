@@ -31,6 +31,9 @@ namespace {
 
 // Written straight to the socket of a request that is late: the library has no answer
 // queued on it, and it is closed right after.
+// How often a head that came in part is looked at again.
+constexpr std::chrono::milliseconds kHeadTick{10};
+
 constexpr std::string_view kLateAnswer = "HTTP/1.1 408 Request Timeout\r\n"
                                          "Content-Type: text/plain; charset=utf-8\r\n"
                                          "Content-Length: 36\r\n"
@@ -217,20 +220,23 @@ bool PortalServer::Run() {
             watched.push_back({arrival.fd, static_cast<short>(POLLRDHUP | (arrival.seen ? 0 : POLLIN)), 0});
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(arrival.deadline - now));
             if (arrival.seen)
-                wait = std::min(wait, std::chrono::milliseconds(10));
+                wait = std::min(wait, kHeadTick);
         }
         wait = std::max(wait, std::chrono::milliseconds(1));
         const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
         if ((ready < 0 && errno != EINTR) || (ready > 0 && watched[0].revents))
             break;
-        // Those accepted now are looked at on the next round.
-        std::vector<short> events(arrivals_.size());
-        for (std::size_t i = 0; i < arrivals_.size(); ++i)
-            events[i] = ready > 0 ? watched[i + 2].revents : 0;
+        // Each is looked at when it has news, on its tick, or at its deadline.
+        const auto looked = std::chrono::steady_clock::now();
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < arrivals_.size(); ++i)
-            if (!Settle(arrivals_[i], events[i]))
-                arrivals_[kept++] = arrivals_[i];
+        for (std::size_t i = 0; i < arrivals_.size(); ++i) {
+            Arrival &arrival = arrivals_[i];
+            const short events = ready > 0 ? watched[i + 2].revents : 0;
+            const bool due = events || looked >= arrival.deadline ||
+                             (arrival.seen && looked - arrival.lookedAt >= kHeadTick);
+            if (!due || !Settle(arrival, events))
+                arrivals_[kept++] = arrival;
+        }
         arrivals_.resize(kept);
         if (ready > 0 && watched[1].revents)
             AcceptArrivals();
@@ -285,7 +291,8 @@ void PortalServer::AcceptArrivals() {
             continue;
         }
         arrival.deadline = std::chrono::steady_clock::now() + limits_.timeLimit;
-        arrivals_.push_back(arrival);
+        if (!Settle(arrival, 0)) // the head often comes with the connection
+            arrivals_.push_back(arrival);
     }
 }
 
@@ -320,6 +327,7 @@ bool PortalServer::Settle(Arrival &arrival, short events) {
         return true;
     }
     arrival.seen = head.size();
+    arrival.lookedAt = std::chrono::steady_clock::now();
     return false;
 }
 

@@ -49,6 +49,7 @@ private:
         sockaddr_in address{};
         std::chrono::steady_clock::time_point deadline;
         std::size_t seen = 0; // bytes of the head already looked at
+        std::chrono::steady_clock::time_point lookedAt;
     };
 
     static void NotifyConnection(void *self, MHD_Connection *connection, void **socketContext,
