@@ -29,11 +29,11 @@ struct PortalServer::Connection {
 
 namespace {
 
-// Written straight to the socket of a request that is late: the library has no answer
-// queued on it, and it is closed right after.
 // How often a head that came in part is looked at again.
 constexpr std::chrono::milliseconds kHeadTick{10};
 
+// Written straight to the socket of a request that is late: the library has no answer
+// queued on it, and it is closed right after.
 constexpr std::string_view kLateAnswer = "HTTP/1.1 408 Request Timeout\r\n"
                                          "Content-Type: text/plain; charset=utf-8\r\n"
                                          "Content-Length: 36\r\n"
@@ -64,7 +64,7 @@ void RefuseArrival(int fd, int status) {
     const HttpResponse page =
         status == 400 ? Refusal(400, "Bad request", "The request is not well formed.")
         : status == 505
-            ? Refusal(505, "Bad request", "The request's HTTP version is not supported.")
+            ? Refusal(505, "Version not supported", "The request's HTTP version is not supported.")
             : Refusal(status, "Request too large",
                       status == 431 ? "The request head is too large." : "The request is too large.");
     char discard[4096];
@@ -176,11 +176,11 @@ bool PortalServer::Listen(const std::string &host, int port, std::string &error)
     if (listenFd_ < 0)
         return false;
     ::fcntl(listenFd_, F_SETFL, ::fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
-    // The library's limits are the outer bounds. Its buffer holds the head, the headers'
-    // bookkeeping and the answer's head, so a longer head is refused as it arrives. A
-    // connection silent for the whole time limit and a second more (a late request gets
-    // its 408 from Run() first) is dropped: that bounds a client that stops reading. The
-    // exact head, header, body and time limits are checked here, on each request.
+    // The library's limits are the outer bounds; Run() has checked the head's size before
+    // the library reads it. Its buffer holds the head, the headers' bookkeeping and the
+    // answer's head. A connection silent for the whole time limit and a second more (a late
+    // request gets its 408 from Run() first) is dropped: that bounds a client that stops
+    // reading. The exact header, body and time limits are checked here, on each request.
     const auto idleSeconds =
         static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count() + 1);
     const std::size_t memory = limits_.maxHead + 64 * limits_.maxHeaders + 2048;
