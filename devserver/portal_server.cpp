@@ -1,5 +1,6 @@
 #include "portal_server.h"
 
+#include "portal_head_check.h"
 #include "portal_pages.h"
 #include "server_log.h"
 #include "tcp_listener.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ struct PortalServer::Connection {
 
 namespace {
 
+// How often a head that came in part is looked at again.
+constexpr std::chrono::milliseconds kHeadTick{10};
+
 // Written straight to the socket of a request that is late: the library has no answer
 // queued on it, and it is closed right after.
 constexpr std::string_view kLateAnswer = "HTTP/1.1 408 Request Timeout\r\n"
@@ -38,6 +43,43 @@ constexpr std::string_view kLateAnswer = "HTTP/1.1 408 Request Timeout\r\n"
 
 HttpResponse Refusal(int status, const char *title, const char *why) {
     return PageResponse(status, MessagePage(PortalLanguage::English, title, why));
+}
+
+const char *ReasonPhrase(int status) {
+    switch (status) {
+    case 413:
+        return "Content Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Bad Request";
+    }
+}
+
+// The portal's answer to a head the library is not shown: written whole, once, and the
+// connection closed. What the client sent so far is read first, so that closing with it
+// unread does not reset the connection before the client has read the answer.
+void RefuseArrival(int fd, int status) {
+    const HttpResponse page =
+        status == 400 ? Refusal(400, "Bad request", "The request is not well formed.")
+        : status == 505
+            ? Refusal(505, "Version not supported", "The request's HTTP version is not supported.")
+            : Refusal(status, "Request too large",
+                      status == 431 ? "The request head is too large." : "The request is too large.");
+    char discard[4096];
+    for (int i = 0; i < 16 && ::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
+                               "\r\nContent-Type: " + page.contentType +
+                               "\r\nContent-Length: " + std::to_string(page.body.size()) +
+                               "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff"
+                               "\r\nX-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'"
+                               "\r\nConnection: close\r\n\r\n" +
+                               page.body;
+    [[maybe_unused]] auto sent = ::send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
 }
 
 std::string Lower(std::string text) {
@@ -122,33 +164,40 @@ PortalServer::PortalServer(PortalRoutes &routes, HttpLimits limits) : routes_(ro
 PortalServer::~PortalServer() {
     if (daemon_)
         MHD_stop_daemon(daemon_);
+    for (const Arrival &arrival : arrivals_)
+        ::close(arrival.fd);
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
     for (int fd : wakePipe_)
         if (fd >= 0)
             ::close(fd);
 }
 
 bool PortalServer::Listen(const std::string &host, int port, std::string &error) {
-    const int listenFd = ListenOnIPv4(host, port, 64, port_, error);
-    if (listenFd < 0)
+    listenFd_ = ListenOnIPv4(host, port, 64, port_, error);
+    if (listenFd_ < 0)
         return false;
-    // The library's limits are the outer bounds. Its buffer holds the head, the headers'
-    // bookkeeping and the answer's head, so a longer head is refused as it arrives. A
-    // connection silent for the whole time limit and a second more (a late request gets
-    // its 408 from Run() first) is dropped: that bounds a client that stops reading. The
-    // exact head, header, body and time limits are checked here, on each request.
+    ::fcntl(listenFd_, F_SETFL, ::fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
+    // The library's limits are the outer bounds; Run() has checked the head's size before
+    // the library reads it. Its buffer holds the head, the headers' bookkeeping and the
+    // answer's head. A connection silent for the whole time limit and a second more (a late
+    // request gets its 408 from Run() first) is dropped: that bounds a client that stops
+    // reading. The exact header, body and time limits are checked here, on each request.
     const auto idleSeconds =
         static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count() + 1);
     const std::size_t memory = limits_.maxHead + 64 * limits_.maxHeaders + 2048;
     daemon_ =
-        MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD, 0, nullptr, nullptr,
-                         &PortalServer::Access, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET |
+                             MHD_USE_ITC,
+                         0, nullptr, nullptr, &PortalServer::Access, this,
                          MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
                          MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnectionsPerAddress),
                          MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory, MHD_OPTION_CONNECTION_TIMEOUT,
                          idleSeconds, MHD_OPTION_NOTIFY_CONNECTION, &PortalServer::NotifyConnection, this,
                          MHD_OPTION_URI_LOG_CALLBACK, &PortalServer::NoteTarget, this, MHD_OPTION_END);
     if (!daemon_) {
-        ::close(listenFd);
+        ::close(listenFd_);
+        listenFd_ = -1;
         error = "the HTTP server did not start";
         return false;
     }
@@ -162,13 +211,41 @@ void PortalServer::Stop() {
 }
 
 bool PortalServer::Run() {
+    std::vector<pollfd> watched;
     for (;;) {
-        pollfd wake{wakePipe_[0], POLLIN, 0};
-        const auto wait = std::clamp(ExpireLateRequests(), 1ms, std::chrono::milliseconds(200));
-        const int ready = ::poll(&wake, 1, static_cast<int>(wait.count()));
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && wake.revents))
+        // A head that came in part is looked at again on a short tick: the bytes stay in the
+        // socket for the library, so it stays readable and cannot be waited on.
+        auto wait = std::min(ExpireLateRequests(), std::chrono::milliseconds(200));
+        watched.assign({{wakePipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        const auto now = std::chrono::steady_clock::now();
+        for (const Arrival &arrival : arrivals_) {
+            watched.push_back({arrival.fd, static_cast<short>(POLLRDHUP | (arrival.seen ? 0 : POLLIN)), 0});
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(arrival.deadline - now));
+            if (arrival.seen)
+                wait = std::min(wait, kHeadTick);
+        }
+        wait = std::max(wait, std::chrono::milliseconds(1));
+        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && watched[0].revents))
             break;
+        // Each is looked at when it has news, on its tick, or at its deadline.
+        const auto looked = std::chrono::steady_clock::now();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < arrivals_.size(); ++i) {
+            Arrival &arrival = arrivals_[i];
+            const short events = ready > 0 ? watched[i + 2].revents : 0;
+            const bool due = events || looked >= arrival.deadline ||
+                             (arrival.seen && looked - arrival.lookedAt >= kHeadTick);
+            if (!due || !Settle(arrival, events))
+                arrivals_[kept++] = arrival;
+        }
+        arrivals_.resize(kept);
+        if (ready > 0 && watched[1].revents)
+            AcceptArrivals();
     }
+    for (const Arrival &arrival : arrivals_)
+        ::close(arrival.fd);
+    arrivals_.clear();
     if (daemon_)
         MHD_stop_daemon(daemon_); // closes every connection and waits for its thread
     daemon_ = nullptr;
@@ -197,6 +274,78 @@ std::chrono::milliseconds PortalServer::ExpireLateRequests() {
     return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 
+void PortalServer::AcceptArrivals() {
+    for (int i = 0; i < kMaxConnections; ++i) {
+        Arrival arrival;
+        socklen_t length = sizeof arrival.address;
+        arrival.fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&arrival.address), &length,
+                               SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (arrival.fd < 0)
+            return;
+        // The same shares as the library keeps for the connections it was handed.
+        const auto fromThere = std::count_if(arrivals_.begin(), arrivals_.end(), [&](const Arrival &other) {
+            return other.address.sin_addr.s_addr == arrival.address.sin_addr.s_addr;
+        });
+        if (length != sizeof arrival.address || arrival.address.sin_family != AF_INET ||
+            arrivals_.size() >= static_cast<std::size_t>(kMaxConnections) ||
+            fromThere >= kMaxConnectionsPerAddress) {
+            ::close(arrival.fd);
+            continue;
+        }
+        arrival.deadline = std::chrono::steady_clock::now() + limits_.timeLimit;
+        if (!Settle(arrival, 0)) // the head often comes with the connection
+            arrivals_.push_back(arrival);
+    }
+}
+
+bool PortalServer::Settle(Arrival &arrival, short events) {
+    std::string head(limits_.maxHead + 1, '\0');
+    const auto got = ::recv(arrival.fd, head.data(), head.size(), MSG_PEEK | MSG_DONTWAIT);
+    const bool hungUp = (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    if (got == 0 || (got < 0 && (errno != EAGAIN || hungUp))) {
+        ::close(arrival.fd); // gone before its head was in: nobody to answer
+        return true;
+    }
+    head.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const HeadVerdict verdict = CheckRequestHead(head, limits_);
+    if (verdict.kind == HeadVerdict::Whole) {
+        HandOver(arrival);
+        return true;
+    }
+    if (verdict.kind == HeadVerdict::Refused) {
+        RefuseArrival(arrival.fd, verdict.status);
+        ::close(arrival.fd);
+        return true;
+    }
+    if (hungUp) {
+        ::close(arrival.fd);
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= arrival.deadline) {
+        [[maybe_unused]] auto sent =
+            ::send(arrival.fd, kLateAnswer.data(), kLateAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(arrival.fd, SHUT_WR);
+        ::close(arrival.fd);
+        return true;
+    }
+    arrival.seen = head.size();
+    arrival.lookedAt = std::chrono::steady_clock::now();
+    return false;
+}
+
+void PortalServer::HandOver(const Arrival &arrival) {
+    {
+        std::lock_guard lock(mutex_);
+        handedDeadlines_[arrival.fd] = arrival.deadline;
+    }
+    // The library closes the socket when it does not take it.
+    if (MHD_add_connection(daemon_, arrival.fd, reinterpret_cast<const sockaddr *>(&arrival.address),
+                           sizeof arrival.address) != MHD_YES) {
+        std::lock_guard lock(mutex_);
+        handedDeadlines_.erase(arrival.fd);
+    }
+}
+
 void PortalServer::NotifyConnection(void *self, MHD_Connection *connection, void **socketContext,
                                     MHD_ConnectionNotificationCode event) {
     auto &server = *static_cast<PortalServer *>(self);
@@ -207,6 +356,10 @@ void PortalServer::NotifyConnection(void *self, MHD_Connection *connection, void
         state->deadline = std::chrono::steady_clock::now() + server.limits_.timeLimit;
         *socketContext = state;
         std::lock_guard lock(server.mutex_);
+        if (auto handed = server.handedDeadlines_.find(state->fd); handed != server.handedDeadlines_.end()) {
+            state->deadline = handed->second; // the time limit runs from the connection's arrival
+            server.handedDeadlines_.erase(handed);
+        }
         server.waiting_.insert(state);
         return;
     }

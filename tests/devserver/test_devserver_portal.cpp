@@ -443,12 +443,12 @@ TEST_P(PortalBadRequests, AreRefusedAndTheServerKeepsServing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortalBadRequests,
     testing::Values(
-        BadRequestCase{"garbage", "GARBAGE\r\n\r\n", 0},
+        BadRequestCase{"garbage", "GARBAGE\r\n\r\n", 400},
         BadRequestCase{"no version", "GET /welcome\r\n\r\n", 400},
         BadRequestCase{"unknown version", "GET /welcome HTTP/9.9\r\n\r\n", 505},
         BadRequestCase{"header without colon", "GET /welcome HTTP/1.1\r\nHost\r\n\r\n", 400},
-        BadRequestCase{"long target", "GET /" + std::string(20'000, 'a') + " HTTP/1.1\r\n\r\n", 414},
-        BadRequestCase{"long head without end", std::string(20'000, 'x'), 414},
+        BadRequestCase{"long target", "GET /" + std::string(20'000, 'a') + " HTTP/1.1\r\n\r\n", 431},
+        BadRequestCase{"long head without end", std::string(20'000, 'x'), 431},
         BadRequestCase{"many headers",
                        [] {
                            std::string request = "GET /welcome HTTP/1.1\r\n";

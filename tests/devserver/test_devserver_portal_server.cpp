@@ -1,5 +1,6 @@
 // The web portal's HTTP server in-process with small limits: requests that are too large,
-// too slow or not well formed are refused with a clear status and the server keeps serving;
+// too slow or not well formed are refused with a clear status, one answer with a content
+// type, and the server keeps serving;
 // connections past the bound are dropped, and Stop() ends it with a client still connected.
 
 #include "portal_server.h"
@@ -82,6 +83,15 @@ TEST_P(PortalServerReads, EndWithTheRightAnswerAndTheServerKeepsServing) {
     const int status = answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
     EXPECT_EQ(status, c.status) << c.name << "\n" << answer.substr(0, 300);
     EXPECT_NE(answer.find(c.text), std::string::npos) << c.name << " lacks " << c.text;
+    if (c.status != 0) {
+        // One answer, written once, that says what it is.
+        const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        std::size_t statusLines = 0;
+        for (auto at = answer.find("HTTP/1."); at != std::string::npos; at = answer.find("HTTP/1.", at + 1))
+            ++statusLines;
+        EXPECT_EQ(statusLines, 1u) << c.name << "\n" << answer.substr(0, 300);
+        EXPECT_NE(head.find("\r\nContent-Type: "), std::string::npos) << c.name << "\n" << head;
+    }
     EXPECT_TRUE(Serves()) << c.name;
 }
 
@@ -107,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 408, "did not arrive in time"},
         ReadCase{"long head", "GET /" + std::string(400, 'a') + " HTTP/1.1\r\n\r\n", false, 431, "too large"},
         ReadCase{"head beyond the buffer", "GET /" + std::string(20'000, 'a') + " HTTP/1.1\r\n\r\n", false,
-                 414, ""},
+                 431, "too large"},
+        ReadCase{"header beyond the buffer", "GET / HTTP/1.1\r\nA: " + std::string(20'000, 'a') + "\r\n\r\n",
+                 false, 431, "too large"},
         ReadCase{"many headers", "GET / HTTP/1.1\r\nA: 1\r\nB: 1\r\nC: 1\r\nD: 1\r\nE: 1\r\n\r\n", false, 431,
                  "too large"},
         ReadCase{"large body", "POST /help/online HTTP/1.1\r\nContent-Length: 65\r\n\r\n", false, 413,
@@ -117,15 +129,29 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(65, 'a') + "\r\n0\r\n\r\n",
                  false, 413, "too large"},
         ReadCase{"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", false,
-                 413, ""},
-        ReadCase{"length not a number", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", false, 400, ""},
+                 413, "too large"},
+        ReadCase{"length past 64 bits", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n",
+                 false, 413, "too large"},
+        ReadCase{"length not a number", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", false, 400,
+                 "not well formed"},
+        ReadCase{"length in letters", "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", false, 400,
+                 "not well formed"},
+        ReadCase{"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, 400,
+                 "not well formed"},
+        ReadCase{"empty length", "POST / HTTP/1.1\r\nContent-Length:\r\n\r\n", false, 400, "not well formed"},
         ReadCase{"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", false,
-                 400, ""},
-        ReadCase{"request line without a target", "GARBAGE\r\n\r\n", false, 0, ""},
-        ReadCase{"request line without a version", "GET /\r\n\r\n", false, 400, ""},
-        ReadCase{"unknown version", "GET / HTTP/9.9\r\n\r\n", false, 505, ""},
+                 400, "not well formed"},
+        ReadCase{"request line without a target", "GARBAGE\r\n\r\n", false, 400, "not well formed"},
+        ReadCase{"request line without a version", "GET /\r\n\r\n", false, 400, "not well formed"},
+        ReadCase{"request line with a blank too many", "GET  / HTTP/1.1\r\n\r\n", false, 400,
+                 "not well formed"},
+        ReadCase{"unknown version", "GET / HTTP/9.9\r\n\r\n", false, 505, "not supported"},
         ReadCase{"not a path", "GET http://x/ HTTP/1.1\r\n\r\n", false, 400, "not well formed"},
-        ReadCase{"header without colon", "GET / HTTP/1.1\r\nHost\r\n\r\n", false, 400, ""}));
+        ReadCase{"header without colon", "GET / HTTP/1.1\r\nHost\r\n\r\n", false, 400, "not well formed"},
+        ReadCase{"header without a name", "GET / HTTP/1.1\r\n: a\r\n\r\n", false, 400, "not well formed"},
+        ReadCase{"folded header line", "GET / HTTP/1.1\r\nA: 1\r\n  2\r\n\r\n", false, 400,
+                 "not well formed"},
+        ReadCase{"bare line feeds", "GET / HTTP/1.1\nHost: a\n\n", false, 200, "Welcome"}));
 
 TEST_F(PortalServerLimits, AClientTricklingItsHeadIsCutOffAtTheTimeLimit) {
     Start(SmallLimits(500ms));
