@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -39,7 +40,10 @@ public:
               while (!stop_) {
                   WriteFile(file, kPublic);
                   std::rename(file.c_str(), name.c_str());
-                  ::symlink(outside.c_str(), link.c_str());
+                  // A link left from the last round makes symlink fail; the rename then moves
+                  // that one into place, which is as good.
+                  if (::symlink(outside.c_str(), link.c_str()) != 0 && errno != EEXIST)
+                      continue;
                   std::rename(link.c_str(), name.c_str());
               }
               WriteFile(file, kPublic);
