@@ -21,11 +21,16 @@ KeyPool::KeyPool(int ahead) : ahead_(ahead > 0 ? static_cast<std::size_t>(ahead)
 }
 
 KeyPool::~KeyPool() {
+    StopMaker();
+}
+
+void KeyPool::StopMaker() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
+    std::lock_guard joining(joinMutex_);
     if (maker_.joinable())
         maker_.join();
 }

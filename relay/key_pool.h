@@ -22,6 +22,9 @@ public:
     // A pair that nobody else gets; nothing only when key generation fails.
     std::shared_ptr<const KeyPair> Take();
 
+    // Ends the making ahead and waits for a pair being made; Take() then makes pairs itself.
+    void StopMaker();
+
 private:
     void MakeAhead();
 
@@ -30,5 +33,6 @@ private:
     std::condition_variable changed_;
     std::deque<std::shared_ptr<const KeyPair>> ready_;
     bool stopping_ = false;
+    std::mutex joinMutex_; // the owner's stop and the destructor may both stop the maker
     std::thread maker_;
 };

@@ -39,6 +39,9 @@ Listener::Listener(RelayConfig config)
 
 Listener::~Listener() {
     CloseSocket(fd_);
+    // Sessions still running keep the pool, but nothing new needs pairs made ahead: the maker
+    // stops with the listener instead of generating keys while the process ends.
+    keyPool_->StopMaker();
 }
 
 bool Listener::Open() {
