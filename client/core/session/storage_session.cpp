@@ -724,9 +724,9 @@ void TStorageSession::KeepAliveTick() {
         if (ftp_.Connected() && listingComplete_) {
             if (HasPendingSaves())
                 editMonitors_.runPendingSavePass();
-            else if (page_ == SessionPage::Files && elapsedMs_ % 60000 == 0)
+            else if (page_ == SessionPage::Files && elapsedMs_ % 60000 == 0 && !streaming_)
                 ShowStatusText(GetQuotaString(-1));
-            if (!HasPendingSaves() && IdleFolderCheckWanted())
+            if (!HasPendingSaves() && IdleFolderCheckWanted() && !streaming_)
                 GetCurrentFolder();
             if (editMonitors_.runFinishedFilesPass)
                 editMonitors_.runFinishedFilesPass();
@@ -736,11 +736,11 @@ void TStorageSession::KeepAliveTick() {
     --tickDepth_;
     tmAlive_.start();
     EndListUpdate();
-    if (page_ == SessionPage::Files) {
+    if (page_ == SessionPage::Files && !streaming_) {
         const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
         ShowStatusText(waiting.isEmpty() ? GetQuotaString(-1) : waiting);
     }
-    if (elapsedMs_ % 60000 == 0 && IsSignedIn())
+    if (elapsedMs_ % 60000 == 0 && IsSignedIn() && !streaming_)
         emit mailIndicator(CheckNewMail());
     QCoreApplication::processEvents();
 }
@@ -773,7 +773,7 @@ void TStorageSession::BackgroundWorkEnded() {
 }
 
 void TStorageSession::StatusTimerTick() {
-    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0 || background_ > 0)
+    if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0 || background_ > 0 || streaming_)
         return;
     BackgroundWork background(*this);
     QCoreApplication::processEvents();

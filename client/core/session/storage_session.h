@@ -73,6 +73,11 @@ public:
     // No request is in flight and no session operation is running: the timers and the idle
     // queue may talk to the server.
     bool Idle() const { return ftp_.Ready() && operations_ == 0; }
+    // A track is being opened or played. The player's next request comes when the track
+    // ends, at a moment nobody foresees, and a stalled server holds any request for up to
+    // the timeout: meanwhile the timers leave out their optional requests (folder check,
+    // quota text, new-mail check), and pending saves still go up.
+    void SetStreaming(bool on) { streaming_ = on; }
 
     // Whether an operation the user asked for (an open, a transfer, a change, a drop) may
     // start: now; later, when only background work runs (the keep-alive tick, the status
@@ -341,6 +346,7 @@ private:
     qint64 elapsedMs_ = 0;
     int tickDepth_ = 0;
     bool tickDeferred_ = false;
+    bool streaming_ = false;
     bool editsWaitSaid_ = false;
     int statusCounter_ = 0;
     bool capturingPwd_ = false;

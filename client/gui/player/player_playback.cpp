@@ -171,6 +171,7 @@ void PlayerPlayback::Previous() {
 
 void PlayerPlayback::SetState(int state) {
     state_ = state;
+    session_.SetStreaming(state == Playing || state == Connecting);
     switch (state) {
     case Playing:
         SetStatus(playlist_.CurrentText());
