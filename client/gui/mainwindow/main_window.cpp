@@ -56,7 +56,7 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
     Log(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("frmVYX"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Velmaro"));
+    setWindowTitle(QStringLiteral("Quorix"));
     frame_ = new FramelessWindow(*this);
     pendingPage_ = new PendingOperation(session_, this);
     qApp->installEventFilter(new ContextMenuKey(this));
