@@ -63,6 +63,14 @@ class FileMenuKeysTest : public QObject {
         FilePage page;
     };
 
+    // Signs frank in on the page, with the cache folder of transfers under `downloads`.
+    static bool SignInForTransfers(SignedInPage &signedIn, const QTemporaryDir &downloads) {
+        if (!QTest::qWaitForWindowActive(&signedIn.page) || !signedIn.engine.session.Login("frank", "frank-pass"))
+            return false;
+        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         fixture_ = StartStorageFixture();
@@ -177,9 +185,7 @@ private slots:
         QFETCH(QStringList, selectedAfter);
         QTemporaryDir downloads;
         SignedInPage signedIn(fixture_->RelayPort());
-        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
-        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
-        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        QVERIFY(SignInForTransfers(signedIn, downloads));
         ScriptedPrompts prompts;
         prompts.AnswerFolder(downloads.path());
         prompts.AnswerText("Fresh");
@@ -196,9 +202,7 @@ private slots:
     void folderDownloadLeavesTheList() {
         QTemporaryDir downloads;
         SignedInPage signedIn(fixture_->RelayPort());
-        QVERIFY(QTest::qWaitForWindowActive(&signedIn.page));
-        QVERIFY(signedIn.engine.session.Login("frank", "frank-pass"));
-        signedIn.page.Operations().SetCacheFolder(downloads.path() + "/cache");
+        QVERIFY(SignInForTransfers(signedIn, downloads));
         ScriptedPrompts prompts;
         prompts.AnswerFolder(downloads.path());
         const EntryListModel &model = signedIn.engine.session.Model();
