@@ -169,6 +169,7 @@ private slots:
             QTest::newRow(prefix) << QString::fromLatin1(prefix) << image;
         for (const char *prefix : {"files",           "mail",
                                    "newmail",         "search",
+                                   "transfers",
                                    "helpopen",        "minimise",
                                    "maximize",        "restore",
                                    "close",           "loginbutton",
@@ -332,7 +333,7 @@ private slots:
         QTest::newRow("restore in place of maximise")
             << QStringList{"minimise", "restore", "close"} << "w:topRight.bitmap"
             << "h:topRight.bitmap";
-        QTest::newRow("side rail") << QStringList{"files", "mail", "search", "helpopen"}
+        QTest::newRow("side rail") << QStringList{"files", "mail", "search", "transfers", "helpopen"}
                                    << "w:rightMiddle.bitmap"
                                    << "v:client.minHeight - h:topLeft.bitmap - h:bottomLeft.bitmap";
         QTest::newRow("file toolbar")

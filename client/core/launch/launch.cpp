@@ -28,12 +28,17 @@ bool IsLibraryRunner(const QString &program) {
     return program.contains(QLatin1String(".dll")) || program.contains(QLatin1String("rundll"));
 }
 
-void OpenWithDesktop(const QString &localPath) {
+bool OpenWithDesktop(const QString &localPath) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
+    if (opener.isEmpty()) {
         Log(QStringLiteral("LaunchEditor: no xdg-open on PATH to open \"%1\"").arg(localPath));
-    else if (!QProcess::startDetached(opener, {localPath}))
+        return false;
+    }
+    if (!QProcess::startDetached(opener, {localPath})) {
         Log(QStringLiteral("LaunchEditor: %1 did not start for \"%2\"").arg(opener, localPath));
+        return false;
+    }
+    return true;
 }
 
 QString NoProgramMessage(const QString &localPath, const ProgramLookup &lookup) {
@@ -79,4 +84,21 @@ std::unique_ptr<LaunchedProgram> LaunchEditor(const QString &localPath) {
     if (program.toLower().contains(QLatin1String("excel.exe")))
         launched->WaitForEnd(kHandOverWait);
     return launched;
+}
+
+bool LaunchFolder(const QString &localFolder) {
+    if (!QFileInfo(localFolder).isDir()) {
+        Log(QStringLiteral("LaunchFolder: \"%1\" is not a folder").arg(localFolder));
+        return false;
+    }
+    const ProgramLookup lookup = FindRegisteredProgram(localFolder);
+    if (!lookup.Found())
+        return OpenWithDesktop(localFolder);
+    const QStringList argv = lookup.command;
+    Log(QStringLiteral("LaunchFolder: ") + argv.join(u' '));
+    if (!QProcess::startDetached(argv.first(), argv.mid(1))) {
+        Log(QStringLiteral("LaunchFolder: %1 did not start").arg(argv.first()));
+        return false;
+    }
+    return true;
 }

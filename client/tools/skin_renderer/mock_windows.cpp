@@ -109,6 +109,7 @@ public:
         Button(p, QStringLiteral("files"), railAt, rail);
         Button(p, QStringLiteral("newmail"), railAt, rail);
         Button(p, QStringLiteral("search"), railAt, rail, true);
+        Button(p, QStringLiteral("transfers"), railAt, rail);
         Button(p, QStringLiteral("helpopen"), railAt, rail);
 
         const QImage pathBand = Picture(QStringLiteral("centerTop.bitmap"));
