@@ -5,6 +5,7 @@
 #include "core/files/pending_operation.h"
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
+#include "core/transfers/transfer_list_model.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
@@ -23,6 +24,8 @@
 #include "gui/skin/skin_pictures.h"
 #include "gui/skin/tab_order.h"
 #include "gui/skin/view_appliers.h"
+#include "gui/transfers/transfer_notifier.h"
+#include "gui/transfers/transfer_page.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -168,6 +171,7 @@ void TfrmVYX::CreateActions() {
     });
     action(QStringLiteral("ActionHelp"), QKeySequence(Qt::Key_F1), [this] { imgHelpClick(); });
     action(QStringLiteral("ActionSearch"), QKeySequence(Qt::Key_F3), [this] { ActionSearch(); });
+    action(QStringLiteral("ActionTransfers"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ActionTransfers(); });
     action(QStringLiteral("ActionEscape"), QKeySequence(Qt::Key_Escape), [this] {
         if (session_.IsSignedIn())
             navigator_.Escape();
@@ -223,11 +227,13 @@ void TfrmVYX::BuildFrame() {
     imgMail_ = NewButton(pnlRight_, QStringLiteral("imgMail"));
     imgMailGotMail_ = NewButton(pnlRight_, QStringLiteral("imgMailGotMail"));
     imgSearch_ = NewButton(pnlRight_, QStringLiteral("imgSearch"));
+    imgTransfers_ = NewButton(pnlRight_, QStringLiteral("imgTransfers"));
     imgHelp_ = NewButton(pnlRight_, QStringLiteral("imgHelp"));
     connect(imgFiles_, &TESimageFM::clicked, this, &TfrmVYX::imgFilesClick);
     connect(imgMail_, &TESimageFM::clicked, this, &TfrmVYX::imgMailClick);
     connect(imgMailGotMail_, &TESimageFM::clicked, this, &TfrmVYX::imgMailClick);
     connect(imgSearch_, &TESimageFM::clicked, this, &TfrmVYX::imgSearchClick);
+    connect(imgTransfers_, &TESimageFM::clicked, this, &TfrmVYX::imgTransfersClick);
     connect(imgHelp_, &TESimageFM::clicked, this, &TfrmVYX::imgHelpClick);
 
     middleRow->addWidget(pnlLeft_);
@@ -384,11 +390,28 @@ void TfrmVYX::ImplementUISettings() {
     LoadButton(imgMailGotMail_, QStringLiteral("newmail"), QStringLiteral("mail"));
     SetMailIndicator(false);
     LoadButton(imgSearch_, QStringLiteral("search"));
+    LoadButton(imgTransfers_, QStringLiteral("transfers"));
     LoadButton(imgHelp_, QStringLiteral("helpopen"));
 
     filePage_->ImplementUISettings();
     searchFrame_->InitSearchPage();
     welcome_->InitWelcomePage();
+    if (transferPage_)
+        transferPage_->ImplementUISettings();
+    laidOut_ = true;
+    UpdatePages();
+}
+
+void TfrmVYX::AttachTransfers(TransferSource &source) {
+    if (transferPage_)
+        return;
+    transferPage_ = new TransferPage(source, pages_);
+    pages_->addWidget(transferPage_);
+    if (laidOut_)
+        transferPage_->ImplementUISettings();
+    connect(&transferPage_->Model(), &TransferListModel::runningChanged, this, &TfrmVYX::ShowTransferTotals);
+    transferNotifier_ = new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); },
+                                             QDBusConnection::sessionBus(), this);
     UpdatePages();
 }
 
@@ -427,6 +450,8 @@ void TfrmVYX::UpdatePages() {
         pages_->setCurrentWidget(filePage_);
     else if (ShownPage() == SessionPage::Search)
         pages_->setCurrentWidget(searchFrame_);
+    else if (ShownPage() == SessionPage::Transfers && transferPage_)
+        pages_->setCurrentWidget(transferPage_);
     else
         pages_->setCurrentWidget(pnlNoPage_);
     lblPath_->setVisible(signedIn);
@@ -440,6 +465,10 @@ void TfrmVYX::UpdatePages() {
     // A shared folder's guest has no mailbox and no search: the buttons are not shown at all.
     const bool guest = signedIn && !full;
     imgSearch_->setVisible(!guest);
+    // A shared folder's guest transfers too: the list is there for every signed-in session.
+    imgTransfers_->setVisible(transferPage_ != nullptr);
+    imgTransfers_->setEnabled(signedIn);
+    SetTooltip(signedIn ? QStringLiteral("transfers") : QString(), imgTransfers_);
     if (guest)
         SetMailIndicator(false);
     welcome_->UpdateLoginButton(signedIn);
@@ -450,6 +479,7 @@ void TfrmVYX::UpdatePages() {
         session_.UpdatePathLabel();
     if (!session_.Busy())
         imgProgress_->Clear();
+    ShowTransferTotals();
     // The page's own controls first, then the side buttons, then the window's.
     ChainTabStops(this, {pages_, pnlRight_, pnlTop_});
 }
@@ -484,6 +514,37 @@ void TfrmVYX::imgFilesClick() {
         return;
     mailbox_.imgFilesClick(searchFrame_->Searching());
     UpdatePages();
+}
+
+void TfrmVYX::imgTransfersClick() {
+    if (!transferPage_ || !session_.IsSignedIn() || session_.ListingInProgress())
+        return;
+    SelectPage(SessionPage::Transfers);
+    SetPathLabel(QString());
+    UpdatePages();
+    transferPage_->FocusList();
+}
+
+void TfrmVYX::ActionTransfers() {
+    if (!session_.IsSignedIn())
+        return;
+    if (ShownPage() == SessionPage::Transfers)
+        imgFilesClick();
+    else
+        imgTransfersClick();
+}
+
+void TfrmVYX::ShowTransferTotals() {
+    // The window's own transfer (the session busy with it) draws the bar meanwhile.
+    if (!transferPage_ || session_.Busy())
+        return;
+    const TransferListModel &model = transferPage_->Model();
+    imgProgress_->Clear();
+    if (!model.AnyRunning())
+        return;
+    imgProgress_->ShowTrack();
+    if (model.RunningSize() > 0)
+        imgProgress_->DrawProgressBar(model.RunningDone(), model.RunningSize());
 }
 
 void TfrmVYX::ActionSearch() {
@@ -597,9 +658,11 @@ void TfrmVYX::SetStatusText(const QString &text) {
 void TfrmVYX::SetPathLabel(const QString &text) {
     // The search page is named there: the file page's folder (restored after the results
     // file is fetched) is not what the page shows.
-    const QString shown = session_.IsSignedIn() && ShownPage() == SessionPage::Search
-                              ? GetText(QStringLiteral("search"))
-                              : text;
+    QString shown = text;
+    if (session_.IsSignedIn() && ShownPage() == SessionPage::Search)
+        shown = GetText(QStringLiteral("search"));
+    else if (session_.IsSignedIn() && ShownPage() == SessionPage::Transfers)
+        shown = GetText(QStringLiteral("transfers"));
     lblPath_->SetCaption(shown);
     lblPath_->setToolTip(shown);
 }

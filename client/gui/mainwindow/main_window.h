@@ -26,7 +26,10 @@ class TSearchFrame;
 class TStorageMailbox;
 class TfrmHelp;
 class TransferProgress;
+class TransferNotifier;
+class TransferPage;
 class TransferProgressBar;
+class TransferSource;
 
 // The main window: a borderless window framed by skin pictures around one page at a time
 // (the welcome page before sign-in, the file page or the search page after it). It shows what the session
@@ -50,6 +53,10 @@ public:
     // Downloads, opens and thumbnails go below the cache folder (known once the
     // configuration is read).
     void SetCacheFolder(const QString &folder);
+    // The transfers of this window's session: their page, the side button that shows it, the
+    // bar of the running ones and the desktop notice of those that end unseen. Without a
+    // source the window has no transfer page.
+    void AttachTransfers(TransferSource &source);
 
     bool Maximised() const { return maximised_; }
     bool HelpShown() const { return helpShown_; }
@@ -61,6 +68,9 @@ public:
     void imgSearchClick();
     void imgMailClick();
     void imgFilesClick();
+    void imgTransfersClick();
+    // Ctrl+T: the transfer page, or back to the file page from it.
+    void ActionTransfers();
     // F3: the search page, or back to the file page from an idle search page.
     void ActionSearch();
     void ActionShowVersionNumber();
@@ -74,6 +84,8 @@ public:
     TDropFileTarget &DropTarget();
     TWelcomeFrame &Welcome() { return *welcome_; }
     TSearchFrame &Search() { return *searchFrame_; }
+    TransferPage *Transfers() { return transferPage_; }
+    TransferNotifier *TransferNotices() { return transferNotifier_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
@@ -111,6 +123,9 @@ private:
     void CreateActions();
     TSkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
     TESimageFM *NewButton(QWidget *parent, const QString &name);
+    // The running transfers of the source together on the window's bar, while the window's own
+    // session does not draw it.
+    void ShowTransferTotals();
     void OnLoginRequested(const QString &userName, const QString &password);
     QRect WorkArea() const;
     int HelpWidth() const;
@@ -134,6 +149,7 @@ private:
     TSkinImage *imgCenterTop_ = nullptr, *imgResize_ = nullptr;
     TESimageFM *imgMinimise_ = nullptr, *imgMaximize_ = nullptr, *imgRestore_ = nullptr, *imgClose_ = nullptr;
     TESimageFM *imgFiles_ = nullptr, *imgMail_ = nullptr, *imgMailGotMail_ = nullptr, *imgSearch_ = nullptr;
+    TESimageFM *imgTransfers_ = nullptr;
     TESimageFM *imgHelp_ = nullptr;
     TZpLabel *lblStatus_ = nullptr, *lblPath_ = nullptr;
     QLabel *lblBusyAnimation_ = nullptr;
@@ -144,7 +160,10 @@ private:
     TWelcomeFrame *welcome_ = nullptr;
     FilePage *filePage_ = nullptr;
     TSearchFrame *searchFrame_ = nullptr;
+    TransferPage *transferPage_ = nullptr;
+    TransferNotifier *transferNotifier_ = nullptr;
     QWidget *pnlNoPage_ = nullptr;
+    bool laidOut_ = false;
 
     std::function<QRect()> workAreaSource_;
     bool maximised_ = false;
