@@ -491,6 +491,43 @@ private slots:
         QVERIFY(launched->WaitForEnd(kProgramLimit));
     }
 
+    // A folder (the transfer list's "open folder") goes to the program registered for folders,
+    // else to the desktop's opener; anything else than a folder starts nothing.
+    void folderOpensInItsProgram_data() {
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<QString>("expected"); // "tag" for the registered program, "xdg-open", or none
+        const QString apps = "data-dir/applications/";
+        QTest::newRow("the program for folders")
+            << Files{{apps + "browser.desktop", TaggedEntry("browser", "inode/directory;")},
+                     {"bin/xdg-open", "#!/bin/sh\nexit 0\n"}}
+            << true << "browser";
+        QTest::newRow("none registered: the desktop's opener")
+            << Files{} << true << "xdg-open";
+        QTest::newRow("a file is no folder")
+            << Files{{apps + "browser.desktop", TaggedEntry("browser", "inode/directory;text/plain;")}} << false
+            << "";
+    }
+    void folderOpensInItsProgram() {
+        QFETCH(Files, files);
+        QFETCH(bool, isFolder);
+        QFETCH(QString, expected);
+        Sandbox sandbox(mimeRoot_);
+        sandbox.Add(files);
+        if (expected == "xdg-open")
+            sandbox.AddScript("bin/xdg-open", RecordingScript(sandbox.RecordPath()));
+        const QString target = isFolder ? sandbox.Path("files/Downloads") : sandbox.AddDocument("files/notes.txt");
+        QDir().mkpath(sandbox.Path("files/Downloads"));
+        QCOMPARE(LaunchFolder(target), !expected.isEmpty());
+        if (expected.isEmpty())
+            return;
+        QVERIFY(testsupport::WaitUntil([&] { return !sandbox.Recorded().isEmpty(); }, kProgramLimit));
+        const QStringList wanted = expected == "xdg-open"
+                                       ? QStringList{sandbox.Path("bin/xdg-open"), target}
+                                       : QStringList{sandbox.Path("bin/record"), expected, target};
+        QCOMPARE(sandbox.Recorded(), wanted);
+    }
+
     void droppedProgramKeepsRunning() {
         Sandbox sandbox(mimeRoot_);
         const QString release = sandbox.Path("release");

@@ -18,6 +18,22 @@
 
 using State = TransferRecord::State;
 
+namespace {
+
+QList<TransferRecord> MixedRecordsForLook() {
+    const qint64 mebi = 1048576;
+    TransferRecord upload = MakeTransfer(8, State::Running, 700 * mebi, 120 * mebi, 3 * mebi);
+    upload.direction = TransferRecord::Direction::Upload;
+    upload.name = "Holiday video.mp4";
+    upload.remoteFolder = "/Pictures";
+    TransferRecord failed = MakeTransfer(9, State::Failed, 12 * mebi, 5 * mebi, 0, "The connection was lost");
+    failed.name = "Budget.csv";
+    return {upload, failed, MakeTransfer(10, State::Finished, 2 * mebi, 2 * mebi),
+            MakeTransfer(11, State::Queued, 40 * mebi, 0)};
+}
+
+} // namespace
+
 class WindowTransfersTest : public QObject {
     Q_OBJECT
 
@@ -63,6 +79,12 @@ private slots:
         QVERIFY(PageShown(under));
         QCOMPARE(under.window.PathLabel().Caption(), GetText("transfers"));
         QCOMPARE(QApplication::focusWidget(), &under.window.Transfers()->List());
+        // For a look at the page in its window: QUORIX_TRANSFER_WINDOW_SHOT=FILE.png.
+        if (const QString shot = qEnvironmentVariable("QUORIX_TRANSFER_WINDOW_SHOT"); !shot.isEmpty()) {
+            for (const TransferRecord &record : MixedRecordsForLook())
+                source.Put(record);
+            under.window.grab().save(shot);
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(source.cancelled, QList<quint64>{7});
         QVERIFY(PageShown(under)); // the window's Esc did not take the key away

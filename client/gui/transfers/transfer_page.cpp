@@ -130,7 +130,7 @@ void TransferPage::ImplementUISettings() {
         header->resizeSection(column, qMax(metrics.horizontalAdvance(sample), metrics.horizontalAdvance(caption)) +
                                           padding);
     };
-    fit(TransferListModel::FolderColumn, QStringLiteral("/Documents/Reports"));
+    fit(TransferListModel::FolderColumn, QStringLiteral("/Documents"));
     fit(TransferListModel::SizeColumn, QStringLiteral("999.99") + GetText(QStringLiteral("mb")));
     fit(TransferListModel::ProgressColumn, QStringLiteral("100 %   100 %"));
     fit(TransferListModel::SpeedColumn, QStringLiteral("999.99") + GetText(QStringLiteral("kb")) + QStringLiteral("/s"));
