@@ -410,7 +410,7 @@ void TfrmVYX::AttachTransfers(TransferSource &source) {
     if (laidOut_)
         transferPage_->ImplementUISettings();
     connect(&transferPage_->Model(), &TransferListModel::runningChanged, this, &TfrmVYX::ShowTransferTotals);
-    transferNotifier_ = new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); },
+    new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); },
                                              QDBusConnection::sessionBus(), this);
     UpdatePages();
 }

@@ -26,7 +26,6 @@ class TSearchFrame;
 class TStorageMailbox;
 class TfrmHelp;
 class TransferProgress;
-class TransferNotifier;
 class TransferPage;
 class TransferProgressBar;
 class TransferSource;
@@ -85,7 +84,6 @@ public:
     TWelcomeFrame &Welcome() { return *welcome_; }
     TSearchFrame &Search() { return *searchFrame_; }
     TransferPage *Transfers() { return transferPage_; }
-    TransferNotifier *TransferNotices() { return transferNotifier_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
@@ -161,7 +159,6 @@ private:
     FilePage *filePage_ = nullptr;
     TSearchFrame *searchFrame_ = nullptr;
     TransferPage *transferPage_ = nullptr;
-    TransferNotifier *transferNotifier_ = nullptr;
     QWidget *pnlNoPage_ = nullptr;
     bool laidOut_ = false;
 
