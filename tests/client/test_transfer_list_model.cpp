@@ -37,44 +37,66 @@ private slots:
         const qint64 mebi = 1048576;
         const QString unknown = T("transfers.size.unknown");
         QTest::newRow("queued") << MakeTransfer(1, State::Queued, 10 * mebi, 0, 0) << "10.00" + T("mb")
-                                << "0 %" << "" << "" << T("transfers.state.queued");
+                                << "0 %"
+                                << ""
+                                << "" << T("transfers.state.queued");
         QTest::newRow("running, seconds left")
             << MakeTransfer(2, State::Running, 10 * mebi, 5 * mebi, mebi) << "10.00" + T("mb") << "50 %"
-            << "1.00" + T("mb") + "/s" << "5 s" << T("transfers.state.downloading");
+            << "1.00" + T("mb") + "/s"
+            << "5 s" << T("transfers.state.downloading");
         QTest::newRow("running, a part second rounds up")
             << MakeTransfer(3, State::Running, 1000, 1, 100) << "1000" + T("bytes") << "0 %"
-            << "100" + T("bytes") + "/s" << "10 s" << T("transfers.state.downloading");
+            << "100" + T("bytes") + "/s"
+            << "10 s" << T("transfers.state.downloading");
         QTest::newRow("running, minutes left")
-            << MakeTransfer(4, State::Running, 1000 * mebi, 100 * mebi, 5 * mebi) << "1000.00" + T("mb") << "10 %"
-            << "5.00" + T("mb") + "/s" << "3 min 00 s" << T("transfers.state.downloading");
+            << MakeTransfer(4, State::Running, 1000 * mebi, 100 * mebi, 5 * mebi) << "1000.00" + T("mb")
+            << "10 %"
+            << "5.00" + T("mb") + "/s"
+            << "3 min 00 s" << T("transfers.state.downloading");
         QTest::newRow("running, hours left")
             << MakeTransfer(5, State::Running, 4096 * mebi, 0, mebi / 2) << "4.00" + T("gb") << "0 %"
-            << "512.00" + T("kb") + "/s" << "2 h 16 min" << T("transfers.state.downloading");
+            << "512.00" + T("kb") + "/s"
+            << "2 h 16 min" << T("transfers.state.downloading");
         QTest::newRow("running, speed not known yet")
-            << MakeTransfer(6, State::Running, 10 * mebi, mebi, 0) << "10.00" + T("mb") << "10 %" << "" << ""
-            << T("transfers.state.downloading");
+            << MakeTransfer(6, State::Running, 10 * mebi, mebi, 0) << "10.00" + T("mb") << "10 %"
+            << ""
+            << "" << T("transfers.state.downloading");
         QTest::newRow("running, size unknown: bytes so far, no time left")
             << MakeTransfer(7, State::Running, -1, 3 * mebi, mebi) << unknown << "3.00" + T("mb")
-            << "1.00" + T("mb") + "/s" << "" << T("transfers.state.downloading");
+            << "1.00" + T("mb") + "/s"
+            << "" << T("transfers.state.downloading");
         QTest::newRow("done beyond size stays at 100 %")
             << MakeTransfer(8, State::Running, 100, 150, 10) << "100" + T("bytes") << "100 %"
-            << "10" + T("bytes") + "/s" << "0 s" << T("transfers.state.downloading");
+            << "10" + T("bytes") + "/s"
+            << "0 s" << T("transfers.state.downloading");
         QTest::newRow("finished: no speed, no time left")
-            << MakeTransfer(9, State::Finished, 2 * mebi, 2 * mebi, mebi) << "2.00" + T("mb") << "100 %" << ""
+            << MakeTransfer(9, State::Finished, 2 * mebi, 2 * mebi, mebi) << "2.00" + T("mb") << "100 %"
+            << ""
             << "" << T("transfers.state.downloaded");
-        QTest::newRow("finished empty file") << MakeTransfer(10, State::Finished, 0, 0, 0) << "0" + T("bytes")
-                                             << "100 %" << "" << "" << T("transfers.state.downloaded");
+        QTest::newRow("finished empty file")
+            << MakeTransfer(10, State::Finished, 0, 0, 0) << "0" + T("bytes") << "100 %"
+            << ""
+            << "" << T("transfers.state.downloaded");
         QTest::newRow("failed: the reason")
             << MakeTransfer(11, State::Failed, 2 * mebi, mebi, mebi, "Connection lost") << "2.00" + T("mb")
-            << "50 %" << "" << "" << "Failed: Connection lost";
+            << "50 %"
+            << ""
+            << ""
+            << "Failed: Connection lost";
         QTest::newRow("resuming: the reason, no speed")
             << MakeTransfer(12, State::Resuming, 2 * mebi, mebi, mebi, "Connection lost") << "2.00" + T("mb")
-            << "50 %" << "" << "" << "Resuming: Connection lost";
-        QTest::newRow("cancelled") << MakeTransfer(13, State::Cancelled, 2 * mebi, mebi, mebi) << "2.00" + T("mb")
-                                   << "50 %" << "" << "" << T("transfers.state.cancelled");
+            << "50 %"
+            << ""
+            << ""
+            << "Resuming: Connection lost";
+        QTest::newRow("cancelled") << MakeTransfer(13, State::Cancelled, 2 * mebi, mebi, mebi)
+                                   << "2.00" + T("mb") << "50 %"
+                                   << ""
+                                   << "" << T("transfers.state.cancelled");
         TransferRecord upload = MakeTransfer(14, State::Running, 100, 50, 10);
         upload.direction = TransferRecord::Direction::Upload;
-        QTest::newRow("upload running") << upload << "100" + T("bytes") << "50 %" << "10" + T("bytes") + "/s"
+        QTest::newRow("upload running") << upload << "100" + T("bytes") << "50 %"
+                                        << "10" + T("bytes") + "/s"
                                         << "5 s" << T("transfers.state.uploading");
     }
     void columnTexts() {

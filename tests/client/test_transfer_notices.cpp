@@ -40,8 +40,9 @@ public slots:
 };
 
 TransferRecord Ended(quint64 id, State state, qint64 ranMs, TransferRecord::Direction direction) {
-    TransferRecord record = MakeTransfer(id, state, 100, state == State::Finished ? 100 : 40, 0,
-                                         state == State::Failed ? QStringLiteral("Connection lost") : QString());
+    TransferRecord record =
+        MakeTransfer(id, state, 100, state == State::Finished ? 100 : 40, 0,
+                     state == State::Failed ? QStringLiteral("Connection lost") : QString());
     record.direction = direction;
     record.ended = QDateTime::currentDateTimeUtc();
     record.started = record.ended.addMSecs(-ranMs);
@@ -68,7 +69,8 @@ private slots:
     void initTestCase() {
         SetProgramFolderOverride(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/");
         ReloadTables();
-        bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         QVERIFY2(bus_.waitForStarted(5000), "dbus-daemon did not start");
         QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine(), 10000);
         address_ = QString::fromUtf8(bus_.readLine()).trimmed();
@@ -87,18 +89,24 @@ private slots:
         QTest::addColumn<bool>("windowActive");
         QTest::addColumn<QString>("summary"); // empty: no notice
         QTest::addColumn<QString>("body");
-        QTest::newRow("long download finished") << Ended(1, State::Finished, 30000, Direction::Download) << false
-                                                << "Download finished" << "file1.bin";
-        QTest::newRow("long upload finished") << Ended(2, State::Finished, 30000, Direction::Upload) << false
-                                              << "Upload finished" << "file2.bin";
-        QTest::newRow("long upload failed") << Ended(3, State::Failed, 30000, Direction::Upload) << false
-                                            << "Transfer failed" << "file3.bin: Connection lost";
-        QTest::newRow("the window is active") << Ended(4, State::Finished, 30000, Direction::Download) << true
-                                              << "" << "";
-        QTest::newRow("a short transfer") << Ended(5, State::Finished, 1000, Direction::Download) << false << ""
-                                          << "";
-        QTest::newRow("cancelled by the user") << Ended(6, State::Cancelled, 30000, Direction::Download) << false
-                                               << "" << "";
+        QTest::newRow("long download finished")
+            << Ended(1, State::Finished, 30000, Direction::Download) << false << "Download finished"
+            << "file1.bin";
+        QTest::newRow("long upload finished")
+            << Ended(2, State::Finished, 30000, Direction::Upload) << false << "Upload finished"
+            << "file2.bin";
+        QTest::newRow("long upload failed")
+            << Ended(3, State::Failed, 30000, Direction::Upload) << false << "Transfer failed"
+            << "file3.bin: Connection lost";
+        QTest::newRow("the window is active")
+            << Ended(4, State::Finished, 30000, Direction::Download) << true << ""
+            << "";
+        QTest::newRow("a short transfer")
+            << Ended(5, State::Finished, 1000, Direction::Download) << false << ""
+            << "";
+        QTest::newRow("cancelled by the user")
+            << Ended(6, State::Cancelled, 30000, Direction::Download) << false << ""
+            << "";
     }
     void noticeOfWhatEndedUnseen() {
         QFETCH(TransferRecord, end);
@@ -113,14 +121,16 @@ private slots:
         QVERIFY(service.registerService(kService));
         RecordedTransferSource source;
         TransferListModel model(source);
-        TransferNotifier notifier(model, [&] { return windowActive; },
-                                  QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+        TransferNotifier notifier(
+            model, [&] { return windowActive; },
+            QDBusConnection::connectToBus(address_, QStringLiteral("client")));
 
         RunAndEnd(source, end);
         // Then one that is told: once it has arrived, whatever the first one sent has too.
         windowActive = false;
         RunAndEnd(source, Ended(100, State::Finished, 30000, TransferRecord::Direction::Download));
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.notices.isEmpty() && recorder.notices.last().body == "file100.bin", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.notices.isEmpty() && recorder.notices.last().body == "file100.bin",
+                                 10000);
         QCOMPARE(recorder.notices.size(), summary.isEmpty() ? 1 : 2);
         if (!summary.isEmpty()) {
             const Notice &notice = recorder.notices.first();
@@ -145,13 +155,15 @@ private slots:
         QTest::failOnWarning(QRegularExpression(".*"));
         const QDBusConnection bus =
             withBus ? QDBusConnection::connectToBus(address_, QStringLiteral("client"))
-                    : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+                    : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                    QStringLiteral("none"));
         QCOMPARE(bus.isConnected(), withBus);
         if (withBus)
             QVERIFY(!bus.interface()->isServiceRegistered(kService).value());
         RecordedTransferSource source;
         TransferListModel model(source);
-        TransferNotifier notifier(model, [] { return false; }, bus);
+        TransferNotifier notifier(
+            model, [] { return false; }, bus);
         QElapsedTimer took;
         took.start();
         RunAndEnd(source, Ended(1, State::Finished, 30000, TransferRecord::Direction::Download));

@@ -48,9 +48,7 @@ struct PageUnderTest {
         page->FocusList();
     }
     bool Ready() { return QTest::qWaitForWindowActive(&window); }
-    void SelectRow(int row) {
-        page->List().setCurrentIndex(page->Model().index(row, 0));
-    }
+    void SelectRow(int row) { page->List().setCurrentIndex(page->Model().index(row, 0)); }
     bool ListHasFocus() const { return QApplication::focusWidget() == &page->List(); }
 };
 
@@ -86,7 +84,8 @@ private slots:
         QTest::newRow("Esc on a finished row does nothing") << 3 << int(Qt::Key_Escape) << Ids{} << Ids{};
         QTest::newRow("Delete on a failed row does nothing") << 2 << int(Qt::Key_Delete) << Ids{} << Ids{};
         QTest::newRow("Enter on a failed row retries it") << 2 << int(Qt::Key_Return) << Ids{} << Ids{13};
-        QTest::newRow("keypad Enter on a failed row retries it") << 2 << int(Qt::Key_Enter) << Ids{} << Ids{13};
+        QTest::newRow("keypad Enter on a failed row retries it")
+            << 2 << int(Qt::Key_Enter) << Ids{} << Ids{13};
         QTest::newRow("Enter on a running row does nothing") << 0 << int(Qt::Key_Return) << Ids{} << Ids{};
         QTest::newRow("Enter on a cancelled row does nothing") << 4 << int(Qt::Key_Return) << Ids{} << Ids{};
     }

@@ -48,7 +48,8 @@ class WindowTransfersTest : public QObject {
     }
     static bool PageShown(WindowUnderTest &under) {
         auto *pages = under.window.findChild<QStackedWidget *>("pgPages");
-        return under.window.ShownPage() == SessionPage::Transfers && pages->currentWidget() == under.window.Transfers();
+        return under.window.ShownPage() == SessionPage::Transfers &&
+               pages->currentWidget() == under.window.Transfers();
     }
 
 private slots:

@@ -79,8 +79,8 @@ QVariant TransferListModel::headerData(int section, Qt::Orientation orientation,
 }
 
 int TransferListModel::RowOf(quint64 id) const {
-    const auto found =
-        std::find_if(records_.cbegin(), records_.cend(), [id](const TransferRecord &r) { return r.id == id; });
+    const auto found = std::find_if(records_.cbegin(), records_.cend(),
+                                    [id](const TransferRecord &r) { return r.id == id; });
     return found == records_.cend() ? -1 : int(found - records_.cbegin());
 }
 
@@ -139,7 +139,8 @@ void TransferListModel::UpdateTotals() {
 
 bool WorthNotifying(const TransferRecord &record) {
     // A cancel is the user's own doing: nothing to tell.
-    const bool told = record.state == TransferRecord::State::Finished || record.state == TransferRecord::State::Failed;
+    const bool told =
+        record.state == TransferRecord::State::Finished || record.state == TransferRecord::State::Failed;
     return told && record.started.isValid() && record.ended.isValid() &&
            record.started.msecsTo(record.ended) >= kNotifiedTransferMs;
 }

@@ -13,8 +13,16 @@ class TransferSource;
 class TransferListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, FolderColumn, SizeColumn, ProgressColumn, SpeedColumn, TimeLeftColumn, StateColumn,
-                  ColumnCount };
+    enum Column {
+        NameColumn,
+        FolderColumn,
+        SizeColumn,
+        ProgressColumn,
+        SpeedColumn,
+        TimeLeftColumn,
+        StateColumn,
+        ColumnCount
+    };
     enum Role {
         IdRole = Qt::UserRole + 1, // quint64
         PerMilleRole,              // int, -1 while the size is unknown

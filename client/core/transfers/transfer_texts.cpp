@@ -62,8 +62,7 @@ QString TransferTimeLeftText(const TransferRecord &record) {
         return Text("transfers.left.seconds", {seconds});
     if (seconds < 3600)
         return Text("transfers.left.minutes", {seconds / 60, TwoDigits(seconds % 60)});
-    return Text("transfers.left.hours",
-                {seconds / 3600, TwoDigits(seconds / 60 % 60)});
+    return Text("transfers.left.hours", {seconds / 3600, TwoDigits(seconds / 60 % 60)});
 }
 
 QString TransferStateText(const TransferRecord &record) {

@@ -410,8 +410,8 @@ void TfrmVYX::AttachTransfers(TransferSource &source) {
     if (laidOut_)
         transferPage_->ImplementUISettings();
     connect(&transferPage_->Model(), &TransferListModel::runningChanged, this, &TfrmVYX::ShowTransferTotals);
-    new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); },
-                                             QDBusConnection::sessionBus(), this);
+    new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); }, QDBusConnection::sessionBus(),
+                         this);
     UpdatePages();
 }
 

@@ -12,7 +12,8 @@ public:
     TransferBarDelegate(int progressColumn, QObject *parent = nullptr);
 
     void SetColors(const QColor &start, const QColor &end);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     // Rows a little higher than the text, so the bar has room around it.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -17,13 +17,15 @@ const QString kDesktopEntry = QStringLiteral("net.quorix.velmaro");
 QString Summary(const TransferRecord &record) {
     if (record.state == TransferRecord::State::Failed)
         return GetText(QStringLiteral("transfers.notify.failed"));
-    return GetText(record.direction == TransferRecord::Direction::Download ? QStringLiteral("transfers.notify.downloaded")
-                                                                          : QStringLiteral("transfers.notify.uploaded"));
+    return GetText(record.direction == TransferRecord::Direction::Download
+                       ? QStringLiteral("transfers.notify.downloaded")
+                       : QStringLiteral("transfers.notify.uploaded"));
 }
 
 QString Body(const TransferRecord &record) {
     if (record.state == TransferRecord::State::Failed)
-        return FormatText(GetText(QStringLiteral("transfers.notify.failedbody")), {record.name, record.failure});
+        return FormatText(GetText(QStringLiteral("transfers.notify.failedbody")),
+                          {record.name, record.failure});
     return FormatText(GetText(QStringLiteral("transfers.notify.body")), {record.name});
 }
 
@@ -39,8 +41,8 @@ void TransferNotifier::OnEnded(const TransferRecord &record) {
     if (!WorthNotifying(record) || windowActive_() || !bus_.isConnected())
         return;
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-    notify << QStringLiteral("Quorix") << uint(0) << kDesktopEntry << Summary(record) << Body(record) << QStringList()
-           << QVariantMap{{QStringLiteral("desktop-entry"), kDesktopEntry}} << int(-1);
+    notify << QStringLiteral("Quorix") << uint(0) << kDesktopEntry << Summary(record) << Body(record)
+           << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), kDesktopEntry}} << int(-1);
     bus_.asyncCall(notify); // the answer (an id, or "no such service") is of no use here
     ++sent_;
 }

@@ -86,7 +86,8 @@ TransferPage::TransferPage(TransferSource &source, QWidget *parent)
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TransferPage::KeepARowCurrent);
     connect(model_, &QAbstractItemModel::modelReset, this, &TransferPage::KeepARowCurrent);
     connect(model_, &QAbstractItemModel::dataChanged, this, &TransferPage::UpdateButtons);
-    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TransferPage::UpdateButtons);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TransferPage::UpdateButtons);
     KeepARowCurrent();
 }
 
@@ -127,13 +128,14 @@ void TransferPage::ImplementUISettings() {
     const int padding = 2 * metrics.averageCharWidth() + 8;
     const auto fit = [&](int column, const QString &sample) {
         const QString caption = model_->headerData(column, Qt::Horizontal).toString();
-        header->resizeSection(column, qMax(metrics.horizontalAdvance(sample), metrics.horizontalAdvance(caption)) +
-                                          padding);
+        header->resizeSection(
+            column, qMax(metrics.horizontalAdvance(sample), metrics.horizontalAdvance(caption)) + padding);
     };
     fit(TransferListModel::FolderColumn, QStringLiteral("/Documents"));
     fit(TransferListModel::SizeColumn, QStringLiteral("999.99") + GetText(QStringLiteral("mb")));
     fit(TransferListModel::ProgressColumn, QStringLiteral("100 %   100 %"));
-    fit(TransferListModel::SpeedColumn, QStringLiteral("999.99") + GetText(QStringLiteral("kb")) + QStringLiteral("/s"));
+    fit(TransferListModel::SpeedColumn,
+        QStringLiteral("999.99") + GetText(QStringLiteral("kb")) + QStringLiteral("/s"));
     fit(TransferListModel::TimeLeftColumn, QStringLiteral("59 min 59 s"));
     fit(TransferListModel::StateColumn, GetText(QStringLiteral("transfers.state.downloading")));
     header->setSectionResizeMode(TransferListModel::StateColumn, QHeaderView::Interactive);
@@ -180,7 +182,8 @@ void TransferPage::FocusList() {
 void TransferPage::KeepARowCurrent() {
     const int rows = model_->rowCount();
     const QModelIndex current = list_->currentIndex();
-    if (rows > 0 && (!current.isValid() || !list_->selectionModel()->isRowSelected(current.row(), QModelIndex()))) {
+    if (rows > 0 &&
+        (!current.isValid() || !list_->selectionModel()->isRowSelected(current.row(), QModelIndex()))) {
         const int row = current.isValid() ? qMin(current.row(), rows - 1) : 0;
         list_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect |
                                                                             QItemSelectionModel::Rows);
