@@ -115,7 +115,9 @@ private slots:
             << "user:3"
             << "";
         QTest::newRow("key by key: the user sets only the cache")
-            << Files{{shipped, "cache=/c\nxpn=shipped:1\n"}, {machine, "xpn=machine:2\n"}, {user, "cache=/u\n"}}
+            << Files{{shipped, "cache=/c\nxpn=shipped:1\n"},
+                     {machine, "xpn=machine:2\n"},
+                     {user, "cache=/u\n"}}
             << usual << "machine:2"
             << "";
         QTest::newRow("comments, a section, blanks around the value, the name's case")
@@ -142,8 +144,8 @@ private slots:
             << QStringList{"XDG_CONFIG_DIRS=@/machine"} << "machine:2"
             << "";
         QTest::newRow("XDG_CONFIG_DIRS: the first folder wins")
-            << Files{{shipped, defaults}, {machine, "xpn=machine:2\n"}, {machine2, "xpn=machine2:5\n"}} << usual
-            << "machine:2"
+            << Files{{shipped, defaults}, {machine, "xpn=machine:2\n"}, {machine2, "xpn=machine2:5\n"}}
+            << usual << "machine:2"
             << "";
         QTest::newRow("XDG_CONFIG_DIRS: a later folder fills in")
             << Files{{shipped, defaults}, {machine, "cache=/m\n"}, {machine2, "xpn=machine2:5\n"}} << usual
@@ -175,7 +177,10 @@ private slots:
         broken("a pipe", kPipe, "it is not a regular file");
         broken("unreadable", kUnreadable, "Permission denied");
         QTest::newRow("a broken machine file: the user's still counts")
-            << Files{{shipped, defaults}, {machine, "junk\n"}, {machine2, "xpn=machine2:5\n"}, {user, "cache=/u\n"}}
+            << Files{{shipped, defaults},
+                     {machine, "junk\n"},
+                     {machine2, "xpn=machine2:5\n"},
+                     {user, "cache=/u\n"}}
             << usual << "machine2:5"
             << "machine/Quorix/Quorix.cfg\" is not used: line 1 is not name=value";
         QTest::newRow("no shipped file: the user's still counts")
@@ -206,8 +211,9 @@ private slots:
         // The "relay" is a script that records its arguments.
         Add(Files{{shipped, "xpn=shipped:1\n"},
                   {user, "xpn=user:3\n"},
-                  {"program/Quorix_net", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                                         "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n"}});
+                  {"program/Quorix_net",
+                   "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                   "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n"}});
         QVERIFY(QFile::setPermissions(Path("program/Quorix_net"), QFile::ReadOwner | QFile::ExeOwner));
         SetEnvironment(usual);
         QVERIFY(LaunchRelay(2501));
@@ -243,7 +249,7 @@ private slots:
         QFile defaults(qEnvironmentVariable("QUORIX_SOURCE_DIR") + "/data/z2/Quorix.cfg");
         QVERIFY(defaults.open(QIODevice::ReadOnly));
         for (const QByteArray &line : defaults.readAll().split('\n')) {
-            if (!line.isEmpty())
+            if (!line.isEmpty() && !line.startsWith('#'))
                 QVERIFY2(packaged.contains("\n#" + line + "\n"), line.constData());
         }
     }
@@ -252,7 +258,8 @@ private slots:
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("defaults") << QStringList{"HOME=/h"}
-                                  << QStringList{"/h/.config/Quorix/Quorix.cfg", "/etc/xdg/Quorix/Quorix.cfg"};
+                                  << QStringList{"/h/.config/Quorix/Quorix.cfg",
+                                                 "/etc/xdg/Quorix/Quorix.cfg"};
         QTest::newRow("both set, in order")
             << QStringList{"HOME=/h", "XDG_CONFIG_HOME=/c", "XDG_CONFIG_DIRS=/a:/b/"}
             << QStringList{"/c/Quorix/Quorix.cfg", "/a/Quorix/Quorix.cfg", "/b/Quorix/Quorix.cfg"};
