@@ -13,7 +13,7 @@ QString OverrideIn(const QString &folder) {
     return QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(kConfigOverrideName);
 }
 
-std::optional<KeyTable> ParseConfigOverride(const QString &text, QString *error) {
+std::optional<KeyTable> ParseLines(const QString &text, QString *error) {
     KeyTable table;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype index = 0; index < lines.size(); ++index) {
@@ -79,6 +79,10 @@ std::optional<KeyTable> ReadConfigOverride(const QString &path, QString *error) 
         *error = file.errorString();
         return std::nullopt;
     }
+    return ParseConfigOverride(data, error);
+}
+
+std::optional<KeyTable> ParseConfigOverride(const QByteArray &data, QString *error) {
     if (data.size() > kMaxConfigOverrideBytes) {
         *error = QStringLiteral("it is larger than %1 bytes").arg(kMaxConfigOverrideBytes);
         return std::nullopt;
@@ -93,7 +97,7 @@ std::optional<KeyTable> ReadConfigOverride(const QString &path, QString *error) 
         *error = QStringLiteral("it is not UTF-8 text");
         return std::nullopt;
     }
-    return ParseConfigOverride(text, error);
+    return ParseLines(text, error);
 }
 
 KeyTable WithConfigOverrides(const KeyTable &shipped, const QProcessEnvironment &environment) {

@@ -29,6 +29,8 @@ QStringList ConfigOverridePaths(const QProcessEnvironment &environment);
 // One override file's entries; nothing, with the reason in `error`, when it cannot be read
 // or is malformed.
 std::optional<KeyTable> ReadConfigOverride(const QString &path, QString *error);
+// The same for the file's contents.
+std::optional<KeyTable> ParseConfigOverride(const QByteArray &data, QString *error);
 
 // The shipped entries under those of every override file that exists. A file that cannot be
 // read or is malformed is logged and left out; the others still count.
