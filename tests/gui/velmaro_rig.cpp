@@ -111,6 +111,8 @@ testsupport::ChildProcess &VelmaroRig::StartClient(const std::vector<std::string
         {"DISPLAY", display_->name()},
         {"HOME", (root_ / "home").string()},
         {"XDG_CONFIG_HOME", (root_ / "config").string()},
+        // No machine settings: they could point the client at another server than the test's.
+        {"XDG_CONFIG_DIRS", (root_ / "machine-config").string()},
         {"XDG_CACHE_HOME", (root_ / "cache").string()},
         {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
         {"QT_QPA_PLATFORM", "xcb"},

@@ -1,5 +1,6 @@
 #include "core/util/config.h"
 
+#include "core/util/config_overrides.h"
 #include "core/util/key_table.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -14,13 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString ReadRelayServer() {
+QString ReadRelayServer(const QProcessEnvironment &environment) {
     const QString path = ProgramFolder() + QLatin1String(kConfigFileName);
-    KeyTable table;
-    if (!QFileInfo::exists(path) || !table.LoadFile(path)) {
+    KeyTable shipped;
+    if (!QFileInfo::exists(path) || !shipped.LoadFile(path))
         ReportMissingFile(path, false);
-        return {};
-    }
+    const KeyTable table = WithConfigOverrides(shipped, environment);
     const QString *value = table.Find(QStringLiteral("xpn"));
     return value ? *value : QString();
 }
@@ -79,7 +79,7 @@ ConfigResult ReadConfigFile(const QProcessEnvironment &environment) {
     const qsizetype zero = head.indexOf('\0');
     if (zero >= 0)
         head.truncate(zero);
-    const KeyTable table = KeyTable::FromText(QString::fromUtf8(head));
+    const KeyTable table = WithConfigOverrides(KeyTable::FromText(QString::fromUtf8(head)), environment);
     const QString *cache = table.Find(QStringLiteral("cache"));
     result.cacheFolder = CacheFolderFor(environment, cache ? *cache : QString());
     const QString userCache = UserCacheFolder(environment);

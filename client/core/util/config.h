@@ -5,9 +5,10 @@
 
 inline constexpr const char *kConfigFileName = "data/z2/Quorix.cfg";
 
-// The configuration's "xpn" value (the storage server for the relay); empty when missing.
-// A missing file is reported (not fatal).
-QString ReadRelayServer();
+// The configuration's "xpn" value (the storage server for the relay), the user's and the
+// machine's settings files over the shipped one (config_overrides.h); empty when missing.
+// A missing shipped file is reported (not fatal); the overrides still count.
+QString ReadRelayServer(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 struct ConfigResult {
     bool ok = false;     // ConfigOk: the file was read and the cache folder is usable
@@ -16,7 +17,7 @@ struct ConfigResult {
 };
 
 // Reads the configuration file (at most its first 2048 bytes, one retry after processing
-// pending events) and settles the cache folder.
+// pending events) with the settings files over it, and settles the cache folder.
 ConfigResult
 ReadConfigFile(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 

@@ -27,13 +27,21 @@ void KeyTable::AddText(const QString &text) {
             --lineEnd;
         const QStringView line = QStringView(text).mid(start, lineEnd - start);
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            const QString name = line.left(equals).toString().toLower();
-            if (!values_.contains(name))
-                values_.insert(name, line.mid(equals + 1).toString());
-        }
+        if (equals >= 0)
+            Add(line.left(equals).toString(), line.mid(equals + 1).toString());
         start = end + 1;
     }
+}
+
+void KeyTable::Add(const QString &name, const QString &value) {
+    const QString key = name.toLower();
+    if (!values_.contains(key))
+        values_.insert(key, value);
+}
+
+void KeyTable::AddDefaults(const KeyTable &defaults) {
+    for (auto it = defaults.values_.constBegin(); it != defaults.values_.constEnd(); ++it)
+        Add(it.key(), it.value());
 }
 
 const QString *KeyTable::Find(const QString &name) const {

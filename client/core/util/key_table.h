@@ -16,6 +16,11 @@ public:
     const QString *Find(const QString &name) const;
     bool IsEmpty() const { return values_.isEmpty(); }
 
+    // Adds one entry unless the table has the name already (the first one counts).
+    void Add(const QString &name, const QString &value);
+    // Adds the entries of `defaults` whose names this table lacks: its values stay over them.
+    void AddDefaults(const KeyTable &defaults);
+
 private:
     void AddText(const QString &text);
     QHash<QString, QString> values_; // keyed by the lower-cased name
