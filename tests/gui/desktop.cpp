@@ -117,7 +117,11 @@ bool Desktop::Drag(int fromX, int fromY, int toX, int toY) const {
 }
 
 bool Desktop::Screenshot(const std::filesystem::path &png) const {
-    return Run({"import", "-window", "root", png.string()});
+    if (Run({"import", "-window", "root", png.string()}))
+        return true;
+    // A rootless X server (XWayland) keeps no picture of its root window: the windows are drawn
+    // together instead.
+    return Run({"sh", (testsupport::SourceDir() / "tests" / "gui" / "compose_screen.sh").string(), png.string()});
 }
 
 } // namespace guitest
