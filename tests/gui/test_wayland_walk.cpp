@@ -80,11 +80,16 @@ std::string Windows(VelmaroRig &rig, int pid) {
     return list.empty() ? " none" : list;
 }
 
+#define ENTER_PRIVATE_TMP()                                                                                  \
+    do {                                                                                                     \
+        std::string isolation;                                                                               \
+        if (::geteuid() == 0) {                                                                              \
+            ASSERT_TRUE(guitest::EnterPrivateTemporaryFolder(&isolation)) << isolation;                      \
+        }                                                                                                    \
+    } while (false)
+
 TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
-    std::string isolation;
-    if (::geteuid() == 0) {
-        ASSERT_TRUE(guitest::EnterPrivateTemporaryFolder(&isolation)) << isolation;
-    }
+    ENTER_PRIVATE_TMP();
     VelmaroRig rig{VelmaroRig::OnWayland{}};
     if (rig.relayPortTaken || rig.compositorMissing)
         GTEST_SKIP() << rig.error;
@@ -142,6 +147,46 @@ TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
     const fs::path playerShot = rig.ScratchFolder() / "player.png";
     ASSERT_TRUE(rig.desktop().Screenshot(playerShot));
     EXPECT_LE(ShareDiffering(playerShot, Skin("player_background.png"), player->x, player->y), kBackgroundDiffers);
+    EXPECT_TRUE(client.running());
+}
+
+// Without XWayland the client falls back to Wayland itself and says so in its log; its
+// skinned windows show where the compositor puts them (this one centres windows), and keys
+// typed into them sign in and open the help panel.
+TEST(WaylandWalk, WithoutXWaylandTheClientRunsOnWayland) {
+    ENTER_PRIVATE_TMP();
+    VelmaroRig rig{VelmaroRig::OnWayland{guitest::WaylandSession::Kind::WaylandOnly}};
+    if (rig.relayPortTaken || rig.compositorMissing)
+        GTEST_SKIP() << rig.error;
+    ASSERT_TRUE(rig.ok()) << rig.error;
+    auto &client = rig.StartClient({});
+    EXPECT_TRUE(client.WaitForOutput("window platform wayland", kWindowLimit)) << client.Stderr();
+
+    constexpr int kScreenWidth = 1280;
+    constexpr int kScreenHeight = 1024;
+    constexpr int kMainWidth = 800;
+    constexpr int kMainHeight = 600;
+    const ScreenWindow main{"", (kScreenWidth - kMainWidth) / 2, (kScreenHeight - kMainHeight) / 2, kMainWidth,
+                            kMainHeight};
+    const fs::path shot = rig.ScratchFolder() / "wayland-only.png";
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return rig.desktop().Screenshot(shot) &&
+                   ShareDiffering(shot, Skin("frame_top_left.png"), main.x, main.y) <= kCornerDiffers;
+        },
+        40s, 1s))
+        << client.Stderr();
+    // The user name box has the focus (no program can move this session's pointer).
+    ASSERT_TRUE(rig.SignIn(main)) << "after sign-in: " << guitest::JoinWords(rig.ReadScreen("signed-in"));
+    rig.desktop().Key("F1");
+    const int helpX = (kScreenWidth - kHelpPanelWidth) / 2;
+    const int helpY = (kScreenHeight - kHelpPanelHeight) / 2;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return rig.desktop().Screenshot(shot) &&
+                   ShareDiffering(shot, Skin("form_top_left.png"), helpX, helpY) <= kCornerDiffers;
+        },
+        kWindowLimit, 1s));
     EXPECT_TRUE(client.running());
 }
 

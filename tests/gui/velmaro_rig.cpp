@@ -51,14 +51,14 @@ bool Alive(int pid) {
 
 VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : VelmaroRig(screenWidth, screenHeight, {}, {}) {}
 
-VelmaroRig::VelmaroRig(OnWayland) : VelmaroRig(1280, 1024, {}, {}, true) {}
+VelmaroRig::VelmaroRig(OnWayland session) : VelmaroRig(1280, 1024, {}, {}, session) {}
 
 VelmaroRig::VelmaroRig(std::vector<testsupport::TestAccount> accounts,
                        std::vector<std::string> serverArguments)
     : VelmaroRig(1280, 1024, std::move(accounts), std::move(serverArguments)) {}
 
 VelmaroRig::VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
-                       std::vector<std::string> serverArguments, bool onWayland)
+                       std::vector<std::string> serverArguments, std::optional<OnWayland> onWayland)
     : root_(temp_.path()) {
     std::string networkError;
     if (!EnterPrivateNetwork(&networkError) && LoopbackPortInUse(kRelayPort)) {
@@ -71,15 +71,16 @@ VelmaroRig::VelmaroRig(int screenWidth, int screenHeight, std::vector<testsuppor
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
 
     if (onWayland) {
-        wayland_ = std::make_unique<WaylandSession>(screenWidth, screenHeight);
+        wayland_ = std::make_unique<WaylandSession>(onWayland->kind, screenWidth, screenHeight);
         if (!wayland_->ok()) {
             compositorMissing = true;
             error = wayland_->error;
             return;
         }
         // The tools that look at and type into the session's XWayland need its cookie.
-        ::setenv("XAUTHORITY", wayland_->xAuthority().c_str(), 1);
-        desktop_ = std::make_unique<Desktop>(wayland_->xDisplay());
+        if (!wayland_->xAuthority().empty())
+            ::setenv("XAUTHORITY", wayland_->xAuthority().c_str(), 1);
+        desktop_ = std::make_unique<Desktop>(wayland_->xDisplay(), wayland_->waylandSocket());
     } else {
         display_ = std::make_unique<XvfbDisplay>(screenWidth, screenHeight);
         if (!display_->ok()) {

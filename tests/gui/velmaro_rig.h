@@ -26,10 +26,13 @@ namespace guitest {
 class VelmaroRig {
 public:
     explicit VelmaroRig(int screenWidth = 1280, int screenHeight = 1024);
-    // On a headless Wayland session with XWayland instead of a plain X server: the client
-    // starts as in a desktop's Wayland session, with no window platform named for it.
-    struct OnWayland {};
-    explicit VelmaroRig(OnWayland);
+    // On a headless Wayland session instead of a plain X server: the client starts as in a
+    // desktop's Wayland session, with no window platform named for it (and no DISPLAY in a
+    // session without XWayland).
+    struct OnWayland {
+        WaylandSession::Kind kind = WaylandSession::Kind::WithXWayland;
+    };
+    explicit VelmaroRig(OnWayland session);
     // With more accounts beside the demo account, and more arguments for the reference server.
     VelmaroRig(std::vector<testsupport::TestAccount> accounts, std::vector<std::string> serverArguments);
     ~VelmaroRig();
@@ -84,7 +87,7 @@ public:
 
 private:
     VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
-               std::vector<std::string> serverArguments, bool onWayland = false);
+               std::vector<std::string> serverArguments, std::optional<OnWayland> onWayland = std::nullopt);
     void PrepareProgramFolder(int serverPort, int portalPort);
     // A numbered picture of the screen in the scratch folder.
     std::optional<std::filesystem::path> TakeScreenshot(const std::string &shotName);

@@ -19,13 +19,7 @@ constexpr auto kStartLimit = 30s;
 
 } // namespace
 
-WaylandSession::WaylandSession(int width, int height) {
-    const auto mutter = testsupport::FindProgram("mutter");
-    const auto busSession = testsupport::FindProgram("dbus-run-session");
-    if (!mutter || !busSession) {
-        error = "mutter or dbus-run-session is not installed (scripts/install-deps)";
-        return;
-    }
+WaylandSession::WaylandSession(Kind kind, int width, int height) {
     const bool root = ::geteuid() == 0;
     const auto setpriv = testsupport::FindProgram("setpriv");
     if (root && !setpriv) {
@@ -43,15 +37,28 @@ WaylandSession::WaylandSession(int width, int height) {
         error = "chown of the compositor's runtime folder failed";
         return;
     }
-    const std::string name = "wayland-quorix";
-    std::vector<std::string> argv;
+    std::vector<std::string> asUser;
     if (root)
-        argv = {*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const std::vector<std::string> session{
-        "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + runtime_, "XDG_RUNTIME_DIR=" + runtime_, *busSession, "--",
-        *mutter, "--wayland", "--headless", "--virtual-monitor",
-        std::to_string(width) + "x" + std::to_string(height), "--wayland-display=" + name};
-    argv.insert(argv.end(), session.begin(), session.end());
+        asUser = {*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    asUser.insert(asUser.end(),
+                  {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + runtime_, "XDG_RUNTIME_DIR=" + runtime_});
+    if (kind == Kind::WithXWayland)
+        StartWithXWayland(asUser, width, height);
+    else
+        StartWaylandOnly(asUser, width, height);
+}
+
+void WaylandSession::StartWithXWayland(const std::vector<std::string> &asUser, int width, int height) {
+    const auto mutter = testsupport::FindProgram("mutter");
+    const auto busSession = testsupport::FindProgram("dbus-run-session");
+    if (!mutter || !busSession) {
+        error = "mutter or dbus-run-session is not installed (scripts/install-deps)";
+        return;
+    }
+    const std::string name = "wayland-quorix";
+    std::vector<std::string> argv = asUser;
+    argv.insert(argv.end(), {*busSession, "--", *mutter, "--wayland", "--headless", "--virtual-monitor",
+                             std::to_string(width) + "x" + std::to_string(height), "--wayland-display=" + name});
     compositor_ = std::make_unique<testsupport::ChildProcess>(argv);
 
     const std::regex announced("Using public X11 display (:[0-9]+)");
@@ -83,8 +90,47 @@ WaylandSession::WaylandSession(int width, int height) {
         error = "XWayland of the headless session does not answer on " + display + ": " + compositor_->Stderr();
         return;
     }
-    waylandSocket_ = runtime_ + "/" + name;
     xDisplay_ = display;
+    waylandSocket_ = runtime_ + "/" + name;
+}
+
+void WaylandSession::StartWaylandOnly(const std::vector<std::string> &asUser, int width, int height) {
+    const auto sway = testsupport::FindProgram("sway");
+    if (!sway || !testsupport::FindProgram("grim") || !testsupport::FindProgram("wtype")) {
+        error = "sway, grim or wtype is not installed (scripts/install-deps)";
+        return;
+    }
+    // Windows float at the size they ask for, without borders, as on a stacking desktop.
+    const std::string config = runtime_ + "/sway.config";
+    testsupport::WriteFile(config, "xwayland disable\n"
+                                   "output HEADLESS-1 resolution " +
+                                       std::to_string(width) + "x" + std::to_string(height) +
+                                       " position 0 0 bg #000000 solid_color\n"
+                                       "default_border none\ndefault_floating_border none\n"
+                                       "for_window [app_id=\".*\"] floating enable\n");
+    std::vector<std::string> argv = asUser;
+    argv.insert(argv.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", *sway,
+                             "-c", config});
+    compositor_ = std::make_unique<testsupport::ChildProcess>(argv);
+    std::string socket;
+    const auto screenshotWorks = [&] {
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(runtime_, ec)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("wayland-", 0) == 0 && file.find('.') == std::string::npos)
+                socket = entry.path().string();
+        }
+        return !socket.empty() &&
+               testsupport::RunProgram({"grim", runtime_ + "/probe.png"}, 5s, {{"WAYLAND_DISPLAY", socket}}).status ==
+                   0;
+    };
+    const bool ready = testsupport::WaitUntil([&] { return compositor_->running() && screenshotWorks(); },
+                                              kStartLimit, 250ms);
+    if (!ready) {
+        error = "sway did not start a headless session: " + compositor_->Stderr();
+        return;
+    }
+    waylandSocket_ = socket;
 }
 
 WaylandSession::~WaylandSession() {

@@ -7,25 +7,30 @@
 
 namespace guitest {
 
-// A headless Wayland session of the desktop's own compositor (mutter, as under GNOME, the
-// default session of the distribution) with XWayland, private to one test. As root the
+// A headless Wayland session private to one test, of one of two kinds: GNOME's compositor
+// (mutter, the distribution's default session) with XWayland, or a compositor without any X
+// server (sway) whose screen and keyboard the Wayland tools grim and wtype reach. As root the
 // compositor runs as the user nobody, as a desktop session never runs as root. Stopped with
 // its owner.
 class WaylandSession {
 public:
-    WaylandSession(int width, int height);
+    enum class Kind { WithXWayland, WaylandOnly };
+    WaylandSession(Kind kind, int width, int height);
     ~WaylandSession();
     WaylandSession(const WaylandSession &) = delete;
     WaylandSession &operator=(const WaylandSession &) = delete;
     // False with `error` when the compositor cannot start here (not installed, or it ended).
-    bool ok() const { return !xDisplay_.empty(); }
+    bool ok() const { return !waylandSocket_.empty(); }
     std::string error;
 
     const std::string &waylandSocket() const { return waylandSocket_; } // absolute path
-    const std::string &xDisplay() const { return xDisplay_; }           // ":N" of its XWayland
+    const std::string &xDisplay() const { return xDisplay_; }           // ":N" of its XWayland, if any
     const std::string &xAuthority() const { return xAuthority_; }       // the cookie file for it
 
 private:
+    void StartWithXWayland(const std::vector<std::string> &asUser, int width, int height);
+    void StartWaylandOnly(const std::vector<std::string> &asUser, int width, int height);
+
     std::string runtime_;
     std::unique_ptr<testsupport::ChildProcess> compositor_;
     std::string waylandSocket_;
