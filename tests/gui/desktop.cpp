@@ -10,8 +10,8 @@ using namespace std::chrono_literals;
 namespace guitest {
 
 bool Desktop::Run(std::vector<std::string> argv, std::string *out) const {
-    const auto result =
-        testsupport::RunProgram(std::move(argv), 20s, {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", waylandSocket_}});
+    const auto result = testsupport::RunProgram(std::move(argv), 20s,
+                                                {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", waylandSocket_}});
     if (out)
         *out = result.out;
     return result.status == 0;
@@ -144,7 +144,8 @@ bool Desktop::Screenshot(const std::filesystem::path &png) const {
         return true;
     // A rootless X server (XWayland) keeps no picture of its root window: the windows are drawn
     // together instead.
-    return Run({"sh", (testsupport::SourceDir() / "tests" / "gui" / "compose_screen.sh").string(), png.string()});
+    return Run(
+        {"sh", (testsupport::SourceDir() / "tests" / "gui" / "compose_screen.sh").string(), png.string()});
 }
 
 } // namespace guitest

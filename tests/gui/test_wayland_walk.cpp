@@ -47,10 +47,10 @@ double ShareDiffering(const fs::path &shot, const fs::path &picture, int x, int 
     if (width == 0 || height == 0)
         return 1;
     const fs::path region = shot.parent_path() / ("region-" + picture.filename().string());
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                             std::to_string(y);
-    if (testsupport::RunProgram({"convert", shot.string(), "-crop", crop, "+repage", region.string()}, 20s).status !=
-        0)
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                             "+" + std::to_string(y);
+    if (testsupport::RunProgram({"convert", shot.string(), "-crop", crop, "+repage", region.string()}, 20s)
+            .status != 0)
         return 1;
     // Prints the number of pixels that differ on its standard error; 2 means it could not compare.
     const auto result = testsupport::RunProgram(
@@ -75,8 +75,8 @@ std::optional<ScreenWindow> WaitForWindowAt(VelmaroRig &rig, int pid, int x, int
 std::string Windows(VelmaroRig &rig, int pid) {
     std::string list;
     for (const auto &w : rig.desktop().VisibleWindows(pid))
-        list += " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
-                std::to_string(w.y);
+        list += " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) +
+                "+" + std::to_string(w.y);
     return list.empty() ? " none" : list;
 }
 
@@ -146,7 +146,8 @@ TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
     EXPECT_TRUE(playlist) << "windows:" << Windows(rig, client.pid());
     const fs::path playerShot = rig.ScratchFolder() / "player.png";
     ASSERT_TRUE(rig.desktop().Screenshot(playerShot));
-    EXPECT_LE(ShareDiffering(playerShot, Skin("player_background.png"), player->x, player->y), kBackgroundDiffers);
+    EXPECT_LE(ShareDiffering(playerShot, Skin("player_background.png"), player->x, player->y),
+              kBackgroundDiffers);
     EXPECT_TRUE(client.running());
 }
 
@@ -166,8 +167,8 @@ TEST(WaylandWalk, WithoutXWaylandTheClientRunsOnWayland) {
     constexpr int kScreenHeight = 1024;
     constexpr int kMainWidth = 800;
     constexpr int kMainHeight = 600;
-    const ScreenWindow main{"", (kScreenWidth - kMainWidth) / 2, (kScreenHeight - kMainHeight) / 2, kMainWidth,
-                            kMainHeight};
+    const ScreenWindow main{"", (kScreenWidth - kMainWidth) / 2, (kScreenHeight - kMainHeight) / 2,
+                            kMainWidth, kMainHeight};
     const fs::path shot = rig.ScratchFolder() / "wayland-only.png";
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {

@@ -57,8 +57,9 @@ void WaylandSession::StartWithXWayland(const std::vector<std::string> &asUser, i
     }
     const std::string name = "wayland-quorix";
     std::vector<std::string> argv = asUser;
-    argv.insert(argv.end(), {*busSession, "--", *mutter, "--wayland", "--headless", "--virtual-monitor",
-                             std::to_string(width) + "x" + std::to_string(height), "--wayland-display=" + name});
+    argv.insert(argv.end(),
+                {*busSession, "--", *mutter, "--wayland", "--headless", "--virtual-monitor",
+                 std::to_string(width) + "x" + std::to_string(height), "--wayland-display=" + name});
     compositor_ = std::make_unique<testsupport::ChildProcess>(argv);
 
     const std::regex announced("Using public X11 display (:[0-9]+)");
@@ -87,7 +88,8 @@ void WaylandSession::StartWithXWayland(const std::vector<std::string> &asUser, i
                    .status == 0;
     };
     if (!testsupport::WaitUntil(answers, kStartLimit, 250ms)) {
-        error = "XWayland of the headless session does not answer on " + display + ": " + compositor_->Stderr();
+        error =
+            "XWayland of the headless session does not answer on " + display + ": " + compositor_->Stderr();
         return;
     }
     xDisplay_ = display;
@@ -109,8 +111,8 @@ void WaylandSession::StartWaylandOnly(const std::vector<std::string> &asUser, in
                                        "default_border none\ndefault_floating_border none\n"
                                        "for_window [app_id=\".*\"] floating enable\n");
     std::vector<std::string> argv = asUser;
-    argv.insert(argv.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", *sway,
-                             "-c", config});
+    argv.insert(argv.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                             *sway, "-c", config});
     compositor_ = std::make_unique<testsupport::ChildProcess>(argv);
     std::string socket;
     const auto screenshotWorks = [&] {
@@ -121,8 +123,8 @@ void WaylandSession::StartWaylandOnly(const std::vector<std::string> &asUser, in
                 socket = entry.path().string();
         }
         return !socket.empty() &&
-               testsupport::RunProgram({"grim", runtime_ + "/probe.png"}, 5s, {{"WAYLAND_DISPLAY", socket}}).status ==
-                   0;
+               testsupport::RunProgram({"grim", runtime_ + "/probe.png"}, 5s, {{"WAYLAND_DISPLAY", socket}})
+                       .status == 0;
     };
     const bool ready = testsupport::WaitUntil([&] { return compositor_->running() && screenshotWorks(); },
                                               kStartLimit, 250ms);
