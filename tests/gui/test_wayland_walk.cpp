@@ -60,9 +60,18 @@ double ShareDiffering(const fs::path &shot, const fs::path &picture, int x, int 
     const double share = std::atof(result.err.c_str()) / (width * height);
     std::printf("%s at %d,%d: %.0f %% of its pixels differ on the screen\n", picture.filename().c_str(), x, y,
                 share * 100);
-    if (const char *keep = std::getenv("QUORIX_KEEP_SHOTS"))
-        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing);
     return share;
+}
+
+// A picture of the session's screen, kept in QUORIX_KEEP_SHOTS as well when that names a folder.
+bool Screenshot(const VelmaroRig &rig, const fs::path &shot) {
+    if (!rig.desktop().Screenshot(shot))
+        return false;
+    if (const char *keep = std::getenv("QUORIX_KEEP_SHOTS")) {
+        std::error_code ignored;
+        fs::copy_file(shot, fs::path(keep) / shot.filename(), fs::copy_options::overwrite_existing, ignored);
+    }
+    return true;
 }
 
 std::optional<ScreenWindow> WaitForWindowAt(VelmaroRig &rig, int pid, int x, int y, int width, int height) {
@@ -101,7 +110,7 @@ TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
     ASSERT_TRUE(main) << "no window of the client on XWayland: " << client.Stderr();
     ASSERT_TRUE(rig.SignIn(*main)) << "after sign-in: " << guitest::JoinWords(rig.ReadScreen("signed-in"));
     const fs::path signedIn = rig.ScratchFolder() / "signed-in.png";
-    ASSERT_TRUE(rig.desktop().Screenshot(signedIn));
+    ASSERT_TRUE(Screenshot(rig, signedIn));
     EXPECT_LE(ShareDiffering(signedIn, Skin("frame_top_left.png"), main->x, main->y), kCornerDiffers);
 
     // F1 slides the help panel out beside the main window's right edge (the main window may
@@ -120,7 +129,7 @@ TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
         kWindowLimit);
     ASSERT_TRUE(help) << "windows:" << Windows(rig, client.pid());
     const fs::path helpShot = rig.ScratchFolder() / "help-panel.png";
-    ASSERT_TRUE(rig.desktop().Screenshot(helpShot));
+    ASSERT_TRUE(Screenshot(rig, helpShot));
     EXPECT_LE(ShareDiffering(helpShot, Skin("form_top_left.png"), help->x, help->y), kCornerDiffers);
     EXPECT_LE(ShareDiffering(helpShot, Skin("frame_top_left.png"), mainNow.x, mainNow.y), kCornerDiffers);
     rig.desktop().Focus(main->id);
@@ -145,7 +154,7 @@ TEST(WaylandWalk, HelpPanelAndPlaylistStandBesideTheirWindows) {
         kWindowLimit);
     EXPECT_TRUE(playlist) << "windows:" << Windows(rig, client.pid());
     const fs::path playerShot = rig.ScratchFolder() / "player.png";
-    ASSERT_TRUE(rig.desktop().Screenshot(playerShot));
+    ASSERT_TRUE(Screenshot(rig, playerShot));
     EXPECT_LE(ShareDiffering(playerShot, Skin("player_background.png"), player->x, player->y),
               kBackgroundDiffers);
     EXPECT_TRUE(client.running());
@@ -172,7 +181,7 @@ TEST(WaylandWalk, WithoutXWaylandTheClientRunsOnWayland) {
     const fs::path shot = rig.ScratchFolder() / "wayland-only.png";
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {
-            return rig.desktop().Screenshot(shot) &&
+            return Screenshot(rig, shot) &&
                    ShareDiffering(shot, Skin("frame_top_left.png"), main.x, main.y) <= kCornerDiffers;
         },
         40s, 1s))
@@ -182,10 +191,11 @@ TEST(WaylandWalk, WithoutXWaylandTheClientRunsOnWayland) {
     rig.desktop().Key("F1");
     const int helpX = (kScreenWidth - kHelpPanelWidth) / 2;
     const int helpY = (kScreenHeight - kHelpPanelHeight) / 2;
+    const fs::path helpShot = rig.ScratchFolder() / "wayland-only-help.png";
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {
-            return rig.desktop().Screenshot(shot) &&
-                   ShareDiffering(shot, Skin("form_top_left.png"), helpX, helpY) <= kCornerDiffers;
+            return Screenshot(rig, helpShot) &&
+                   ShareDiffering(helpShot, Skin("form_top_left.png"), helpX, helpY) <= kCornerDiffers;
         },
         kWindowLimit, 1s));
     EXPECT_TRUE(client.running());
