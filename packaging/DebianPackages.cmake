@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME quorix-client)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libqt6svg6, adwaita-icon-theme, fonts-dejavu-core")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, gstreamer1.0-libav")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, gstreamer1.0-libav, xwayland, qt6-wayland")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/client/conffiles)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "desktop client of a personal online storage service

@@ -1,7 +1,10 @@
 // Velmaro: the storage client's program.
 #include "app/velmaro_app.h"
+#include "app/x_display_probe.h"
+#include "core/util/log.h"
 #include "core/util/process_services.h"
 #include "core/util/start_options.h"
+#include "core/util/window_platform.h"
 #include "gui/skin/skin_style.h"
 
 #include <QApplication>
@@ -44,7 +47,17 @@ int main(int argc, char *argv[]) {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const WindowPlatformChoice platform =
+        ChooseWindowPlatform(QProcessEnvironment::systemEnvironment(), XDisplayAnswers);
+    if (!platform.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform.platform.toLocal8Bit());
     QApplication application(argc, argv);
+    // The relay, new windows and the programs that open files see the session as it is: each
+    // new window chooses again, and another program is not held to our choice.
+    if (!platform.platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    if (!platform.reason.isEmpty())
+        Log(platform.reason);
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
     // The installed desktop entry's name: desktops put the windows under its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.quorix.velmaro"));

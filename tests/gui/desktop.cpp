@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 namespace guitest {
 
 bool Desktop::Run(std::vector<std::string> argv, std::string *out) const {
-    const auto result = testsupport::RunProgram(std::move(argv), 20s, {{"DISPLAY", display_}});
+    const auto result = testsupport::RunProgram(std::move(argv), 20s,
+                                                {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", waylandSocket_}});
     if (out)
         *out = result.out;
     return result.status == 0;
@@ -81,11 +82,31 @@ bool Desktop::Move(const std::string &windowId, int x, int y) const {
     return Run({"xdotool", "windowmove", "--sync", windowId, std::to_string(x), std::to_string(y)});
 }
 
+// Each wtype run brings a keyboard map of its own, and a window loses the first key that comes
+// with a new map: a shift press and release go first, and a pause for the window to take the map.
 bool Desktop::Key(const std::string &keys) const {
+    if (WaylandOnly()) {
+        // "ctrl+s": the modifiers held down around the last key.
+        std::vector<std::string> modifiers;
+        std::istringstream parts(keys);
+        for (std::string part; std::getline(parts, part, '+');)
+            modifiers.push_back(part);
+        const std::string key = modifiers.back();
+        modifiers.pop_back();
+        std::vector<std::string> argv{"wtype", "-M", "shift", "-m", "shift", "-s", "200"};
+        for (const auto &modifier : modifiers)
+            argv.insert(argv.end(), {"-M", modifier});
+        argv.insert(argv.end(), {"-k", key});
+        for (const auto &modifier : modifiers)
+            argv.insert(argv.end(), {"-m", modifier});
+        return Run(argv);
+    }
     return Run({"xdotool", "key", "--delay", "80", keys});
 }
 
 bool Desktop::Type(const std::string &text) const {
+    if (WaylandOnly())
+        return Run({"wtype", "-M", "shift", "-m", "shift", "-s", "200", "-d", "60", text});
     return Run({"xdotool", "type", "--delay", "60", text});
 }
 
@@ -117,7 +138,14 @@ bool Desktop::Drag(int fromX, int fromY, int toX, int toY) const {
 }
 
 bool Desktop::Screenshot(const std::filesystem::path &png) const {
-    return Run({"import", "-window", "root", png.string()});
+    if (WaylandOnly())
+        return Run({"grim", png.string()});
+    if (Run({"import", "-window", "root", png.string()}))
+        return true;
+    // A rootless X server (XWayland) keeps no picture of its root window: the windows are drawn
+    // together instead.
+    return Run(
+        {"sh", (testsupport::SourceDir() / "tests" / "gui" / "compose_screen.sh").string(), png.string()});
 }
 
 } // namespace guitest

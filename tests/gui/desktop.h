@@ -22,10 +22,13 @@ struct ScreenWindow {
 inline constexpr std::chrono::milliseconds kWindowPollInterval{200};
 
 // What a person does at an X display, through xdotool and ImageMagick: look for windows,
-// type, press keys, click, take a picture of the screen.
+// type, press keys, click, take a picture of the screen. On a Wayland compositor with no X
+// server (a Wayland socket and no display) it types with wtype and takes pictures with grim;
+// there no program can list windows or move the pointer.
 class Desktop {
 public:
-    explicit Desktop(std::string display) : display_(std::move(display)) {}
+    explicit Desktop(std::string display, std::string waylandSocket = {})
+        : display_(std::move(display)), waylandSocket_(std::move(waylandSocket)) {}
     const std::string &display() const { return display_; }
 
     std::vector<ScreenWindow> VisibleWindows(int pid) const;
@@ -52,7 +55,9 @@ public:
 
 private:
     bool Run(std::vector<std::string> argv, std::string *out = nullptr) const;
+    bool WaylandOnly() const { return display_.empty() && !waylandSocket_.empty(); }
     std::string display_;
+    std::string waylandSocket_;
 };
 
 } // namespace guitest

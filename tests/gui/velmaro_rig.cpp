@@ -51,12 +51,14 @@ bool Alive(int pid) {
 
 VelmaroRig::VelmaroRig(int screenWidth, int screenHeight) : VelmaroRig(screenWidth, screenHeight, {}, {}) {}
 
+VelmaroRig::VelmaroRig(OnWayland session) : VelmaroRig(1280, 1024, {}, {}, session) {}
+
 VelmaroRig::VelmaroRig(std::vector<testsupport::TestAccount> accounts,
                        std::vector<std::string> serverArguments)
     : VelmaroRig(1280, 1024, std::move(accounts), std::move(serverArguments)) {}
 
 VelmaroRig::VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
-                       std::vector<std::string> serverArguments)
+                       std::vector<std::string> serverArguments, std::optional<OnWayland> onWayland)
     : root_(temp_.path()) {
     std::string networkError;
     if (!EnterPrivateNetwork(&networkError) && LoopbackPortInUse(kRelayPort)) {
@@ -68,12 +70,25 @@ VelmaroRig::VelmaroRig(int screenWidth, int screenHeight, std::vector<testsuppor
         fs::create_directories(root_ / folder);
     fs::permissions(root_ / "runtime", fs::perms::owner_all);
 
-    display_ = std::make_unique<XvfbDisplay>(screenWidth, screenHeight);
-    if (!display_->ok()) {
-        error = display_->error;
-        return;
+    if (onWayland) {
+        wayland_ = std::make_unique<WaylandSession>(onWayland->kind, screenWidth, screenHeight);
+        if (!wayland_->ok()) {
+            compositorMissing = true;
+            error = wayland_->error;
+            return;
+        }
+        // The tools that look at and type into the session's XWayland need its cookie.
+        if (!wayland_->xAuthority().empty())
+            ::setenv("XAUTHORITY", wayland_->xAuthority().c_str(), 1);
+        desktop_ = std::make_unique<Desktop>(wayland_->xDisplay(), wayland_->waylandSocket());
+    } else {
+        display_ = std::make_unique<XvfbDisplay>(screenWidth, screenHeight);
+        if (!display_->ok()) {
+            error = display_->error;
+            return;
+        }
+        desktop_ = std::make_unique<Desktop>(display_->name());
     }
-    desktop_ = std::make_unique<Desktop>(display_->name());
 
     std::vector<std::string> arguments{"--demo", "--portal", "127.0.0.1:0"};
     arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
@@ -108,7 +123,7 @@ testsupport::ChildProcess &VelmaroRig::StartClient(const std::vector<std::string
     std::vector<std::string> argv{"env", "-u", "TEMP", "-u", "TMP", (programFolder_ / "Velmaro").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::map<std::string, std::string> environment{
-        {"DISPLAY", display_->name()},
+        {"DISPLAY", desktop_->display()},
         {"HOME", (root_ / "home").string()},
         {"XDG_CONFIG_HOME", (root_ / "config").string()},
         // No machine settings: they could point the client at another server than the test's.
@@ -117,6 +132,13 @@ testsupport::ChildProcess &VelmaroRig::StartClient(const std::vector<std::string
         {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
         {"QT_QPA_PLATFORM", "xcb"},
     };
+    if (wayland_) {
+        // As a desktop's Wayland session starts programs: the toolkit alone would take Wayland.
+        environment["QT_QPA_PLATFORM"] = "";
+        environment["WAYLAND_DISPLAY"] = wayland_->waylandSocket();
+        environment["XDG_SESSION_TYPE"] = "wayland";
+        environment["XAUTHORITY"] = wayland_->xAuthority();
+    }
     for (const auto &[key, value] : extraEnv)
         environment[key] = value;
     clients_.push_back(std::make_unique<testsupport::ChildProcess>(argv, environment));
@@ -255,6 +277,7 @@ void VelmaroRig::StopEverything() {
     server_.reset();
     desktop_.reset();
     display_.reset();
+    wayland_.reset();
 }
 
 } // namespace guitest

@@ -4,6 +4,7 @@
 #include "running_devserver.h"
 #include "screen_text.h"
 #include "test_support.h"
+#include "wayland_session.h"
 #include "xvfb_display.h"
 
 #include <chrono>
@@ -25,6 +26,13 @@ namespace guitest {
 class VelmaroRig {
 public:
     explicit VelmaroRig(int screenWidth = 1280, int screenHeight = 1024);
+    // On a headless Wayland session instead of a plain X server: the client starts as in a
+    // desktop's Wayland session, with no window platform named for it (and no DISPLAY in a
+    // session without XWayland).
+    struct OnWayland {
+        WaylandSession::Kind kind = WaylandSession::Kind::WithXWayland;
+    };
+    explicit VelmaroRig(OnWayland session);
     // With more accounts beside the demo account, and more arguments for the reference server.
     VelmaroRig(std::vector<testsupport::TestAccount> accounts, std::vector<std::string> serverArguments);
     ~VelmaroRig();
@@ -35,6 +43,8 @@ public:
     std::string error;
     // Set when the shared network had to be used and the relay's port was already taken.
     bool relayPortTaken = false;
+    // Set when the headless Wayland session could not start on this machine.
+    bool compositorMissing = false;
 
     const Desktop &desktop() const { return *desktop_; }
     testsupport::RunningDevServer &server() { return *server_; }
@@ -77,7 +87,7 @@ public:
 
 private:
     VelmaroRig(int screenWidth, int screenHeight, std::vector<testsupport::TestAccount> accounts,
-               std::vector<std::string> serverArguments);
+               std::vector<std::string> serverArguments, std::optional<OnWayland> onWayland = std::nullopt);
     void PrepareProgramFolder(int serverPort, int portalPort);
     // A numbered picture of the screen in the scratch folder.
     std::optional<std::filesystem::path> TakeScreenshot(const std::string &shotName);
@@ -86,6 +96,7 @@ private:
     std::filesystem::path root_;
     std::filesystem::path programFolder_;
     std::unique_ptr<XvfbDisplay> display_;
+    std::unique_ptr<WaylandSession> wayland_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<testsupport::RunningDevServer> server_;
     std::vector<std::unique_ptr<testsupport::ChildProcess>> clients_;
