@@ -1,7 +1,5 @@
 #include "private_secret_store.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -30,8 +28,11 @@ std::string BusConfig(const fs::path &socketFolder, const fs::path &serviceFolde
 }
 
 bool SecretServiceOwned() {
-    QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-    return names && names->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+    const testsupport::RunResult asked = testsupport::RunProgram(
+        {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+         "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"},
+        10s);
+    return asked.status == 0 && asked.out.find("boolean true") != std::string::npos;
 }
 
 } // namespace
@@ -73,7 +74,7 @@ bool PrivateSecretStore::StartKeyring() {
     keyring_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
         std::map<std::string, std::string>{}, std::nullopt, std::string("login-keyring-pass"));
-    if (!testsupport::WaitUntil([] { return SecretServiceOwned(); }, 20s, 50ms)) {
+    if (!testsupport::WaitUntil([] { return SecretServiceOwned(); }, 20s, 200ms)) {
         error = "the keyring daemon did not take the Secret Service: " + keyring_->Stderr();
         return false;
     }
