@@ -68,6 +68,7 @@ class WindowRememberMeTest : public QObject {
 
     std::unique_ptr<StorageFixture> fixture_;
     std::unique_ptr<WindowTestFolder> folder_;
+    bool keyringStarted_ = false;
 
     std::string PasswordFiles(const std::string &password) {
         std::string found;
@@ -85,12 +86,19 @@ private slots:
         fixture_ = std::make_unique<StorageFixture>();
         QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
     }
+    // Every case but the first has the keyring daemon running.
+    void init() {
+        if (QByteArray(QTest::currentTestFunction()) == "noOptionWithoutSecretStore" || keyringStarted_)
+            return;
+        QVERIFY2(secretStore->StartKeyring(), secretStore->error.c_str());
+        keyringStarted_ = true;
+    }
     void cleanupTestCase() {
         fixture_.reset();
         folder_.reset();
     }
 
-    // Runs first: the bus is up but no secret store runs on it yet.
+    // Runs first: the bus is up but no secret store runs on it yet (init starts it after).
     void noOptionWithoutSecretStore() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
@@ -104,8 +112,6 @@ private slots:
         under.window.Logout();
         QVERIFY(!under.window.Session().IsSignedIn());
         QCOMPARE(prompts.Keys(), QStringList{"disconnect"});
-
-        QVERIFY2(secretStore->StartKeyring(), secretStore->error.c_str());
     }
 
     // The box in the tool bar: after the password box in the Tab order, its text whole and
@@ -223,6 +229,22 @@ private slots:
             QCOMPARE(RememberedUserName(), QString("demo"));
             QCOMPARE(StoredPassword("demo"), std::optional<QString>("demo-pass"));
         }
+    }
+
+    // The box starts ticked for a remembered password; untick it and sign in: it is forgotten.
+    void untickedSignInForgets() {
+        QVERIFY(StorePassword("demo", "demo-pass"));
+        WriteRememberedUserName("demo");
+        ScriptedPrompts prompts;
+        WindowUnderTest under(fixture_->RelayPort());
+        QCheckBox &box = under.window.Welcome().RememberBox();
+        QVERIFY(box.isChecked());
+        QSignalSpy forgotten(&under.engine.rememberedSignIn, &RememberedSignIn::forgotten);
+        box.setChecked(false);
+        QVERIFY(under.SignIn("demo", "demo-pass"));
+        QVERIFY(!forgotten.isEmpty() || forgotten.wait(20000));
+        QVERIFY(RememberedUserName().isEmpty());
+        QCOMPARE(StoredPassword("demo"), std::nullopt);
     }
 
     // The password was changed on the server since it was remembered.
