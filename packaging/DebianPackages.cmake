@@ -19,8 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME quorix-client)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libqt6svg6, adwaita-icon-theme, fonts-dejavu-core")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, gstreamer1.0-libav, xwayland, qt6-wayland")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libqt6svg6, adwaita-icon-theme, fonts-dejavu-core, libsecret-1-0")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, gstreamer1.0-libav, gnome-keyring, xwayland, qt6-wayland")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/client/conffiles)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "desktop client of a personal online storage service

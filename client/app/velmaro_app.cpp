@@ -70,6 +70,7 @@ bool VelmaroApp::Start() {
         WaitOutSplash(splashShown);
         main_->show();
         main_->Welcome().FocusUserName();
+        main_->StartRememberedSignIn();
     }
     Log(QStringLiteral("Freeing Splash"));
     splash.reset();

@@ -5,6 +5,8 @@
 #include "core/files/transfer_progress.h"
 #include "core/mail/mailbox.h"
 #include "core/session/storage_session.h"
+#include "core/signin/remembered_sign_in.h"
+#include "core/signin/secret_service_store.h"
 
 // The engine objects of one window's session, built in this order and torn down in the
 // reverse one. The application object owns them and hands them to the main window.
@@ -18,4 +20,5 @@ struct ClientEngine {
     TransferProgress progress{session};
     EditMonitors editMonitors{session};
     TStorageMailbox mailbox{session, navigator};
+    RememberedSignIn rememberedSignIn{std::make_unique<SecretServiceStore>()};
 };

@@ -10,6 +10,7 @@ QString SettingsFile() {
 }
 
 const QString group = QStringLiteral("Quorix");
+const QString rememberedUserKey = QStringLiteral("SignIn/RememberedUser");
 
 } // namespace
 
@@ -48,4 +49,16 @@ void DeleteProxyWarned() {
 void DeleteSettingsKey() {
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     settings.remove(group);
+}
+
+QString RememberedUserName() {
+    return QSettings(SettingsFile(), QSettings::IniFormat).value(rememberedUserKey).toString();
+}
+
+void WriteRememberedUserName(const QString &userName) {
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue(rememberedUserKey, userName);
+}
+
+void DeleteRememberedUserName() {
+    QSettings(SettingsFile(), QSettings::IniFormat).remove(rememberedUserKey);
 }

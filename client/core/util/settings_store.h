@@ -16,3 +16,9 @@ std::optional<std::pair<int, int>> TakeLastPosition();
 void DeleteProxyWarned();
 // Removes the whole group (a main window's destruction).
 void DeleteSettingsKey();
+
+// The user whose password is remembered in the secret store (only the name is kept here,
+// outside the group above, so that it outlives the window); empty when none is.
+QString RememberedUserName();
+void WriteRememberedUserName(const QString &userName);
+void DeleteRememberedUserName();

@@ -5,23 +5,42 @@
 #include "core/help/welcome_page_probe.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "gui/skin/image_button.h"
+#include "gui/skin/skin_fonts.h"
 #include "gui/skin/view_appliers.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 TWelcomeFrame::TWelcomeFrame(QWidget *parent)
     : QWidget(parent), toolbar_(new QWidget(this)), edUsername_(new QLineEdit(toolbar_)),
       edPassword_(new QLineEdit(toolbar_)), imgLogin_(new TESimageFM(toolbar_)),
-      wb_(new QWebEngineView(this)), probe_(new WelcomePageProbe(this)) {
+      chkRemember_(new QCheckBox(toolbar_)), autoBar_(new QWidget(this)), lblAutoSignIn_(new QLabel(autoBar_)),
+      btnAutoCancel_(new QPushButton(autoBar_)), wb_(new QWebEngineView(this)), probe_(new WelcomePageProbe(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
+    layout->addWidget(autoBar_);
     layout->addWidget(wb_, 1);
+    chkRemember_->setObjectName(QStringLiteral("chkRemember"));
+    chkRemember_->hide();
+    autoBar_->setObjectName(QStringLiteral("pnlAutoSignIn"));
+    lblAutoSignIn_->setObjectName(QStringLiteral("lblAutoSignIn"));
+    btnAutoCancel_->setObjectName(QStringLiteral("btnAutoSignInCancel"));
+    auto *barLayout = new QHBoxLayout(autoBar_);
+    barLayout->setContentsMargins(8, 4, 8, 4);
+    barLayout->addWidget(lblAutoSignIn_, 1);
+    barLayout->addWidget(btnAutoCancel_);
+    autoBar_->hide();
+    connect(btnAutoCancel_, &QPushButton::clicked, this, &TWelcomeFrame::autoSignInCancelled);
     edUsername_->setObjectName(QStringLiteral("edUsername"));
     edPassword_->setObjectName(QStringLiteral("edPassword"));
     edPassword_->setEchoMode(QLineEdit::Password);
@@ -50,6 +69,15 @@ void TWelcomeFrame::InitWelcomePage() {
     edPassword_->setFrame(false);
     edUsername_->raise();
     edPassword_->raise();
+    chkRemember_->setText(GetText(QStringLiteral("welcome.remember")));
+    chkRemember_->setFont(SkinFontOf(QStringLiteral("rememberbox"), chkRemember_->font()));
+    SetTooltip(QStringLiteral("welcome.remember"), chkRemember_);
+    chkRemember_->adjustSize();
+    // Beside the sign-in button, centred on the tool bar's height (which grows with the scale).
+    chkRemember_->move(GetViewInt(QStringLiteral("rememberbox.left")),
+                       qMax(0, (toolbar_->height() - chkRemember_->height()) / 2));
+    chkRemember_->raise();
+    btnAutoCancel_->setText(GetText(QStringLiteral("welcome.autosignin.cancel")));
     UpdateLoginButton(false);
     LoadWelcomePage();
 }
@@ -82,6 +110,38 @@ void TWelcomeFrame::ClearPassword() {
 void TWelcomeFrame::FocusUserName() {
     if (isVisible())
         edUsername_->setFocus();
+}
+
+void TWelcomeFrame::SetRememberOffered(bool offered) {
+    chkRemember_->setVisible(offered);
+    if (!offered)
+        chkRemember_->setChecked(false);
+}
+
+bool TWelcomeFrame::RememberWanted() const {
+    return !chkRemember_->isHidden() && chkRemember_->isChecked();
+}
+
+void TWelcomeFrame::SetRememberWanted(bool on) {
+    chkRemember_->setChecked(on);
+}
+
+void TWelcomeFrame::ShowAutoSignIn(const QString &userName) {
+    lblAutoSignIn_->setText(FormatText(GetText(QStringLiteral("welcome.autosignin")), {userName}));
+    btnAutoCancel_->setEnabled(true);
+    autoBar_->show();
+}
+
+void TWelcomeFrame::HideAutoSignIn() {
+    autoBar_->hide();
+}
+
+bool TWelcomeFrame::AutoSignInShown() const {
+    return !autoBar_->isHidden();
+}
+
+void TWelcomeFrame::SetAutoSignInCancellable(bool on) {
+    btnAutoCancel_->setEnabled(on);
 }
 
 void TWelcomeFrame::Login() {

@@ -15,6 +15,7 @@
 #include "gui/filepage/transfer_progress_bar.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
+#include "gui/mainwindow/remember_me_flow.h"
 #include "gui/search/search_frame.h"
 #include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"
@@ -175,6 +176,8 @@ void TfrmVYX::CreateActions() {
     action(QStringLiteral("ActionEscape"), QKeySequence(Qt::Key_Escape), [this] {
         if (session_.IsSignedIn())
             navigator_.Escape();
+        else if (rememberMe_->Waiting())
+            rememberMe_->Stop(); // wherever the focus is on the welcome page
     });
 }
 
@@ -289,6 +292,7 @@ void TfrmVYX::BuildPages(ClientEngine &engine) {
     welcome_ = new TWelcomeFrame(pages_);
     welcome_->setObjectName(QStringLiteral("WelcomeFrame"));
     connect(welcome_, &TWelcomeFrame::loginRequested, this, &TfrmVYX::OnLoginRequested);
+    rememberMe_ = new RememberMeFlow(*welcome_, session_, engine.rememberedSignIn, this);
     filePage_ = new FilePage(engine, this, pages_);
     connect(filePage_, &FilePage::logoutRequested, this, &TfrmVYX::Logout);
     connect(filePage_, &FilePage::newWindowRequested, this,
@@ -633,8 +637,15 @@ void TfrmVYX::ActionShowVersionNumber() {
 void TfrmVYX::Logout() {
     const bool wasSignedIn = session_.IsSignedIn();
     session_.Logout();
-    if (wasSignedIn && !session_.IsSignedIn() && help_)
+    if (!wasSignedIn || session_.IsSignedIn())
+        return;
+    if (help_)
         help_->OpenLogoutPage();
+    rememberMe_->OfferToForget(session_.UserName());
+}
+
+void TfrmVYX::StartRememberedSignIn() {
+    rememberMe_->Start();
 }
 
 void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password) {
@@ -642,7 +653,9 @@ void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password)
     // start a second one inside it.
     if (session_.ConnectionStateValue() != TStorageSession::NotConnected)
         return;
+    rememberMe_->SignInStarting();
     if (session_.Login(userName, password)) {
+        rememberMe_->SignInAccepted(userName, password);
         welcome_->ClearCredentials();
         UpdatePages();
     }

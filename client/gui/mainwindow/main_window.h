@@ -15,6 +15,7 @@ class FilePageOperations;
 class FramelessWindow;
 class PendingOperation;
 class QLabel;
+class RememberMeFlow;
 class QStackedWidget;
 class TDropFileTarget;
 class TESimageFM;
@@ -82,6 +83,9 @@ public:
     FilePageOperations &Operations();
     TDropFileTarget &DropTarget();
     TWelcomeFrame &Welcome() { return *welcome_; }
+    RememberMeFlow &RememberMe() { return *rememberMe_; }
+    // The program's start signs in with a remembered password, if there is one.
+    void StartRememberedSignIn();
     TSearchFrame &Search() { return *searchFrame_; }
     TransferPage *Transfers() { return transferPage_; }
     TZpLabel &StatusLabel() { return *lblStatus_; }
@@ -156,6 +160,7 @@ private:
     // Pages: one shown at a time. The blank page stands for none.
     QStackedWidget *pages_ = nullptr;
     TWelcomeFrame *welcome_ = nullptr;
+    RememberMeFlow *rememberMe_ = nullptr;
     FilePage *filePage_ = nullptr;
     TSearchFrame *searchFrame_ = nullptr;
     TransferPage *transferPage_ = nullptr;
