@@ -70,7 +70,9 @@ bool VelmaroApp::Start() {
         WaitOutSplash(splashShown);
         main_->show();
         main_->Welcome().FocusUserName();
-        main_->StartRememberedSignIn();
+        // A window opened from another one starts without a sign-in, remembered or not.
+        if (!openedFromWindow_)
+            main_->StartRememberedSignIn();
     }
     Log(QStringLiteral("Freeing Splash"));
     splash.reset();
@@ -120,6 +122,7 @@ bool VelmaroApp::CreateMainWindow() {
     std::optional<QPoint> asker;
     if (const auto last = TakeLastPosition())
         asker = QPoint(last->first, last->second);
+    openedFromWindow_ = asker.has_value();
     DeleteProxyWarned();
     const QScreen *screen = QGuiApplication::primaryScreen();
     main_->move(

@@ -60,4 +60,5 @@ private:
     std::unique_ptr<TfrmHelp> help_;
     std::unique_ptr<PlayerEntry> player_;
     bool exiting_ = false;
+    bool openedFromWindow_ = false; // the new-window action of another window started this one
 };
