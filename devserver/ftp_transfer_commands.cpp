@@ -288,19 +288,22 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
         return;
     }
     std::optional<UploadParts::Part> part;
+    bool pastThePart = false;
     {
         std::lock_guard lock(account_->mutex);
-        account_->uploadParts.DropExpired(UploadParts::Clock::now()); // before the quota counts them
-    }
-    if (offset > 0 && !append) {
-        std::lock_guard lock(account_->mutex);
-        const auto kept = account_->uploadParts.Find(*real, UploadParts::Clock::now());
-        if (kept && offset > kept->size) {
-            refuse(554, "Restart position beyond the end of the kept part.");
-            return;
+        UploadParts &parts = account_->uploadParts;
+        const auto now = UploadParts::Clock::now();
+        parts.DropExpired(now); // before the quota counts them
+        if (offset > 0 && !append) {
+            const auto kept = parts.Find(*real, now);
+            pastThePart = kept && offset > kept->size;
+            if (kept && !pastThePart)
+                part = parts.Take(*real, now);
         }
-        if (kept)
-            part = account_->uploadParts.Take(*real, UploadParts::Clock::now());
+    }
+    if (pastThePart) {
+        refuse(554, "Restart position beyond the end of the kept part.");
+        return;
     }
     const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
     if (append)
@@ -372,9 +375,8 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
         KeepPart(*real, *upload);
     } else if (written == UploadQuota::Result::Ok) {
         written = quota.Commit(*upload);
-        if (written == UploadQuota::Result::Ok) {
+        if (written == UploadQuota::Result::Ok)
             DropParts(*real); // an older part, another session's perhaps
-        }
     }
     if (written == UploadQuota::Result::OverQuota)
         Reply(552, "Quota exceeded; upload discarded.");
