@@ -312,7 +312,8 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
         refuse(554, "Restart position beyond the end of the file.");
         return;
     }
-    std::unique_ptr<PendingUpload> upload = part ? PendingUpload::Continue(*real, part->temp, offset) : nullptr;
+    std::unique_ptr<PendingUpload> upload =
+        part ? PendingUpload::Continue(*real, part->temp, offset) : nullptr;
     UploadQuota quota(*account_, *real, upload ? upload->size() : 0);
     if (!part)
         upload = PendingUpload::Begin(*real, offset);

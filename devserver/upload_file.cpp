@@ -73,7 +73,7 @@ std::unique_ptr<PendingUpload> PendingUpload::Begin(const fs::path &target, std:
 }
 
 std::unique_ptr<PendingUpload> PendingUpload::Continue(const fs::path &target, const fs::path &temp,
-                                                      std::uint64_t keepBytes) {
+                                                       std::uint64_t keepBytes) {
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
         return nullptr;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -81,7 +81,8 @@ std::unique_ptr<PendingUpload> PendingUpload::Continue(const fs::path &target, c
         return nullptr;
     std::unique_ptr<PendingUpload> upload(new PendingUpload(target, temp, fd));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < keepBytes ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) < keepBytes ||
         ::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0 ||
         ::lseek(fd, static_cast<off_t>(keepBytes), SEEK_SET) < 0)
         return nullptr;

@@ -18,8 +18,8 @@ public:
     static std::unique_ptr<PendingUpload> Begin(const std::filesystem::path &target, std::uint64_t keepBytes);
     // Continues the temporary file of an earlier upload of `target` that was cut off, from
     // byte `keepBytes` (what follows is cut). Nothing when that file is gone or shorter.
-    static std::unique_ptr<PendingUpload> Continue(const std::filesystem::path &target,
-                                                   const std::filesystem::path &temp, std::uint64_t keepBytes);
+    static std::unique_ptr<PendingUpload>
+    Continue(const std::filesystem::path &target, const std::filesystem::path &temp, std::uint64_t keepBytes);
     ~PendingUpload();
     PendingUpload(const PendingUpload &) = delete;
     PendingUpload &operator=(const PendingUpload &) = delete;

@@ -36,14 +36,16 @@ std::optional<UploadParts::Part> UploadParts::Take(const fs::path &target, Clock
     return part;
 }
 
-void UploadParts::Keep(const fs::path &target, const fs::path &temp, std::uint64_t size, Clock::time_point now) {
+void UploadParts::Keep(const fs::path &target, const fs::path &temp, std::uint64_t size,
+                       Clock::time_point now) {
     DropExpired(now);
     const fs::path key = Key(target);
     if (const auto older = parts_.find(key); older != parts_.end())
         Drop(older);
     while (parts_.size() >= kMaxParts)
-        Drop(std::min_element(parts_.begin(), parts_.end(),
-                              [](const auto &a, const auto &b) { return a.second.keptAt < b.second.keptAt; }));
+        Drop(std::min_element(parts_.begin(), parts_.end(), [](const auto &a, const auto &b) {
+            return a.second.keptAt < b.second.keptAt;
+        }));
     parts_.emplace(key, Part{temp, size, now});
 }
 

@@ -117,13 +117,15 @@ private:
     // become "USER name" and its first line is open.
     void CompleteEarlyUserLine() {
         constexpr std::string_view kUser = "USER ";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.loginWaitMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.loginWaitMs);
         for (;;) {
             const std::string_view chunk = FirstChunk();
             const bool couldBeUser = StartsWith(chunk, kUser) || StartsWith(kUser, chunk);
             if (!couldBeUser || chunk.find('\n') != std::string_view::npos || firstLength_ == kChunk)
                 return;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !WaitReadable(client_, static_cast<int>(left.count())))
                 return;
             const long got = ReadSome(client_, firstChunk_ + firstLength_, kChunk - firstLength_);

@@ -63,16 +63,17 @@ int main(int argc, char **argv) {
         }
         first.push_back(*firstSeconds);
         newWindow.push_back(*windowSeconds);
-        std::printf("sign-in %d: %.3f s, new window %.3f s, %lld entries\n", i + 1, *firstSeconds, *windowSeconds,
-                    (long long)session.Listing().Entries().size());
+        std::printf("sign-in %d: %.3f s, new window %.3f s, %lld entries\n", i + 1, *firstSeconds,
+                    *windowSeconds, (long long)session.Listing().Entries().size());
         window.Disconnect();
         session.Disconnect();
     }
-    for (const auto &[what, seconds] : {std::pair{"sign-in to listed home", &first},
-                                        std::pair{"new window to listed home", &newWindow}}) {
+    for (const auto &[what, seconds] :
+         {std::pair{"sign-in to listed home", &first}, std::pair{"new window to listed home", &newWindow}}) {
         const double median = Median(*seconds);
         const double ratio = median / kOldGreetingFloorSeconds;
-        std::printf("%s: median %.3f s, best %.3f s; ratio to the old 1 s greeting floor %.2f (target at most %.2f)\n",
+        std::printf("%s: median %.3f s, best %.3f s; ratio to the old 1 s greeting floor %.2f (target at "
+                    "most %.2f)\n",
                     what, median, *std::min_element(seconds->begin(), seconds->end()), ratio, kTargetRatio);
     }
     return 0;

@@ -63,20 +63,20 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("received");
         const QStringList both{"USER u", "PASS p"};
-        QTest::newRow("greeting at once") << QByteArray("220 Hello\r\n") << QByteArray("331 Password\r\n")
-                                          << true << 230 << both;
+        QTest::newRow("greeting at once")
+            << QByteArray("220 Hello\r\n") << QByteArray("331 Password\r\n") << true << 230 << both;
         QTest::newRow("multi-line greeting") << QByteArray("220-Hello\r\n220-more\r\n220 Ready\r\n")
                                              << QByteArray("331 Password\r\n") << true << 230 << both;
         QTest::newRow("120 before the greeting") << QByteArray("120 Ready soon\r\n220 Ready\r\n")
                                                  << QByteArray("331 Password\r\n") << true << 230 << both;
         // A relay that greets a client speaking first only once its first line came.
-        QTest::newRow("greeting after USER") << QByteArray() << QByteArray("220 Hello\r\n331 Password\r\n")
-                                             << true << 230 << both;
+        QTest::newRow("greeting after USER")
+            << QByteArray() << QByteArray("220 Hello\r\n331 Password\r\n") << true << 230 << both;
         QTest::newRow("signed in by USER alone") << QByteArray("220 Hello\r\n") << QByteArray("230 In\r\n")
                                                  << true << 230 << QStringList{"USER u"};
-        QTest::newRow("refusing greeting") << QByteArray("421 Too many users\r\n")
-                                           << QByteArray("530 Not now\r\n") << false << 421
-                                           << QStringList{"USER u"};
+        QTest::newRow("refusing greeting")
+            << QByteArray("421 Too many users\r\n") << QByteArray("530 Not now\r\n") << false << 421
+            << QStringList{"USER u"};
     }
     void signInMatchesRepliesWhateverTheGreeting() {
         QFETCH(QByteArray, greeting);

@@ -48,9 +48,11 @@ std::optional<std::uint64_t> PartSize(FtpControl &control, const std::string &pa
 class DevServerUploads : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new RunningDevServer(std::vector<TestAccount>{
-            {"alice", "alice-pass"}, {"bob", "bob-pass"}, {"quinn", "quinn-pass", 1000},
-            {"paula", "paula-pass", 19968}, {"rita", "rita-pass", 1000}});
+        server = new RunningDevServer(std::vector<TestAccount>{{"alice", "alice-pass"},
+                                                               {"bob", "bob-pass"},
+                                                               {"quinn", "quinn-pass", 1000},
+                                                               {"paula", "paula-pass", 19968},
+                                                               {"rita", "rita-pass", 1000}});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -136,7 +138,8 @@ TEST_P(DevServerCutOffUploads, LeaveTheOldFileAsItWas) {
         // What arrived stays as the part of precious.bin, for another session to continue.
         std::optional<std::uint64_t> kept;
         EXPECT_TRUE(WaitUntil(
-            [&] { return (kept = PartSize(other, std::string(cut.name) + "/precious.bin")).has_value(); }, 20s));
+            [&] { return (kept = PartSize(other, std::string(cut.name) + "/precious.bin")).has_value(); },
+            20s));
         const auto temps = UploadTempFileList(folder);
         ASSERT_EQ(temps.size(), 1u);
         ASSERT_TRUE(kept);
@@ -226,11 +229,14 @@ void CutUpload(FtpControl &control, int serverPort, const std::string &user, con
     ASSERT_TRUE(control.link().Send(line + "\r\n"));
     ASSERT_EQ(control.ReadReply().code, 150);
     ASSERT_TRUE(data->Send(bytes));
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto temps = UploadTempFileList(folder);
-        std::error_code ec;
-        return temps.size() == 1 && fs::file_size(temps[0], ec) == holding;
-    }, 20s)) << "the upload's bytes did not arrive";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto temps = UploadTempFileList(folder);
+            std::error_code ec;
+            return temps.size() == 1 && fs::file_size(temps[0], ec) == holding;
+        },
+        20s))
+        << "the upload's bytes did not arrive";
     ASSERT_TRUE(control.link().Send("ABOR\r\n"));
     EXPECT_EQ(control.ReadReply().code, 426);
     EXPECT_EQ(control.ReadReply().code, 226);
@@ -244,7 +250,9 @@ struct PartCase {
     const char *logged = ""; // a line the server's log must hold
 };
 
-void PrintTo(const PartCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PartCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class DevServerUploadParts : public DevServerUploads, public testing::WithParamInterface<PartCase> {};
 
@@ -323,37 +331,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PartCase{"kept", {{"alice", "NOOP", 200}}, kCutAt, Target::Old},
         PartCase{"continued",
-                 {{"alice", "SITE PARTSIZE t.bin", 213}, {"alice", kRestAtCut, 350},
+                 {{"alice", "SITE PARTSIZE t.bin", 213},
+                  {"alice", kRestAtCut, 350},
                   {"alice", "STOR t.bin", 226, kCutAt}},
-                 std::nullopt, Target::New,
+                 std::nullopt,
+                 Target::New,
                  "upload of \"t.bin\" by \"alice\" (its kept part) resumed at 102400"},
         PartCase{"continuedfromearlier",
-                 {{"alice", "REST 1000", 350}, {"alice", "STOR t.bin", 226, 1000}}, std::nullopt, Target::New},
+                 {{"alice", "REST 1000", 350}, {"alice", "STOR t.bin", 226, 1000}},
+                 std::nullopt,
+                 Target::New},
         // Continued and cut off again: the part holds what came in both.
         PartCase{"cutagain",
-                 {{"alice", "REST 1000", 350}, {"alice", "STOR t.bin", 0, 1000, 150 * 1024},
-                  {"alice", "SITE PARTSIZE t.bin", 213}, {"alice", "REST 153600", 350},
+                 {{"alice", "REST 1000", 350},
+                  {"alice", "STOR t.bin", 0, 1000, 150 * 1024},
+                  {"alice", "SITE PARTSIZE t.bin", 213},
+                  {"alice", "REST 153600", 350},
                   {"alice", "STOR t.bin", 226, 150 * 1024}},
-                 std::nullopt, Target::New, "(its kept part) resumed at 153600"},
+                 std::nullopt,
+                 Target::New,
+                 "(its kept part) resumed at 153600"},
         PartCase{"restbeyondthepart",
-                 {{"alice", "REST " + std::to_string(kCutAt + 1), 350}, {"alice", "STOR t.bin", 554, 0}}, kCutAt,
+                 {{"alice", "REST " + std::to_string(kCutAt + 1), 350}, {"alice", "STOR t.bin", 554, 0}},
+                 kCutAt,
                  Target::Old},
         PartCase{"deleted", {{"alice", "DELE t.bin", 250}}, std::nullopt, Target::Missing},
-        PartCase{"renamedaway", {{"alice", "RNFR t.bin", 350}, {"alice", "RNTO u.bin", 250}}, std::nullopt,
+        PartCase{"renamedaway",
+                 {{"alice", "RNFR t.bin", 350}, {"alice", "RNTO u.bin", 250}},
+                 std::nullopt,
                  Target::Missing},
-        PartCase{"replacedbyarename",
-                 {{"alice", "STOR u.bin", 226, 0}, {"alice", "RNFR u.bin", 350}, {"alice", "RNTO t.bin", 250}},
-                 std::nullopt, Target::New},
+        PartCase{
+            "replacedbyarename",
+            {{"alice", "STOR u.bin", 226, 0}, {"alice", "RNFR u.bin", 350}, {"alice", "RNTO t.bin", 250}},
+            std::nullopt,
+            Target::New},
         PartCase{"replacedbyanupload", {{"alice", "STOR t.bin", 226, 0}}, std::nullopt, Target::New},
         // The part goes with its folder, and a new folder of that name has none.
         PartCase{"folderremoved",
-                 {{"alice", "CWD ..", 250}, {"alice", "RMD parts-folderremoved", 250},
+                 {{"alice", "CWD ..", 250},
+                  {"alice", "RMD parts-folderremoved", 250},
                   {"alice", "MKD parts-folderremoved", 257}},
-                 std::nullopt, Target::Missing},
+                 std::nullopt,
+                 Target::Missing},
         // Another account's session sees no part and continues nothing: REST is about its own file.
         PartCase{"otheraccount",
-                 {{"bob", "SITE PARTSIZE t.bin", 550}, {"bob", kRestAtCut, 350}, {"bob", "STOR t.bin", 554, kCutAt}},
-                 kCutAt, Target::Old}),
+                 {{"bob", "SITE PARTSIZE t.bin", 550},
+                  {"bob", kRestAtCut, 350},
+                  {"bob", "STOR t.bin", 554, kCutAt}},
+                 kCutAt,
+                 Target::Old}),
     [](const testing::TestParamInfo<PartCase> &info) { return std::string(info.param.name); });
 
 // A kept part takes room like a stored file; continuing it counts its bytes once.
@@ -361,8 +387,8 @@ TEST_F(DevServerUploads, KeptPartsCountAgainstTheQuotaOnce) {
     const std::string content = RandomBytes(900 * 1024, 31);
     FtpControl control(server->port());
     ASSERT_EQ(control.SignIn("rita", "rita-pass").code, 230);
-    CutUpload(control, server->port(), "rita", server->Home("rita"), "STOR big.bin", content.substr(0, 600 * 1024),
-              600 * 1024);
+    CutUpload(control, server->port(), "rita", server->Home("rita"), "STOR big.bin",
+              content.substr(0, 600 * 1024), 600 * 1024);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(control.Command("SITE getsp").text, "200 400 1000");
     EXPECT_EQ(control.Upload("STOR other.bin", RandomBytes(500 * 1024, 32)).code, 552);
@@ -378,8 +404,8 @@ TEST_F(DevServerUploads, ResumedDownloadLogsItsOffset) {
     ASSERT_EQ(control.SignIn("alice", "alice-pass").code, 230);
     ASSERT_EQ(control.Command("REST 4").code, 350);
     EXPECT_EQ(control.Download("RETR resumed-download.txt"), std::optional<std::string>("456789"));
-    EXPECT_TRUE(server->process().WaitForOutput(
-        "download of \"resumed-download.txt\" by \"alice\" resumed at 4", 5s))
+    EXPECT_TRUE(
+        server->process().WaitForOutput("download of \"resumed-download.txt\" by \"alice\" resumed at 4", 5s))
         << server->process().Stderr();
 }
 

@@ -85,8 +85,8 @@ TEST_F(ControlRelay, StreamRequestIsAnsweredWithTheFileBytes) {
 // the first reply whenever the session is an FTP one (never the server's own "220"), the
 // replies in the order of the commands.
 struct OpeningStep {
-    std::string send;        // sent as one write; empty: nothing
-    std::string replyStart;  // the next line read begins so; empty: nothing is read
+    std::string send;       // sent as one write; empty: nothing
+    std::string replyStart; // the next line read begins so; empty: nothing is read
 };
 
 struct OpeningCase {
@@ -97,7 +97,9 @@ struct OpeningCase {
 const std::string kUserLine = std::string("USER ") + RunningStack::kUser + "\r\n";
 const std::string kPassLine = std::string("PASS ") + RunningStack::kPassword + "\r\n";
 
-void PrintTo(const OpeningCase &opening, std::ostream *out) { *out << opening.name; }
+void PrintTo(const OpeningCase &opening, std::ostream *out) {
+    *out << opening.name;
+}
 
 class SessionOpening : public ControlRelay, public testing::WithParamInterface<OpeningCase> {};
 
@@ -128,11 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OpeningCase{"WaitsForTheGreeting", {{"", kGreeting}, {kUserLine, "331 "}, {kPassLine, "230 "}}},
         OpeningCase{"UserAtOnce", {{kUserLine, kGreeting}, {"", "331 "}, {kPassLine, "230 "}}},
-        OpeningCase{"UserAndPassInOneChunk", {{kUserLine + kPassLine, kGreeting}, {"", "331 "}, {"", "230 "}}},
-        OpeningCase{"UserCutBeforeTheName", {{"USE", ""}, {kUserLine.substr(3), kGreeting}, {"", "331 "},
-                                            {kPassLine, "230 "}}},
-        OpeningCase{"UserCutInsideTheName", {{kUserLine.substr(0, 7), ""}, {kUserLine.substr(7), kGreeting},
-                                            {"", "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"UserAndPassInOneChunk",
+                    {{kUserLine + kPassLine, kGreeting}, {"", "331 "}, {"", "230 "}}},
+        OpeningCase{"UserCutBeforeTheName",
+                    {{"USE", ""}, {kUserLine.substr(3), kGreeting}, {"", "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"UserCutInsideTheName",
+                    {{kUserLine.substr(0, 7), ""},
+                     {kUserLine.substr(7), kGreeting},
+                     {"", "331 "},
+                     {kPassLine, "230 "}}},
         // Not the relay's USER: no greeting of the relay's, and the server's own is dropped.
         OpeningCase{"LowerCaseUser",
                     {{std::string("user ") + RunningStack::kUser + "\r\n", "331 "}, {kPassLine, "230 "}}},

@@ -48,8 +48,13 @@ const char *ClientName(Client client) {
 }
 
 RunResult Ftplib(int port, const std::vector<std::string> &operation) {
-    std::vector<std::string> argv{"python3", "-c", kFtplibScript, operation.at(0), std::to_string(port),
-                                  RunningStack::kUser, RunningStack::kPassword};
+    std::vector<std::string> argv{"python3",
+                                  "-c",
+                                  kFtplibScript,
+                                  operation.at(0),
+                                  std::to_string(port),
+                                  RunningStack::kUser,
+                                  RunningStack::kPassword};
     argv.insert(argv.end(), operation.begin() + 1, operation.end());
     return RunProgram(argv, 90s);
 }
@@ -132,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FtpClientsThroughRelay,
                                          TransferCase{Client::Curl, 4096},
                                          TransferCase{Client::Curl, 10u << 20}, TransferCase{Client::Lftp, 0},
                                          TransferCase{Client::Lftp, 1}, TransferCase{Client::Lftp, 4096},
-                                         TransferCase{Client::Lftp, 10u << 20}, TransferCase{Client::Ftplib, 0},
-                                         TransferCase{Client::Ftplib, 4096},
+                                         TransferCase{Client::Lftp, 10u << 20},
+                                         TransferCase{Client::Ftplib, 0}, TransferCase{Client::Ftplib, 4096},
                                          TransferCase{Client::Ftplib, 1u << 20}),
                          Name);
 

@@ -75,10 +75,12 @@ TEST_F(ControlRelayTest, UserLookupSendsTheSessionToTheNamedServer) {
 struct EarlyUserCase {
     const char *name;
     std::vector<std::string> pieces; // written one after another
-    std::string forwarded;            // what the named server receives first
+    std::string forwarded;           // what the named server receives first
 };
 
-void PrintTo(const EarlyUserCase &early, std::ostream *out) { *out << early.name; }
+void PrintTo(const EarlyUserCase &early, std::ostream *out) {
+    *out << early.name;
+}
 
 class EarlyUserTest : public ControlRelayTest, public testing::WithParamInterface<EarlyUserCase> {};
 
