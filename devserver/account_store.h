@@ -2,6 +2,7 @@
 
 #include "account_metadata.h"
 #include "accounts_file.h"
+#include "upload_parts.h"
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +33,8 @@ struct Account {
     // finished ones made to the stored bytes (see UploadQuota).
     std::uint64_t uploadingBytes = 0;
     std::int64_t uploadedChange = 0;
+    // Cut-off uploads kept for a later session to continue; their files count as stored.
+    UploadParts uploadParts;
     // When this account's mail links went into other accounts' Inboxes, within a minute.
     std::deque<std::chrono::steady_clock::time_point> mailsIntoOthers;
 

@@ -89,6 +89,7 @@ void FtpSession::OnDele(const std::string &argument) {
         Reply(550, "Delete operation failed.");
         return;
     }
+    DropParts(*real);
     Reply(250, "Delete operation successful.");
 }
 
@@ -112,6 +113,7 @@ void FtpSession::OnRmd(const std::string &argument) {
         return;
     }
     fs::remove_all(*real, ec);
+    DropParts(*real);
     if (ec) {
         Reply(550, "Remove directory operation failed.");
         return;
@@ -152,6 +154,9 @@ void FtpSession::OnRnto(const std::string &argument) {
         Reply(550, "Rename failed.");
         return;
     }
+    // A part continues the file it was cut off from, under that name only.
+    DropParts(*source);
+    DropParts(*target);
     const auto fromRelative = jail_->AccountRelative(*from);
     const auto toRelative = jail_->AccountRelative(*path);
     if (fromRelative && toRelative) {

@@ -340,5 +340,6 @@ std::optional<std::string> FtpSession::LockKey(const std::string &argument) cons
 
 std::uint64_t FtpSession::UsedBytes() const {
     std::lock_guard lock(account_->mutex);
+    account_->uploadParts.DropExpired(UploadParts::Clock::now());
     return StoredBytesLocked(*account_);
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class PendingUpload;
+
 // One FTP control link over the encrypted link: sign-in, folders, transfers over data
 // links, and the server's SITE extensions. Runs on the connection's own thread.
 class FtpSession {
@@ -76,6 +78,8 @@ private:
     void OnStor(const std::string &argument);
     void OnAppe(const std::string &argument);
     void StoreUpload(const std::string &argument, std::uint64_t offset, bool append);
+    void KeepPart(const std::filesystem::path &target, PendingUpload &upload);
+    void DropParts(const std::filesystem::path &at); // of a file deleted or replaced, or below a folder
     void OnAbor(const std::string &argument);
     void SendListing(const std::string &argument, bool namesOnly);
 
@@ -85,6 +89,7 @@ private:
     void OnSiteSystim(const std::string &argument);
     void OnSiteStream(const std::string &argument);
     void OnSitePlkill(const std::string &argument);
+    void OnSitePartsize(const std::string &argument);
 
     // Sharing, protection and company folders (ftp_sharing_commands.cpp)
     void OnSiteGetshared(const std::string &argument);

@@ -13,6 +13,7 @@ const FtpSession::Command FtpSession::kSiteCommands[] = {
     {"SYSTIM", &FtpSession::OnSiteSystim, true},
     {"STREAM", &FtpSession::OnSiteStream, true},
     {"PLKILL", &FtpSession::OnSitePlkill, true},
+    {"PARTSIZE", &FtpSession::OnSitePartsize, true},
     {"GETSHARED", &FtpSession::OnSiteGetshared, true},
     {"ENCF", &FtpSession::OnSiteEncf, true},
     {"GETPERMS", &FtpSession::OnSiteGetperms, true},
@@ -59,6 +60,22 @@ void FtpSession::OnSiteGetsp(const std::string &) {
     const std::uint64_t usedKb = (UsedBytes() + 1023) / 1024;
     const std::uint64_t freeKb = quotaKb > usedKb ? quotaKb - usedKb : 0;
     Reply(200, std::to_string(freeKb) + " " + std::to_string(quotaKb));
+}
+
+// The size of the kept part of a cut-off upload: where REST and STOR may continue it.
+void FtpSession::OnSitePartsize(const std::string &argument) {
+    const auto path = VirtualPath(argument);
+    const auto real = path ? jail_->Target(*path) : std::nullopt;
+    std::optional<UploadParts::Part> part;
+    if (real) {
+        std::lock_guard lock(account_->mutex);
+        part = account_->uploadParts.Find(*real, UploadParts::Clock::now());
+    }
+    if (!part) {
+        Reply(550, "No part of " + argument + " is kept.");
+        return;
+    }
+    Reply(213, std::to_string(part->size));
 }
 
 void FtpSession::OnSiteSystim(const std::string &) {

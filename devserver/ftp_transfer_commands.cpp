@@ -4,6 +4,7 @@
 #include "ftp_session.h"
 
 #include "listing_format.h"
+#include "server_log.h"
 #include "storage_names.h"
 #include "upload_quota.h"
 
@@ -225,6 +226,9 @@ void FtpSession::OnRetr(const std::string &argument) {
         Reply(550, "Could not seek to the restart position.");
         return;
     }
+    if (offset > 0)
+        LogLine("download of " + LoggableName(fs::path(*path).filename().string()) + " by " +
+                LoggableName(account_->config.name) + " resumed at " + std::to_string(offset));
     auto link = AwaitDataLink();
     if (!link) {
         RefuseWithoutDataLink();
@@ -265,10 +269,11 @@ void FtpSession::OnAppe(const std::string &argument) {
 }
 
 // Every upload goes to a temporary file beside the target and replaces it only when all
-// of it arrived: a data link that ends normally before the 226. A reset data link, ABOR,
-// a lost control link or the quota discard it, and the old file stays as it was. A
-// resumed (REST) or appended (APPE) upload starts its temporary file as a copy of the
-// old file's first bytes.
+// of it arrived: a data link that ends normally before the 226. The quota and a failed
+// write discard it; a reset data link, ABOR or a lost control link keep what arrived as the
+// account's part of the target, and the old file stays as it was. REST n and STOR continue
+// a kept part from byte n; without a part, a resumed (REST) or appended (APPE) upload starts
+// its temporary file as a copy of the old file's first bytes.
 void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, bool append) {
     const auto path = VirtualPath(argument);
     const auto real = path ? jail_->Target(*path) : std::nullopt;
@@ -282,28 +287,58 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
         refuse(553, "Could not create file.");
         return;
     }
+    std::optional<UploadParts::Part> part;
+    bool pastThePart = false;
+    {
+        std::lock_guard lock(account_->mutex);
+        UploadParts &parts = account_->uploadParts;
+        const auto now = UploadParts::Clock::now();
+        parts.DropExpired(now); // before the quota counts them
+        if (offset > 0 && !append) {
+            const auto kept = parts.Find(*real, now);
+            pastThePart = kept && offset > kept->size;
+            if (kept && !pastThePart)
+                part = parts.Take(*real, now);
+        }
+    }
+    if (pastThePart) {
+        refuse(554, "Restart position beyond the end of the kept part.");
+        return;
+    }
     const std::uint64_t existing = fs::is_regular_file(*real, ec) ? fs::file_size(*real, ec) : 0;
     if (append)
         offset = existing;
-    if (offset > existing) {
+    if (!part && offset > existing) {
         refuse(554, "Restart position beyond the end of the file.");
         return;
     }
-    UploadQuota quota(*account_, *real);
-    const auto upload = PendingUpload::Begin(*real, offset);
+    std::unique_ptr<PendingUpload> upload =
+        part ? PendingUpload::Continue(*real, part->temp, offset) : nullptr;
+    UploadQuota quota(*account_, *real, upload ? upload->size() : 0);
+    if (!part)
+        upload = PendingUpload::Begin(*real, offset);
     if (!upload) {
         refuse(553, "Could not create file.");
         return;
     }
     if (quota.Claim(*upload) != UploadQuota::Result::Ok) {
         refuse(552, "Quota exceeded.");
+        if (part)
+            KeepPart(*real, *upload);
         return;
     }
     auto link = AwaitDataLink();
     if (!link) {
         RefuseWithoutDataLink();
+        if (part)
+            KeepPart(*real, *upload);
         return;
     }
+    if (offset > 0)
+        LogLine("upload of " + LoggableName(fs::path(*path).filename().string()) + " by " +
+                LoggableName(account_->config.name) +
+                (part ? " (its kept part)" : " (the stored file's first bytes)") + " resumed at " +
+                std::to_string(offset));
     Reply(150, "Ok to send data.");
     std::vector<std::uint8_t> buffer(kChunk);
     bool aborted = false;
@@ -336,12 +371,33 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
     // An ABOR or a dropped control link right behind the last byte still cuts it off.
     if (!aborted && !lost && written == UploadQuota::Result::Ok && ControlAborted())
         aborted = true;
-    if (written == UploadQuota::Result::Ok && !aborted && !lost)
+    const bool cutOff = written == UploadQuota::Result::Ok && (aborted || lost);
+    if (cutOff) {
+        KeepPart(*real, *upload);
+    } else if (written == UploadQuota::Result::Ok) {
         written = quota.Commit(*upload);
+        if (written == UploadQuota::Result::Ok)
+            DropParts(*real); // an older part, another session's perhaps
+    }
     if (written == UploadQuota::Result::OverQuota)
         Reply(552, "Quota exceeded; upload discarded.");
     else if (written == UploadQuota::Result::Failed)
         Reply(451, "Could not store the file; upload discarded.");
     else
         FinishTransfer(aborted, lost);
+}
+
+// What a cut-off upload brought stays for a later session of the account; an upload that
+// brought nothing leaves nothing to continue.
+void FtpSession::KeepPart(const fs::path &target, PendingUpload &upload) {
+    if (upload.size() == 0)
+        return;
+    upload.KeepTemporaryFile();
+    std::lock_guard lock(account_->mutex);
+    account_->uploadParts.Keep(target, upload.temporaryFile(), upload.size(), UploadParts::Clock::now());
+}
+
+void FtpSession::DropParts(const fs::path &at) {
+    std::lock_guard lock(account_->mutex);
+    account_->uploadParts.DropAt(at);
 }

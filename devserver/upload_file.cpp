@@ -72,6 +72,24 @@ std::unique_ptr<PendingUpload> PendingUpload::Begin(const fs::path &target, std:
     return upload;
 }
 
+std::unique_ptr<PendingUpload> PendingUpload::Continue(const fs::path &target, const fs::path &temp,
+                                                       std::uint64_t keepBytes) {
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return nullptr;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<PendingUpload> upload(new PendingUpload(target, temp, fd));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) < keepBytes ||
+        ::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0 ||
+        ::lseek(fd, static_cast<off_t>(keepBytes), SEEK_SET) < 0)
+        return nullptr;
+    upload->size_ = keepBytes;
+    return upload;
+}
+
 PendingUpload::~PendingUpload() {
     if (fd_ >= 0)
         ::close(fd_);
@@ -103,6 +121,12 @@ bool PendingUpload::Commit() {
         return false;
     committed_ = true;
     return true;
+}
+
+void PendingUpload::KeepTemporaryFile() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    committed_ = true;
 }
 
 bool IsUploadTempName(std::string_view name) {

@@ -21,13 +21,13 @@ std::uint64_t StoredBytesLocked(const Account &account) {
     return onDisk - std::min(onDisk, account.uploadingBytes);
 }
 
-UploadQuota::UploadQuota(Account &account, const std::filesystem::path &target)
+UploadQuota::UploadQuota(Account &account, const std::filesystem::path &target, std::uint64_t partBytes)
     : account_(account), quota_(account.config.quotaKb * 1024) {
     if (quota_ == 0)
         return;
     std::lock_guard lock(account_.mutex);
     othersStored_ = static_cast<std::int64_t>(StoredBytesLocked(account_)) -
-                    static_cast<std::int64_t>(RegularFileSize(target));
+                    static_cast<std::int64_t>(RegularFileSize(target)) - static_cast<std::int64_t>(partBytes);
     changeAtStart_ = account_.uploadedChange;
 }
 

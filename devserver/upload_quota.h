@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Bytes the account stores: every regular file of its home except the temporary files of
-// uploads in progress. The caller holds account.mutex.
+// uploads in progress (kept parts of cut-off uploads count). The caller holds account.mutex.
 std::uint64_t StoredBytesLocked(const Account &account);
 
 // One upload's share of its account's quota. Bytes count as they are written, against the
@@ -17,7 +17,9 @@ class UploadQuota {
 public:
     enum class Result { Ok, OverQuota, Failed };
 
-    UploadQuota(Account &account, const std::filesystem::path &target);
+    // `partBytes`: what the kept part that this upload continues holds on disk already; it
+    // counts as this upload's, not as stored.
+    UploadQuota(Account &account, const std::filesystem::path &target, std::uint64_t partBytes = 0);
     ~UploadQuota();
     UploadQuota(const UploadQuota &) = delete;
     UploadQuota &operator=(const UploadQuota &) = delete;

@@ -78,7 +78,9 @@ public:
 
 private:
     // Tells an FTP client (which waits for a greeting) from the player (which asks at once),
-    // reads the first chunk and picks the server that holds the account.
+    // reads the first chunk and picks the server that holds the account. Our own client
+    // does not wait for the greeting: it sends its USER line at once, and is greeted then
+    // as if it had waited.
     void ReadOpening() {
         if (!WaitReadable(client_, timing_.greetingWaitMs)) {
             SendAll(client_, kGreeting.data(), kGreeting.size());
@@ -86,10 +88,8 @@ private:
                 return;
             if (!ReadFirstChunk())
                 return;
-            if (StartsWith(FirstChunk(), "USER ")) {
-                account_ = AccountOfUserCommand(FirstChunk());
-                UseLookedUpServer(account_);
-            }
+            if (StartsWith(FirstChunk(), "USER "))
+                UseAccountOfUserCommand();
             return;
         }
         if (!ReadFirstChunk())
@@ -97,6 +97,12 @@ private:
         if (StartsWith(FirstChunk(), "GET ")) {
             streamMode_ = true;
             UseLookedUpServer(StreamTokenOf(FirstChunk(), kMaxName));
+            return;
+        }
+        CompleteEarlyUserLine();
+        if (StartsWith(FirstChunk(), "USER ")) {
+            SendAll(client_, kGreeting.data(), kGreeting.size());
+            UseAccountOfUserCommand();
         }
     }
 
@@ -104,6 +110,34 @@ private:
         const long got = ReadSome(client_, firstChunk_, kChunk);
         firstLength_ = got > 0 ? static_cast<std::size_t>(got) : 0;
         return firstLength_ > 0;
+    }
+
+    // A USER line sent before the greeting may arrive in pieces; the account name is only
+    // known at its line end. Reads on, within the login wait, while the chunk could still
+    // become "USER name" and its first line is open.
+    void CompleteEarlyUserLine() {
+        constexpr std::string_view kUser = "USER ";
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timing_.loginWaitMs);
+        for (;;) {
+            const std::string_view chunk = FirstChunk();
+            const bool couldBeUser = StartsWith(chunk, kUser) || StartsWith(kUser, chunk);
+            if (!couldBeUser || chunk.find('\n') != std::string_view::npos || firstLength_ == kChunk)
+                return;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !WaitReadable(client_, static_cast<int>(left.count())))
+                return;
+            const long got = ReadSome(client_, firstChunk_ + firstLength_, kChunk - firstLength_);
+            if (got <= 0)
+                return;
+            firstLength_ += static_cast<std::size_t>(got);
+        }
+    }
+
+    void UseAccountOfUserCommand() {
+        account_ = AccountOfUserCommand(FirstChunk());
+        UseLookedUpServer(account_);
     }
 
     std::string_view FirstChunk() const { return {firstChunk_, firstLength_}; }

@@ -12,7 +12,7 @@ ScriptedFtpPeer::ScriptedFtpPeer(quint16 port) {
     connect(&control_, &QTcpServer::newConnection, this, [this] {
         socket_ = control_.nextPendingConnection();
         ++connections_;
-        socket_->write("220 scripted peer\r\n");
+        socket_->write(greeting_);
         connect(socket_, &QTcpSocket::readyRead, this, [this] { OnCommand(); });
     });
 }

@@ -40,6 +40,9 @@ public:
     void On(const QByteArray &verb, const QByteArray &reply) {
         On(verb, [reply](const QByteArray &) { return Reply{reply}; });
     }
+    // What the peer sends as soon as a client connects ("220 scripted peer" unless told);
+    // empty: nothing until the first command.
+    void SetGreeting(QByteArray greeting) { greeting_ = std::move(greeting); }
     // Bytes on the control connection that no command asked for.
     void Inject(const QByteArray &bytes);
     // The server goes away: the control connection closes at once.
@@ -67,5 +70,6 @@ private:
     QPointer<QTcpSocket> socket_;
     QHash<QByteArray, Handler> handlers_;
     QStringList received_;
+    QByteArray greeting_ = "220 scripted peer\r\n";
     int connections_ = 0;
 };

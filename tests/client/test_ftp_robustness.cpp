@@ -54,6 +54,53 @@ private slots:
         QCOMPARE(peer.Received(), QStringList({"USER u", "PASS wrong"}));
     }
 
+    // USER goes out before the greeting; whatever the greeting's form or timing, the reply
+    // taken for USER is the one that answers it.
+    void signInMatchesRepliesWhateverTheGreeting_data() {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QByteArray>("userReply");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("received");
+        const QStringList both{"USER u", "PASS p"};
+        QTest::newRow("greeting at once")
+            << QByteArray("220 Hello\r\n") << QByteArray("331 Password\r\n") << true << 230 << both;
+        QTest::newRow("multi-line greeting") << QByteArray("220-Hello\r\n220-more\r\n220 Ready\r\n")
+                                             << QByteArray("331 Password\r\n") << true << 230 << both;
+        QTest::newRow("120 before the greeting") << QByteArray("120 Ready soon\r\n220 Ready\r\n")
+                                                 << QByteArray("331 Password\r\n") << true << 230 << both;
+        // A relay that greets a client speaking first only once its first line came.
+        QTest::newRow("greeting after USER")
+            << QByteArray() << QByteArray("220 Hello\r\n331 Password\r\n") << true << 230 << both;
+        QTest::newRow("signed in by USER alone") << QByteArray("220 Hello\r\n") << QByteArray("230 In\r\n")
+                                                 << true << 230 << QStringList{"USER u"};
+        QTest::newRow("refusing greeting")
+            << QByteArray("421 Too many users\r\n") << QByteArray("530 Not now\r\n") << false << 421
+            << QStringList{"USER u"};
+    }
+    void signInMatchesRepliesWhateverTheGreeting() {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QByteArray, userReply);
+        QFETCH(bool, signedIn);
+        QFETCH(int, code);
+        QFETCH(QStringList, received);
+        ScriptedFtpPeer peer;
+        peer.SetGreeting(greeting);
+        peer.On("USER", userReply);
+        TFtpClient ftp;
+        ftp.Settings().port = QString::number(peer.Port());
+        ftp.Settings().userName = "u";
+        ftp.Settings().password = "p";
+        ftp.Settings().timeoutSeconds = 5;
+        QCOMPARE(ftp.Connect(), signedIn);
+        QCOMPARE(ftp.StatusCode(), code);
+        QTRY_COMPARE(peer.Received(), received);
+        if (signedIn) {
+            QVERIFY(ftp.Pwd());
+            QCOMPARE(ftp.StatusCode(), 257);
+        }
+    }
+
     void unsolicitedRepliesDoNotShiftLaterOnes_data() {
         QTest::addColumn<QByteArray>("unsolicited");
         QTest::newRow("a notice") << QByteArray("421 Maintenance in ten minutes\r\n");

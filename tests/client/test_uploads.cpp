@@ -206,10 +206,16 @@ private slots:
         QCOMPARE(QFileInfo::exists(ServerPath("frank", folder + "/1-big.bin")), !before.isEmpty());
         QCOMPARE(ReadAll(ServerPath("frank", folder + "/1-big.bin")), before);
         QVERIFY(!QFileInfo::exists(ServerPath("frank", folder + "/2-next.txt")));
-        // No temporary file of the cut upload is left either (the server drops it once it
-        // has answered).
-        QTRY_COMPARE(TreeOf(ServerPath("frank", folder)),
-                 before.isEmpty() ? QStringList() : QStringList{"1-big.bin"});
+        // Nothing else of the cut upload is there either: the server may keep what arrived
+        // as a hidden part for a resume, under its own temporary name, and nothing more.
+        const auto visibleTree = [&] {
+            QStringList tree = TreeOf(ServerPath("frank", folder));
+            tree.removeIf([](const QString &name) {
+                return name.startsWith(".upload-") && name.endsWith(".part") && !name.contains('/');
+            });
+            return tree;
+        };
+        QTRY_COMPARE(visibleTree(), before.isEmpty() ? QStringList() : QStringList{"1-big.bin"});
         QVERIFY(!u.session.Cancelled());
         QVERIFY(!u.session.Busy());
     }

@@ -1,12 +1,14 @@
 // The control relay against the reference server: the relay's own greeting stands in for
-// the server's, a silent client still gets its session, and a player's stream request is
-// answered with the file's bytes.
+// the server's, whether the client waits for it or speaks first with its USER line; a
+// silent client still gets its session, and a player's stream request is answered with the
+// file's bytes.
 
 #include "running_stack.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 using namespace testsupport;
 using namespace std::chrono;
@@ -78,5 +80,69 @@ TEST_F(ControlRelay, StreamRequestIsAnsweredWithTheFileBytes) {
     EXPECT_NE(answer.find("Content-Type: audio/mpeg"), std::string::npos);
     EXPECT_TRUE(answer.substr(bodyStart + 4) == song) << "body of " << answer.size() - bodyStart - 4 << " bytes";
 }
+
+// The first bytes a client sends, and what it must read back: the relay's greeting before
+// the first reply whenever the session is an FTP one (never the server's own "220"), the
+// replies in the order of the commands.
+struct OpeningStep {
+    std::string send;       // sent as one write; empty: nothing
+    std::string replyStart; // the next line read begins so; empty: nothing is read
+};
+
+struct OpeningCase {
+    const char *name;
+    std::vector<OpeningStep> steps;
+};
+
+const std::string kUserLine = std::string("USER ") + RunningStack::kUser + "\r\n";
+const std::string kPassLine = std::string("PASS ") + RunningStack::kPassword + "\r\n";
+
+void PrintTo(const OpeningCase &opening, std::ostream *out) {
+    *out << opening.name;
+}
+
+class SessionOpening : public ControlRelay, public testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(SessionOpening, RepliesMatchTheCommands) {
+    TcpClient client(stack->relayPort);
+    std::string pending; // read but not yet checked: a chunk may carry more than one line
+    for (const OpeningStep &step : GetParam().steps) {
+        if (!step.send.empty()) {
+            ASSERT_TRUE(client.Send(step.send));
+            // Two writes in a row must reach the relay as two pieces of its first read.
+            std::this_thread::sleep_for(50ms);
+        }
+        if (step.replyStart.empty())
+            continue;
+        while (pending.find("\r\n") == std::string::npos) {
+            const std::string more = client.ReadUntil("\r\n", 10s);
+            ASSERT_FALSE(more.empty()) << "no reply; expected " << step.replyStart;
+            pending += more;
+        }
+        const std::string line = pending.substr(0, pending.find("\r\n") + 2);
+        pending.erase(0, line.size());
+        EXPECT_EQ(line.substr(0, step.replyStart.size()), step.replyStart) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstChunks, SessionOpening,
+    testing::Values(
+        OpeningCase{"WaitsForTheGreeting", {{"", kGreeting}, {kUserLine, "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"UserAtOnce", {{kUserLine, kGreeting}, {"", "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"UserAndPassInOneChunk",
+                    {{kUserLine + kPassLine, kGreeting}, {"", "331 "}, {"", "230 "}}},
+        OpeningCase{"UserCutBeforeTheName",
+                    {{"USE", ""}, {kUserLine.substr(3), kGreeting}, {"", "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"UserCutInsideTheName",
+                    {{kUserLine.substr(0, 7), ""},
+                     {kUserLine.substr(7), kGreeting},
+                     {"", "331 "},
+                     {kPassLine, "230 "}}},
+        // Not the relay's USER: no greeting of the relay's, and the server's own is dropped.
+        OpeningCase{"LowerCaseUser",
+                    {{std::string("user ") + RunningStack::kUser + "\r\n", "331 "}, {kPassLine, "230 "}}},
+        OpeningCase{"StreamRequest", {{"GET /nosuchtk HTTP/1.0\r\n\r\n", "HTTP/1.0 404 "}}}),
+    [](const testing::TestParamInfo<OpeningCase> &info) { return std::string(info.param.name); });
 
 } // namespace

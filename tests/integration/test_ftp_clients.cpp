@@ -1,4 +1,5 @@
-// Real FTP clients that nobody here wrote sign in to the reference server through the
+// Real FTP clients that nobody here wrote (curl, lftp, python3's ftplib), each waiting for
+// the greeting before it speaks, sign in to the reference server through the
 // relay, list, download and upload; every file must arrive byte-identical.
 
 #include "running_stack.h"
@@ -13,7 +14,50 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Client { Curl, Lftp };
+enum class Client { Curl, Lftp, Ftplib };
+
+// python3's ftplib: one operation (get or put a file, list the home folder) per run, passive mode.
+constexpr const char *kFtplibScript = R"(
+import ftplib, sys
+op, port, user, password = sys.argv[1:5]
+ftp = ftplib.FTP()
+ftp.connect('127.0.0.1', int(port), timeout=30)
+ftp.set_pasv(True)
+ftp.login(user, password)
+if op == 'get':
+    with open(sys.argv[6], 'wb') as local:
+        ftp.retrbinary('RETR ' + sys.argv[5], local.write)
+elif op == 'put':
+    with open(sys.argv[6], 'rb') as local:
+        ftp.storbinary('STOR ' + sys.argv[5], local)
+else:
+    ftp.retrlines('LIST')
+ftp.quit()
+)";
+
+const char *ClientName(Client client) {
+    switch (client) {
+    case Client::Curl:
+        return "curl";
+    case Client::Lftp:
+        return "lftp";
+    case Client::Ftplib:
+        return "ftplib";
+    }
+    return "";
+}
+
+RunResult Ftplib(int port, const std::vector<std::string> &operation) {
+    std::vector<std::string> argv{"python3",
+                                  "-c",
+                                  kFtplibScript,
+                                  operation.at(0),
+                                  std::to_string(port),
+                                  RunningStack::kUser,
+                                  RunningStack::kPassword};
+    argv.insert(argv.end(), operation.begin() + 1, operation.end());
+    return RunProgram(argv, 90s);
+}
 
 struct TransferCase {
     Client client;
@@ -21,7 +65,7 @@ struct TransferCase {
 };
 
 std::string Name(const testing::TestParamInfo<TransferCase> &info) {
-    return std::string(info.param.client == Client::Curl ? "curl_" : "lftp_") + std::to_string(info.param.size);
+    return std::string(ClientName(info.param.client)) + "_" + std::to_string(info.param.size);
 }
 
 class FtpClientsThroughRelay : public testing::TestWithParam<TransferCase> {
@@ -58,13 +102,14 @@ RunningStack *FtpClientsThroughRelay::stack = nullptr;
 
 TEST_P(FtpClientsThroughRelay, DownloadArrivesByteIdentical) {
     const auto [client, size] = GetParam();
-    const std::string name = "down-" + std::to_string(size) + (client == Client::Curl ? ".c" : ".l");
+    const std::string name = "down-" + std::to_string(size) + "." + ClientName(client);
     WriteFile(stack->Home() / name, RandomBytes(size, static_cast<unsigned>(size) + 7));
     TempDir local;
     const auto target = local / name;
 
-    RunResult r = client == Client::Curl ? Curl({"-o", target.string(), Url(name)})
-                                         : Lftp("get " + name + " -o " + target.string());
+    RunResult r = client == Client::Curl   ? Curl({"-o", target.string(), Url(name)})
+                  : client == Client::Lftp ? Lftp("get " + name + " -o " + target.string())
+                                           : Ftplib(stack->relayPort, {"get", name, target.string()});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     ASSERT_TRUE(std::filesystem::exists(target)) << r.err;
     EXPECT_EQ(Sha256OfFile(target), Sha256OfFile(stack->Home() / name));
@@ -72,13 +117,14 @@ TEST_P(FtpClientsThroughRelay, DownloadArrivesByteIdentical) {
 
 TEST_P(FtpClientsThroughRelay, UploadArrivesByteIdentical) {
     const auto [client, size] = GetParam();
-    const std::string name = "up-" + std::to_string(size) + (client == Client::Curl ? ".c" : ".l");
+    const std::string name = "up-" + std::to_string(size) + "." + ClientName(client);
     TempDir local;
     const auto source = local / name;
     WriteFile(source, RandomBytes(size, static_cast<unsigned>(size) + 11));
 
-    RunResult r = client == Client::Curl ? Curl({"-T", source.string(), Url(name)})
-                                         : Lftp("put " + source.string() + " -o " + name);
+    RunResult r = client == Client::Curl   ? Curl({"-T", source.string(), Url(name)})
+                  : client == Client::Lftp ? Lftp("put " + source.string() + " -o " + name)
+                                           : Ftplib(stack->relayPort, {"put", name, source.string()});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(stack->Home() / name) &&
                                        std::filesystem::file_size(stack->Home() / name) == size; },
@@ -91,12 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FtpClientsThroughRelay,
                                          TransferCase{Client::Curl, 4096},
                                          TransferCase{Client::Curl, 10u << 20}, TransferCase{Client::Lftp, 0},
                                          TransferCase{Client::Lftp, 1}, TransferCase{Client::Lftp, 4096},
-                                         TransferCase{Client::Lftp, 10u << 20}),
+                                         TransferCase{Client::Lftp, 10u << 20},
+                                         TransferCase{Client::Ftplib, 0}, TransferCase{Client::Ftplib, 4096},
+                                         TransferCase{Client::Ftplib, 1u << 20}),
                          Name);
 
 class FtpListingThroughRelay : public testing::Test {};
 
-TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
+TEST(FtpListingThroughRelay, EachClientListsTheHomeFolder) {
     RunningStack stack;
     ASSERT_TRUE(stack.ok()) << stack.error;
     WriteFile(stack.Home() / "alpha.txt", "alpha");
@@ -119,6 +167,11 @@ TEST(FtpListingThroughRelay, BothClientsListTheHomeFolder) {
     ASSERT_EQ(lftp.status, 0) << lftp.err;
     EXPECT_NE(lftp.out.find("alpha.txt"), std::string::npos) << lftp.out;
     EXPECT_NE(lftp.out.find("Beta folder"), std::string::npos) << lftp.out;
+
+    RunResult ftplib = Ftplib(stack.relayPort, {"list"});
+    ASSERT_EQ(ftplib.status, 0) << ftplib.err;
+    EXPECT_NE(ftplib.out.find("alpha.txt"), std::string::npos) << ftplib.out;
+    EXPECT_NE(ftplib.out.find("Beta folder"), std::string::npos) << ftplib.out;
 }
 
 // A large folder arrives whole, each entry once, at the speed of the data rather than

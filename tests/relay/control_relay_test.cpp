@@ -9,6 +9,9 @@
 #include <optional>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace relaytest;
 using namespace std::chrono;
@@ -66,6 +69,56 @@ TEST_F(ControlRelayTest, UserLookupSendsTheSessionToTheNamedServer) {
     ASSERT_EQ(named.Openings().size(), 1u);
     EXPECT_EQ(named.Openings()[0].kind, "4.4");
 }
+
+// A client that speaks first with its USER line is greeted at once and served as one that
+// waited: the account's server is looked up by the whole name, however the line arrives.
+struct EarlyUserCase {
+    const char *name;
+    std::vector<std::string> pieces; // written one after another
+    std::string forwarded;           // what the named server receives first
+};
+
+void PrintTo(const EarlyUserCase &early, std::ostream *out) {
+    *out << early.name;
+}
+
+class EarlyUserTest : public ControlRelayTest, public testing::WithParamInterface<EarlyUserCase> {};
+
+TEST_P(EarlyUserTest, IsGreetedAndLookedUpByTheWholeName) {
+    std::string firstReceived;
+    std::mutex mutex;
+    FakeStorageServer named([&](ServerLink &link, const LinkOpening &) {
+        link.Send("220 named\r\n");
+        const std::string chunk = link.Receive(10s);
+        {
+            std::lock_guard lock(mutex);
+            firstReceived = chunk;
+        }
+        link.Send("331 answer\r\n");
+        link.Receive(10s);
+    });
+    FakeStorageServer defaultServer(EchoServer("220 default\r\n"), {}, "SRVNM " + named.address() + "\r\n");
+    InProcessRelay relay(defaultServer.port(), FastTiming());
+    TcpClient client(relay.port());
+    for (const std::string &piece : GetParam().pieces) {
+        ASSERT_TRUE(client.Send(piece));
+        std::this_thread::sleep_for(30ms); // each piece its own read on the relay's side
+    }
+    EXPECT_EQ(client.ReadUntil("answer\r\n", 10s), std::string(kGreeting) + "331 answer\r\n");
+    EXPECT_EQ(defaultServer.LookupRequests(), std::vector<std::string>{"USRNM user1\r\n"});
+    EXPECT_TRUE(defaultServer.Openings().empty());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(firstReceived, GetParam().forwarded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstLines, EarlyUserTest,
+    testing::Values(EarlyUserCase{"Whole", {"USER user1\r\n"}, "USER user1\r\n"},
+                    EarlyUserCase{"WithPass", {"USER user1\r\nPASS pw\r\n"}, "USER user1\r\nPASS pw\r\n"},
+                    EarlyUserCase{"CutInTheVerb", {"US", "ER user1\r\n"}, "USER user1\r\n"},
+                    EarlyUserCase{"CutInTheName", {"USER us", "er1", "\r\n"}, "USER user1\r\n"},
+                    EarlyUserCase{"LoneLineFeed", {"USER user1\n"}, "USER user1\n"}),
+    [](const testing::TestParamInfo<EarlyUserCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ControlRelayTest, LookupAnswerOfAnotherFormKeepsTheDefaultServer) {
     FakeStorageServer defaultServer(EchoServer("220 default\r\n"), {}, "ERR unknown account\r\n");
@@ -161,7 +214,7 @@ TEST_F(ControlRelayTest, PassiveReplyWithoutAddressBecomes425AndTheSessionGoesOn
     InProcessRelay relay(server.port(), FastTiming());
     TcpClient client(relay.port());
     client.Send("USER user1\r\n");
-    EXPECT_EQ(client.ReadUntil("USER user1\r\n", 10s), "200 USER user1\r\n");
+    EXPECT_EQ(client.ReadUntil("USER user1\r\n", 10s), std::string(kGreeting) + "200 USER user1\r\n");
     client.Send("PASV\r\n");
     EXPECT_EQ(client.ReadUntil("\n", 10s), "425 Can't open passive connection\n");
     client.Send("NOOP\r\n");
@@ -264,7 +317,7 @@ TEST_F(ControlRelayTest, ClientClosingEndsTheSessionAndClosesTheLink) {
     {
         TcpClient client(relay.port());
         client.Send("USER user1\r\n");
-        EXPECT_EQ(client.ReadUntil("USER user1\r\n", 10s), "200 USER user1\r\n");
+        EXPECT_EQ(client.ReadUntil("USER user1\r\n", 10s), std::string(kGreeting) + "200 USER user1\r\n");
     }
     EXPECT_TRUE(testsupport::WaitUntil([&] { return linkClosed.load(); }, 5s));
 }
@@ -278,7 +331,7 @@ TEST_F(ControlRelayTest, ServerClosingEndsTheSessionAndClosesTheClient) {
     InProcessRelay relay(server.port(), FastTiming());
     TcpClient client(relay.port());
     client.Send("USER user1\r\n");
-    EXPECT_EQ(client.ReadToEnd(10s), "221 Bye\r\n");
+    EXPECT_EQ(client.ReadToEnd(10s), std::string(kGreeting) + "221 Bye\r\n");
 }
 
 TEST_F(ControlRelayTest, NoServerConnectionClosesTheClientRightAfterTheGreeting) {

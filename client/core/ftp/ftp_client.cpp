@@ -257,13 +257,22 @@ bool TFtpClient::Connect() {
         }
         if (!ConnectControl(host, port))
             return false;
+        // USER goes out before the greeting has come: the relay greets a client that speaks
+        // first at once instead of after its second of waiting, and any other server reads
+        // the line once it has greeted. The replies then come in order: the greeting, then
+        // the answer to USER.
+        const QString userLine = QStringLiteral("USER ") + user;
+        emit command(userLine);
+        control_.write(userLine.toUtf8() + "\r\n");
         do {
             if (!ReadReply(true))
                 return false;
         } while (statusCode_ / 100 == 1);
         if (statusCode_ / 100 != 2)
             return false;
-        const int userCode = Command(QStringLiteral("USER ") + user);
+        if (!ReadReply())
+            return false;
+        const int userCode = statusCode_;
         if (userCode / 100 == 2)
             return true;
         if (userCode / 100 != 3)

@@ -89,7 +89,7 @@ public:
     qint64 SizeResult() const { return sizeResult_; } // the number of the last SIZE reply
     QString LastError() const { return lastError_; }  // local failures (network, refusals)
 
-    bool Connect(); // greeting, USER, PASS
+    bool Connect(); // USER at once, then the greeting, the reply to USER, PASS
     bool Pwd();
     bool Cwd();
     bool Size();
