@@ -14,6 +14,7 @@
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
+#include "core/util/user_relay.h"
 #include "core/util/window_placement.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
@@ -40,7 +41,11 @@ VelmaroApp::~VelmaroApp() {
 
 bool VelmaroApp::Start() {
     QApplication::setApplicationDisplayName(QString());
-    LaunchRelay(relayPort_);
+    // The user's relay starts now unless one runs; the sign-in waits for it if need be.
+    if (relayPort_ == kUsersRelayPort)
+        StartUserRelay();
+    else
+        LaunchRelay(relayPort_);
 
     std::unique_ptr<TSplash> splash;
     QElapsedTimer splashShown;
@@ -187,8 +192,10 @@ void VelmaroApp::ExitProgram() {
     }
     if (main_)
         main_->UpdatePages();
-    if (IsLastInstance())
-        StopProcesses(RelayProgramPath());
+    // Only the relay this program used, and only when no other window of this network needs
+    // it; relays of other users, sessions' namespaces and ports are none of its business.
+    if (relayPort_ == kUsersRelayPort && IsLastInstanceInThisNetwork())
+        StopUserRelay();
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
 }
