@@ -192,10 +192,9 @@ void VelmaroApp::ExitProgram() {
     }
     if (main_)
         main_->UpdatePages();
-    // Only the relay this program used, and only when no other window of this network needs
-    // it; relays of other users, sessions' namespaces and ports are none of its business.
-    if (relayPort_ == kUsersRelayPort && IsLastInstanceInThisNetwork())
-        StopUserRelay();
+    // A relay on a port of its own belongs to whoever named the port.
+    if (relayPort_ == kUsersRelayPort)
+        StopUserRelayIfLastWindow();
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
 }

@@ -77,3 +77,8 @@ bool StopUserRelay() {
     const auto record = RunningRelay();
     return record && ::kill(record->pid, SIGTERM) == 0;
 }
+
+void StopUserRelayIfLastWindow() {
+    if (IsLastInstanceInThisNetwork())
+        StopUserRelay();
+}

@@ -20,3 +20,8 @@ std::optional<int> EnsureUserRelay();
 
 // Sends SIGTERM to the relay of the record, and only to it; false when no relay runs.
 bool StopUserRelay();
+
+// The end of a window's process: the relay it used stops when no other process of this
+// program in this network namespace needs it. Relays of other users, of other namespaces
+// and on ports of their own are left alone.
+void StopUserRelayIfLastWindow();
