@@ -26,7 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+// A user of no account, so the test takes nothing from another test that runs as nobody
+// under a process limit.
+constexpr uid_t kOtherUser = 64123;
 
 // A folder only its owner may enter, as a login session's runtime folder is.
 fs::path PrivateFolder(const fs::path &path, uid_t owner = getuid()) {
@@ -89,13 +91,13 @@ class UserRelayTest : public QObject {
         return ReadRelayRecord(RecordPathIn(runtime));
     }
 
-    // A client process of this user (or, with `asNobody`, of another), ended by `endFile`.
+    // A client process of this user (or, with `asOtherUser`, of another), ended by `endFile`.
     std::unique_ptr<testsupport::ChildProcess> StartClient(const fs::path &runtime, const std::string &user,
-                                                           const fs::path &endFile, bool asNobody = false) {
+                                                           const fs::path &endFile, bool asOtherUser = false) {
         std::vector<std::string> argv{(testsupport::BinDir() / "user_relay_client").string(),
                                       program_.string() + "/", user, user + "-pass", endFile.string()};
-        if (asNobody)
-            argv.insert(argv.begin(), {*testsupport::FindProgram("setpriv"), "--reuid=65534", "--regid=65534",
+        if (asOtherUser)
+            argv.insert(argv.begin(), {*testsupport::FindProgram("setpriv"), "--reuid=64123", "--regid=64123",
                                        "--clear-groups"});
         return std::make_unique<testsupport::ChildProcess>(
             argv, std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime.string()},
@@ -191,7 +193,7 @@ private slots:
     void twoUsersEachThroughTheirOwnRelay() {
         if (geteuid() != 0 || !testsupport::FindProgram("setpriv"))
             QSKIP("needs root and setpriv to run a client as another user");
-        const fs::path mine = NewRuntimeFolder(), theirs = NewRuntimeFolder(kNobody);
+        const fs::path mine = NewRuntimeFolder(), theirs = NewRuntimeFolder(kOtherUser);
         QVERIFY(!theirs.empty());
         const fs::path end = root_->path() / "end-two";
         fs::create_directories(end);
@@ -206,7 +208,7 @@ private slots:
         QCOMPARE(myRelay->port, myPort);
         QCOMPARE(otherRelay->port, otherPort);
         QCOMPARE(OwnerOf(myRelay->pid), getuid());
-        QCOMPARE(OwnerOf(otherRelay->pid), kNobody);
+        QCOMPARE(OwnerOf(otherRelay->pid), kOtherUser);
 
         testsupport::WriteFile(end / "me", "");
         QVERIFY(me->Wait(20s));
