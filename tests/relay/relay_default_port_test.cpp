@@ -44,9 +44,10 @@ public:
     fs::path Folder() const { return dir_ / "quorix"; }
     fs::path Record() const { return Folder() / ("relay-" + NetworkNamespaceOf()); }
     std::optional<RelayRecord> Read() const { return ReadRelayRecord(Record()); }
-    // The record once the relay has written it.
+    // The record of relay `pid`, once it has written it.
     std::optional<RelayRecord> WaitForRecord(pid_t pid) const {
-        testsupport::WaitUntil([&] { return Read() && Read()->pid == pid; }, 10s);
+        if (!testsupport::WaitUntil([&] { return Read() && Read()->pid == pid; }, 10s))
+            return std::nullopt;
         return Read();
     }
 
