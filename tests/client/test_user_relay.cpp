@@ -3,6 +3,7 @@
 // mode), stops only that one at the end of its last process, and neither uses nor stops
 // what a record names when it is not this user's relay. Real relays, the reference server,
 // and client processes (user_relay_client) as this user and as another.
+#include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
@@ -12,7 +13,9 @@
 #include "scripted_prompts.h"
 #include "test_support.h"
 
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -50,13 +53,16 @@ uid_t OwnerOf(pid_t pid) {
     return stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 ? info.st_uid : uid_t(-1);
 }
 
-// A listening loopback socket of somebody else's program.
+// A listening loopback socket of somebody else's program (on a free port unless told).
 struct ForeignListener {
-    ForeignListener() {
+    explicit ForeignListener(int wanted = 0) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(wanted));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1; // past the connections an earlier relay left waiting to close
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         socklen_t length = sizeof address;
         if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
             getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
@@ -132,7 +138,8 @@ private slots:
 
     void initTestCase() {
         server_ = std::make_unique<testsupport::RunningDevServer>(
-            std::vector<testsupport::TestAccount>{{"frank", "frank-pass"}, {"erin", "erin-pass"}});
+            std::vector<testsupport::TestAccount>{{"frank", "frank-pass"}, {"erin", "erin-pass"}},
+            std::vector<std::string>{"--demo"});
         QVERIFY2(server_->ok(), server_->error.c_str());
         root_ = std::make_unique<testsupport::TempDir>();
         // The other user's client must reach the programs and tables.
@@ -265,6 +272,33 @@ private slots:
         session.Shutdown();
         StopRelaysOfThisProcess();
         QVERIFY(sleeper.running());
+    }
+
+    // 1501 belongs to somebody else (held here, or by another test's relay): the user's relay
+    // takes a free port, and the player's stream address names that port.
+    void playerStreamsThroughTheRelaysPort() {
+        ForeignListener holder(1501);
+        ScriptedPrompts prompts;
+        TStorageSession session;
+        QVERIFY(session.Login("demo", "demo-pass"));
+        QVERIFY(session.RelayPort() != 1501);
+        const QString token = RequestStreamToken(session, "/home/demo/Music/Morning tone.mp3");
+        QCOMPARE(token.size(), 8);
+        const QUrl address(StreamAddress(session.RelayPort(), token));
+        QCOMPARE(address.port(), session.RelayPort());
+        QTcpSocket stream;
+        stream.connectToHost(address.host(), quint16(address.port()));
+        QVERIFY(stream.waitForConnected(5000));
+        stream.write("GET " + address.path().toLatin1() + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray answer;
+        for (int i = 0; i < 100 && !answer.contains("\r\n\r\n"); ++i)
+            if (stream.waitForReadyRead(200))
+                answer += stream.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.0 200 OK\r\n"), answer.left(200).constData());
+        stream.abort();
+        KillStream(session, token);
+        session.Shutdown();
+        StopRelaysOfThisProcess();
     }
 
     // No relay program to start: the sign-in says the relay could not be reached, and the

@@ -63,6 +63,8 @@ struct PortHolder {
         address.sin_family = AF_INET;
         address.sin_port = htons(1501);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1; // past the connections an earlier relay left waiting to close
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         held = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(fd, 4) == 0;
     }
     ~PortHolder() { close(fd); }
