@@ -79,7 +79,10 @@ std::optional<fs::path> RelayRecordFolder(const EnvironmentValue &environment) {
     if (runtime && !runtime->empty() && fs::path(*runtime).is_absolute())
         folder = fs::path(*runtime) / "quorix";
     else
-        folder = "/tmp/quorix-" + std::to_string(getuid()); // checked below like the other
+        // No login session's runtime folder (su, cron, a bare container): a folder of the
+        // user's in /tmp, where anybody may have made it first, so PrivateFolder's checks
+        // decide whether it can be trusted, as they do for the other.
+        folder = "/tmp/quorix-" + std::to_string(getuid());
     if (!PrivateFolder(folder))
         return std::nullopt;
     return folder;
