@@ -285,8 +285,8 @@ bool TStorageSession::PrepareRelay() {
     return true;
 }
 
-void TStorageSession::SayRelayUnreachable() {
-    Log(QStringLiteral("Sign-in: no relay could be reached: ") + ftp_.LastError());
+void TStorageSession::SayRelayUnreachable(const QString &why) {
+    Log(QStringLiteral("Sign-in: no relay could be reached: ") + why);
     SetConnectionState(NotConnected);
     ShowMessageByKey(QStringLiteral("relayunreachable"), MessageKind::Error, MessageButtons::Ok);
 }
@@ -312,7 +312,7 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     ending_ = false;
     SetConnectionState(Connecting);
     if (!PrepareRelay()) {
-        SayRelayUnreachable();
+        SayRelayUnreachable(QStringLiteral("none runs and none could be started"));
         if (openMode_)
             emit exitRequested();
         return false;
@@ -365,7 +365,7 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
         } else if (code == 0 && settings.connectionType == FtpConnectionType::Direct &&
                    ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) {
             // Nothing listens on the relay's port: the relay is gone, not the service.
-            SayRelayUnreachable();
+            SayRelayUnreachable(ftp_.LastError());
         } else if (code == 0) {
             // Nobody answered (the relay found no server): the name and the password were
             // never judged, so they stay.

@@ -293,7 +293,7 @@ private:
     // Finds or starts the relay to connect to; false when no relay can be had.
     bool PrepareRelay();
     // Nothing listened where the relay should: the sign-in says so.
-    void SayRelayUnreachable();
+    void SayRelayUnreachable(const QString &why);
     bool NetworkAvailable() const;
     bool ProxyFallbackFound();
     void OnRequestDone(FtpRequest request, bool ok);
