@@ -302,6 +302,8 @@ TEST_P(OpenModeTest, MainWindowNeverShows) {
     // With nothing to open the hidden process ends at once; with a file, once its program has
     // ended and the unchanged copy is gone.
     EXPECT_TRUE(client.Wait(kExitLimit)) << "the program should end";
+    // The sign-in waits for the relay the start began; it starts no second one.
+    EXPECT_EQ(client.Stderr().find("already runs"), std::string::npos) << client.Stderr();
     if (mode.opens) {
         EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, 10s));
         EXPECT_EQ(testsupport::ReadFile(opened),

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <string>
 #include <sys/types.h>
 
 namespace {
@@ -19,21 +20,32 @@ namespace {
 constexpr qint64 kRelayStartLimitMs = 10000;
 constexpr int kRecordPollMs = 20;
 
+// The relay this process started last: while it is still on its way (looking for proxies,
+// not yet listening), a sign-in waits for it instead of starting another.
+qint64 startedRelay = 0;
+
+std::string RelayExecutable() {
+    return QFile::encodeName(RelayProgramPath()).toStdString();
+}
+
 std::optional<RelayRecord> RunningRelay() {
     const auto path = RelayRecordPath();
     if (!path)
         return std::nullopt;
-    return FindLiveRelay(*path, QFile::encodeName(RelayProgramPath()).toStdString());
+    return FindLiveRelay(*path, RelayExecutable());
 }
 
-// Gone, or a zombie nobody has reaped yet (the started relay is not this process's child).
-bool ProcessEnded(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+// The relay this process started is still there (ended and zombie ones are not).
+bool StartedRelayOnItsWay() {
+    return startedRelay > 0 && IsOwnRelayProcess(static_cast<pid_t>(startedRelay), RelayExecutable());
+}
+
+bool RecordFolderUsable() {
+    if (RelayRecordPath())
         return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z';
+    // A relay started now would serve nobody: no client could find it, nor stop it.
+    Log(QStringLiteral("No private folder for the relay's record ($XDG_RUNTIME_DIR/quorix or /tmp/quorix-UID)"));
+    return false;
 }
 
 } // namespace
@@ -44,16 +56,19 @@ std::optional<int> RunningRelayPort() {
 }
 
 void StartUserRelay() {
-    if (!RunningRelay())
-        LaunchRelay(kUsersRelayPort);
+    if (RecordFolderUsable() && !RunningRelay() && !LaunchRelay(kUsersRelayPort, &startedRelay))
+        startedRelay = 0;
 }
 
 std::optional<int> EnsureUserRelay() {
+    if (!RecordFolderUsable())
+        return std::nullopt;
     if (const auto port = RunningRelayPort())
         return port;
-    qint64 pid = 0;
-    if (!LaunchRelay(kUsersRelayPort, &pid))
+    if (!StartedRelayOnItsWay() && !LaunchRelay(kUsersRelayPort, &startedRelay)) {
+        startedRelay = 0;
         return std::nullopt;
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     // Another client may have started one at the same moment: whichever relay writes the
@@ -61,7 +76,7 @@ std::optional<int> EnsureUserRelay() {
     for (;;) {
         if (const auto port = RunningRelayPort())
             return port;
-        if (elapsed.elapsed() >= kRelayStartLimitMs || ProcessEnded(pid))
+        if (elapsed.elapsed() >= kRelayStartLimitMs || !StartedRelayOnItsWay())
             break;
         QEventLoop pause;
         QTimer::singleShot(kRecordPollMs, &pause, &QEventLoop::quit);
