@@ -58,7 +58,8 @@ std::optional<RelayRecord> OpenAsTheUsersRelay(Listener &listener) {
     if (WriteRelayRecord(*path, own))
         RemoveRecordOnTermination(*path, RelayRecordText(own));
     else
-        std::fprintf(stderr, "Quorix_net: cannot write %s; clients will not find this relay\n", path->c_str());
+        std::fprintf(stderr, "Quorix_net: cannot write %s; clients will not find this relay\n",
+                     path->c_str());
     return std::nullopt;
 }
 

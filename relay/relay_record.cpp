@@ -142,7 +142,8 @@ bool IsOwnRelayProcess(pid_t pid, const fs::path &executable) {
     // A zombie has no executable any more; an upgraded program shows its old file as deleted.
     std::string running = LinkTarget(proc + "/exe");
     constexpr std::string_view kDeleted = " (deleted)";
-    if (running.size() > kDeleted.size() && running.compare(running.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    if (running.size() > kDeleted.size() &&
+        running.compare(running.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
         running.resize(running.size() - kDeleted.size());
     std::error_code error;
     const fs::path wanted = fs::weakly_canonical(executable, error);

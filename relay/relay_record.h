@@ -34,9 +34,11 @@ std::optional<std::string> ProcessEnvironmentValue(const std::string &name);
 // (a session without a login manager, a cron job) the fallback is /tmp/quorix-UID, which
 // anybody could have made first: a folder is only used when it is a real folder (no
 // symbolic link) owned by this user with no access for anybody else. Nothing otherwise.
-std::optional<std::filesystem::path> RelayRecordFolder(const EnvironmentValue &environment = ProcessEnvironmentValue);
+std::optional<std::filesystem::path>
+RelayRecordFolder(const EnvironmentValue &environment = ProcessEnvironmentValue);
 // The record of this network namespace in that folder.
-std::optional<std::filesystem::path> RelayRecordPath(const EnvironmentValue &environment = ProcessEnvironmentValue);
+std::optional<std::filesystem::path>
+RelayRecordPath(const EnvironmentValue &environment = ProcessEnvironmentValue);
 
 // The number of the network namespace of a process ("self" for this one); empty when it
 // cannot be read.
@@ -55,7 +57,8 @@ bool IsOwnRelayProcess(pid_t pid, const std::filesystem::path &executable);
 
 // The record at `path` when it names such a relay; a missing, unreadable or stale record
 // (its process ended, or the pid now belongs to another program) gives nothing.
-std::optional<RelayRecord> FindLiveRelay(const std::filesystem::path &path, const std::filesystem::path &executable);
+std::optional<RelayRecord> FindLiveRelay(const std::filesystem::path &path,
+                                         const std::filesystem::path &executable);
 
 // Holds an exclusive lock on "<record>.lock" while a relay looks whether another runs and
 // writes its own record, so two relays started at once do not both take the record. Waits

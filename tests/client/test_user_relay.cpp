@@ -99,7 +99,8 @@ class UserRelayTest : public QObject {
 
     // A client process of this user (or, with `asOtherUser`, of another), ended by `endFile`.
     std::unique_ptr<testsupport::ChildProcess> StartClient(const fs::path &runtime, const std::string &user,
-                                                           const fs::path &endFile, bool asOtherUser = false) {
+                                                           const fs::path &endFile,
+                                                           bool asOtherUser = false) {
         std::vector<std::string> argv{(testsupport::BinDir() / "user_relay_client").string(),
                                       program_.string() + "/", user, user + "-pass", endFile.string()};
         if (asOtherUser)

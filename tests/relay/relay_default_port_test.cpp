@@ -40,7 +40,9 @@ mode_t ModeOf(const fs::path &path) {
 class RuntimeFolder {
 public:
     RuntimeFolder() { fs::permissions(dir_.path(), fs::perms::owner_all, fs::perm_options::replace); }
-    std::map<std::string, std::string> Environment() const { return {{"XDG_RUNTIME_DIR", dir_.path().string()}}; }
+    std::map<std::string, std::string> Environment() const {
+        return {{"XDG_RUNTIME_DIR", dir_.path().string()}};
+    }
     fs::path Folder() const { return dir_ / "quorix"; }
     fs::path Record() const { return Folder() / ("relay-" + NetworkNamespaceOf()); }
     std::optional<RelayRecord> Read() const { return ReadRelayRecord(Record()); }
@@ -131,7 +133,8 @@ TEST(UsersRelayTest, PortOfItsOwnTakenSaysSoAndWritesNoRecord) {
     PortHolder somebodyElse;
     ASSERT_TRUE(somebodyElse.held);
     RuntimeFolder runtime;
-    const auto relay = testsupport::RunProgram({Relay(), "127.0.0.1", "-p", "1501"}, 10s, runtime.Environment());
+    const auto relay =
+        testsupport::RunProgram({Relay(), "127.0.0.1", "-p", "1501"}, 10s, runtime.Environment());
     EXPECT_EQ(relay.status, 0);
     EXPECT_EQ(relay.err, "Can't connect to port 1501\n");
     EXPECT_FALSE(fs::exists(runtime.Record()));

@@ -44,7 +44,8 @@ bool RecordFolderUsable() {
     if (RelayRecordPath())
         return true;
     // A relay started now would serve nobody: no client could find it, nor stop it.
-    Log(QStringLiteral("No private folder for the relay's record ($XDG_RUNTIME_DIR/quorix or /tmp/quorix-UID)"));
+    Log(QStringLiteral(
+        "No private folder for the relay's record ($XDG_RUNTIME_DIR/quorix or /tmp/quorix-UID)"));
     return false;
 }
 
