@@ -15,6 +15,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string> &argu
         }
     }
     line.listenPort = port == 0 ? 1501 : port;
+    line.portGiven = port != 0;
     return line;
 }
 
@@ -30,8 +31,9 @@ InfoRequest InfoRequestOf(const std::vector<std::string> &arguments) {
 
 const char *RelayUsage() {
     return "usage: Quorix_net SERVER [-p PORT]\n"
-           "  Relays the storage client's connections from 127.0.0.1:PORT (default 1501) to the\n"
-           "  storage server SERVER (HOST or HOST:PORT, port 443 by default) over an encrypted link.\n"
-           "  The client starts it by itself.\n"
+           "  Relays the storage client's connections from 127.0.0.1:PORT to the storage server\n"
+           "  SERVER (HOST or HOST:PORT, port 443 by default) over an encrypted link. Without -p it\n"
+           "  listens on 1501, or on a free port when 1501 is taken, and writes its port to\n"
+           "  $XDG_RUNTIME_DIR/quorix/, where the client finds it. The client starts it by itself.\n"
            "       Quorix_net --help | --version\n";
 }

@@ -7,6 +7,9 @@
 struct CommandLine {
     std::string serverHost; // as given, "host" or "host:port", at most 255 characters
     int listenPort = 1501;
+    // A port of its own choice: the relay takes that one or none, and keeps no record. Without
+    // it the relay is its user's relay: 1501 when free, else any free port, and a record.
+    bool portGiven = false;
 };
 
 // The relay's arguments (argv[0] first): the server host, then optionally "-p" (any

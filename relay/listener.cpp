@@ -7,7 +7,9 @@
 #include "main_thread_tasks.h"
 #include "peer_owner.h"
 #include "proxy_discovery.h"
+#include "record_removal.h"
 #include "relay_debug.h"
+#include "relay_record.h"
 #include "socket_io.h"
 #include "thread.h"
 
@@ -17,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -29,6 +33,36 @@ constexpr std::string_view kNotOurUser = "421 This relay serves only the user wh
 // Pause after an accept error other than "try again", so a lasting one (no descriptors
 // left) does not spin.
 constexpr auto kAcceptErrorPause = std::chrono::milliseconds(50);
+// The user's relay: unless another relay of this user already serves this network namespace
+// (its record names it; then that one is the answer and nothing is opened), the listener
+// opens on 1501 or else on a free port, and the record says which. The check and the
+// writing happen under the record's lock, so of two relays started at once one serves.
+std::optional<RelayRecord> OpenAsTheUsersRelay(Listener &listener) {
+    const std::optional<std::filesystem::path> path = RelayRecordPath();
+    if (!path) {
+        listener.Open(true);
+        std::fprintf(stderr,
+                     "Quorix_net: no private folder for the relay's record ($XDG_RUNTIME_DIR/quorix); "
+                     "clients will not find this relay on port %d\n",
+                     listener.Port());
+        return std::nullopt;
+    }
+    RelayRecordLock lock(*path);
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (auto running = FindLiveRelay(*path, self); running && running->pid != getpid())
+        return running;
+    if (!listener.Open(true))
+        return std::nullopt;
+    const RelayRecord own{listener.Port(), getpid()};
+    if (WriteRelayRecord(*path, own))
+        RemoveRecordOnTermination(*path, RelayRecordText(own));
+    else
+        std::fprintf(stderr, "Quorix_net: cannot write %s; clients will not find this relay\n",
+                     path->c_str());
+    return std::nullopt;
+}
+
 } // namespace
 
 Listener::Listener(RelayConfig config)
@@ -44,9 +78,13 @@ Listener::~Listener() {
     keyPool_->StopMaker();
 }
 
-bool Listener::Open() {
+bool Listener::Open(bool anyPortWhenTaken) {
     if (config_->listenPort < 1 || config_->listenPort > 65535)
         return false;
+    return Bind(config_->listenPort) || (anyPortWhenTaken && Bind(0));
+}
+
+bool Listener::Bind(int port) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         return false;
@@ -54,13 +92,16 @@ bool Listener::Open() {
     // keeps the port to itself.
     int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in address = LoopbackAddress(static_cast<std::uint16_t>(config_->listenPort));
+    const sockaddr_in address = LoopbackAddress(static_cast<std::uint16_t>(port));
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
     if (bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd_, kBacklog) != 0) {
+        listen(fd_, kBacklog) != 0 || getsockname(fd_, reinterpret_cast<sockaddr *>(&bound), &length) != 0) {
         CloseSocket(fd_);
         fd_ = -1;
         return false;
     }
+    port_ = ntohs(bound.sin_port);
     return true;
 }
 
@@ -144,7 +185,18 @@ int RunRelayProgram(const std::vector<std::string> &arguments) {
     DiscoverProxies(config.serverHost);
 
     auto listener = std::make_unique<Listener>(config);
-    if (!listener->Open()) {
+    if (line->portGiven) {
+        if (!listener->Open()) {
+            std::fprintf(stderr, "Can't connect to port %d\n", config.listenPort);
+            std::fflush(stderr);
+            return 0;
+        }
+    } else if (const auto running = OpenAsTheUsersRelay(*listener)) {
+        std::fprintf(stderr, "Quorix_net: this user's relay already runs on port %d (process %d)\n",
+                     running->port, static_cast<int>(running->pid));
+        std::fflush(stderr);
+        return 0;
+    } else if (listener->Port() == 0) {
         std::fprintf(stderr, "Can't connect to port %d\n", config.listenPort);
         std::fflush(stderr);
         return 0;

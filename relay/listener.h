@@ -19,7 +19,10 @@ public:
     Listener &operator=(const Listener &) = delete;
 
     // Binds 127.0.0.1 on the configured port and listens; false when the port is taken.
-    bool Open();
+    // With `anyPortWhenTaken` a taken port gives way to a free one the system picks.
+    bool Open(bool anyPortWhenTaken = false);
+    // The port it listens on, once open.
+    int Port() const { return port_; }
 
     // Accepts connections until Stop (the relay program never stops it).
     void AcceptLoop();
@@ -34,7 +37,10 @@ private:
     std::shared_ptr<KeyPool> keyPool_;
     std::shared_ptr<ConcurrencyCap> sessions_;
     std::shared_ptr<ConcurrencyCap> dataRelays_;
+    bool Bind(int port);
+
     int fd_ = -1;
+    int port_ = 0;
     std::atomic<bool> stopping_{false};
 };
 

@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
     auto *style = new SkinStyle;
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
-    VelmaroApp app(ParseStartArguments(QApplication::arguments().mid(1)), kDefaultRelayPort);
+    VelmaroApp app(ParseStartArguments(QApplication::arguments().mid(1)), kUsersRelayPort);
     if (!app.Start())
         return 0;
     return app.Run();

@@ -14,6 +14,7 @@
 #include "core/util/shutdown_flag.h"
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
+#include "core/util/user_relay.h"
 #include "core/util/window_placement.h"
 #include "gui/help/help_window.h"
 #include "gui/help/welcome_frame.h"
@@ -40,7 +41,11 @@ VelmaroApp::~VelmaroApp() {
 
 bool VelmaroApp::Start() {
     QApplication::setApplicationDisplayName(QString());
-    LaunchRelay(relayPort_);
+    // The user's relay starts now unless one runs; the sign-in waits for it if need be.
+    if (relayPort_ == kUsersRelayPort)
+        StartUserRelay();
+    else
+        LaunchRelay(relayPort_);
 
     std::unique_ptr<TSplash> splash;
     QElapsedTimer splashShown;
@@ -191,8 +196,9 @@ void VelmaroApp::ExitProgram() {
     }
     if (main_)
         main_->UpdatePages();
-    if (IsLastInstance())
-        StopProcesses(RelayProgramPath());
+    // A relay on a port of its own belongs to whoever named the port.
+    if (relayPort_ == kUsersRelayPort)
+        StopUserRelayIfLastWindow();
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
 }

@@ -113,9 +113,10 @@ private slots:
             << "nope" << 3 << int(Reach::Service) << "repeatedlybad" << true;
         QTest::newRow("532 locked account") << "dave"
                                             << "dave-pass" << 0 << int(Reach::Service) << "alreadybad" << true;
+        // Nothing listens on the relay's port: the relay is missing, not the service.
         QTest::newRow("relay not reachable")
             << "demo"
-            << "demo-pass" << 0 << int(Reach::NoRelay) << "serviceunreachable" << false;
+            << "demo-pass" << 0 << int(Reach::NoRelay) << "relayunreachable" << false;
         QTest::newRow("server not reachable")
             << "demo"
             << "demo-pass" << 0 << int(Reach::NoServer) << "serviceunreachable" << false;

@@ -171,8 +171,8 @@ private slots:
         LogCapture log;
         for (const char *key :
              {"notconnected", "quotastring", "unlimitedquotastring", "cdupitem", "inbox.name", "sharedfolder",
-              "connectfail", "lostconn", "toomanyconnections", "missingfile", "player.name",
-              "dlg.removePassword.notAuthorized", "help.url.online"})
+              "connectfail", "relayunreachable", "lostconn", "toomanyconnections", "missingfile",
+              "player.name", "dlg.removePassword.notAuthorized", "help.url.online"})
             QVERIFY2(!GetText(key).isEmpty(), key);
         for (const char *key : {"client.width", "listview.fontsize", "progress.barcolor1"})
             GetViewInt(key);

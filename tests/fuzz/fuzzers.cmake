@@ -12,7 +12,7 @@ quorix_add_fuzzer(fuzz_listing_stream QT
   SOURCES tests/fuzz/fuzz_listing_stream.cpp client/core/listing/folder_listing.cpp
           client/core/listing/file_found_data.cpp client/core/listing/ftp_parse.cpp client/core/util/tables.cpp
           client/core/util/key_table.cpp client/core/util/log.cpp client/core/util/message_box.cpp client/core/util/prompts.cpp
-          client/core/util/process_services.cpp client/core/util/config.cpp
+          client/core/util/process_services.cpp relay/relay_record.cpp client/core/util/config.cpp
           client/core/util/config_overrides.cpp client/core/util/text_format.cpp
           client/core/util/text_utils.cpp client/core/util/clock.cpp client/core/util/date_time.cpp
   INCLUDES client
@@ -37,7 +37,7 @@ quorix_add_fuzzer(fuzz_search_results QT
 quorix_add_fuzzer(fuzz_clipboard_lines QT
   SOURCES tests/fuzz/fuzz_clipboard_lines.cpp client/core/files/clipboard_lines.cpp client/core/util/tables.cpp
           client/core/util/key_table.cpp client/core/util/log.cpp client/core/util/message_box.cpp client/core/util/prompts.cpp
-          client/core/util/process_services.cpp client/core/util/config.cpp
+          client/core/util/process_services.cpp relay/relay_record.cpp client/core/util/config.cpp
           client/core/util/config_overrides.cpp client/core/util/text_format.cpp
           client/core/util/text_utils.cpp client/core/util/clock.cpp client/core/util/date_time.cpp
   INCLUDES client

@@ -302,6 +302,8 @@ TEST_P(OpenModeTest, MainWindowNeverShows) {
     // With nothing to open the hidden process ends at once; with a file, once its program has
     // ended and the unchanged copy is gone.
     EXPECT_TRUE(client.Wait(kExitLimit)) << "the program should end";
+    // The sign-in waits for the relay the start began; it starts no second one.
+    EXPECT_EQ(client.Stderr().find("already runs"), std::string::npos) << client.Stderr();
     if (mode.opens) {
         EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, 10s));
         EXPECT_EQ(testsupport::ReadFile(opened),
@@ -317,5 +319,39 @@ INSTANTIATE_TEST_SUITE_P(Shortcuts, OpenModeTest,
                                          OpenMode{"EmptyPassword", ShortcutFile::Present, "", false},
                                          OpenMode{"MissingFile", ShortcutFile::Missing, "", false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// ---- a shortcut opened while a client runs: the running relay serves it ----
+
+TEST(OpenModeBesideAClientTest, UsesTheRunningRelay) {
+    VelmaroRig rig;
+    START_RIG(rig);
+    auto &running = rig.StartClient({});
+    ASSERT_TRUE(rig.WaitForMainWindow(running.pid(), kStartLimit)) << running.Stderr();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return RelayRunning(rig); }, 20s));
+    const std::vector<int> relay = rig.ProcessesOf("Quorix_net");
+    ASSERT_EQ(relay.size(), 1u);
+
+    const fs::path opened = InstallTextRecorder(rig);
+    auto &opening = rig.StartClient({"/open", WriteShortcut(rig, "beside.ini").string()});
+    const auto prompt = WaitForDialog(rig, opening.pid(), kStartLimit);
+    ASSERT_TRUE(prompt) << "no password prompt: " << opening.Stderr();
+    rig.desktop().Focus(prompt->id);
+    rig.desktop().Type("demo-pass");
+    rig.desktop().Key("Return");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(opened); }, 30s)) << opening.Stderr();
+    EXPECT_TRUE(opening.Wait(kExitLimit)) << "the open-mode process should end";
+
+    // The same relay all along, and no second one tried.
+    EXPECT_EQ(rig.ProcessesOf("Quorix_net"), relay);
+    for (const char *line : {"Can't connect", "already runs"}) {
+        EXPECT_EQ(opening.Stderr().find(line), std::string::npos) << opening.Stderr();
+        EXPECT_EQ(running.Stderr().find(line), std::string::npos) << running.Stderr();
+    }
+    EXPECT_TRUE(running.running());
+}
 
 } // namespace

@@ -94,6 +94,8 @@ TEST_P(CommandLineTest, HostAndListeningPort) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->serverHost, GetParam().host);
     EXPECT_EQ(line->listenPort, GetParam().port);
+    // Every 1501 here is the default one: the user's relay, which may take another port.
+    EXPECT_EQ(line->portGiven, GetParam().port != 1501);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include "core/util/tables.h"
 #include "core/util/text_format.h"
 #include "core/util/text_utils.h"
+#include "core/util/user_relay.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -28,7 +29,7 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 
 TStorageSession::TStorageSession(int relayPort, QObject *parent)
     : QObject(parent), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
-      relayPort_(relayPort) {
+      relayPort_(relayPort), portInUse_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
     ftp_.Settings().port = QString::number(relayPort);
     ftp_.Settings().timeoutSeconds = kFirstTimeoutSeconds;
@@ -238,8 +239,13 @@ void TStorageSession::EnsureConnected() {
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
         if (!ftp_.Connected() && !cancel_ && !busy_ && !ending_) {
             // A relay that died is started again first; the component tries a refused
-            // connection again for a few seconds, while the relay begins to listen.
-            const bool relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
+            // connection again for a few seconds, while the relay begins to listen. The
+            // user's relay may come back on another port.
+            bool relayStarted = false;
+            if (relayPort_ == kUsersRelayPort)
+                PrepareRelay();
+            else
+                relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
             const auto reconnect = [this] {
@@ -248,12 +254,13 @@ void TStorageSession::EnsureConnected() {
                 WaitForRequest();
             };
             reconnect();
-            // Nothing listens although a relay program seems to run (one that hangs, or one
-            // of another network): one is started all the same. Beside a relay that does
-            // listen it would end at once, its port taken.
+            // Nothing listens although a relay seems to run: the user's relay ended since its
+            // record was read, or, on a port of its own, a relay of that name hangs or listens
+            // in another network. One is started all the same; beside a relay that does
+            // listen on that port it would end at once.
             if (!ftp_.Connected() && !relayStarted && !ending_ &&
                 ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive) &&
-                LaunchRelay(relayPort_))
+                (relayPort_ == kUsersRelayPort ? PrepareRelay() : LaunchRelay(relayPort_)))
                 reconnect();
             ftp_.Settings().remoteFolder.clear();
         }
@@ -262,6 +269,26 @@ void TStorageSession::EnsureConnected() {
         SetConnectionState(SignedIn);
         UpdatePages();
     }
+}
+
+bool TStorageSession::PrepareRelay() {
+    if (relayPort_ != kUsersRelayPort) {
+        if (CountProcesses(RelayProgramPath()) == 0)
+            LaunchRelay(relayPort_);
+        return true;
+    }
+    const std::optional<int> port = EnsureUserRelay();
+    if (!port)
+        return false;
+    portInUse_ = *port;
+    ftp_.Settings().port = QString::number(portInUse_);
+    return true;
+}
+
+void TStorageSession::SayRelayUnreachable(const QString &why) {
+    Log(QStringLiteral("Sign-in: no relay could be reached: ") + why);
+    SetConnectionState(NotConnected);
+    ShowMessageByKey(QStringLiteral("relayunreachable"), MessageKind::Error, MessageButtons::Ok);
 }
 
 bool TStorageSession::NetworkAvailable() const {
@@ -283,9 +310,13 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     busy_ = false;
     cancel_ = false;
     ending_ = false;
-    if (CountProcesses(RelayProgramPath()) == 0)
-        LaunchRelay(relayPort_);
     SetConnectionState(Connecting);
+    if (!PrepareRelay()) {
+        SayRelayUnreachable(QStringLiteral("none runs and none could be started"));
+        if (openMode_)
+            emit exitRequested();
+        return false;
+    }
 
     // Only a hint: a server on this machine or the local network answers without a default
     // route, and the connection attempt below says whether anybody does.
@@ -305,7 +336,7 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     settings.passive = true;
     settings.timeoutSeconds = kSignedInTimeoutSeconds;
     settings.host = QLatin1String(kRelayHost);
-    settings.port = QString::number(relayPort_);
+    settings.port = QString::number(portInUse_);
 
     ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();
@@ -331,9 +362,13 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
             // No server answered: the next sign-in goes through the system's proxy.
             SetBusyCursor(false);
             UpdatePages();
+        } else if (code == 0 && settings.connectionType == FtpConnectionType::Direct &&
+                   ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) {
+            // Nothing listens on the relay's port: the relay is gone, not the service.
+            SayRelayUnreachable(ftp_.LastError());
         } else if (code == 0) {
-            // Nobody answered (no relay, or the relay found no server): the name and the
-            // password were never judged, so they stay.
+            // Nobody answered (the relay found no server): the name and the password were
+            // never judged, so they stay.
             Log(QStringLiteral("Sign-in: the storage service could not be reached: ") + ftp_.LastError());
             SetConnectionState(NotConnected);
             ShowMessageByKey(QStringLiteral("serviceunreachable"), MessageKind::Error, MessageButtons::Ok);

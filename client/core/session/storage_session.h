@@ -40,8 +40,11 @@ public:
     static constexpr qint64 kNoNumber = -1000; // getsp gave no number
     static constexpr int kTickMs = 5000;
 
-    explicit TStorageSession(int relayPort = kDefaultRelayPort, QObject *parent = nullptr);
-    int RelayPort() const { return relayPort_; }
+    // `relayPort` kUsersRelayPort: the user's relay, found through its record and started
+    // when none runs; another port: the relay on that port (a test's own).
+    explicit TStorageSession(int relayPort = kUsersRelayPort, QObject *parent = nullptr);
+    // The port the session connects to (the player's streams go there too).
+    int RelayPort() const { return portInUse_; }
 
     // The window that answers the session's question; none answers with the defaults.
     void SetWindow(SessionWindow *window) { window_ = window; }
@@ -287,6 +290,10 @@ private:
     };
     template <typename Call> bool RunRequest(FtpRequest request, Call call);
 
+    // Finds or starts the relay to connect to; false when no relay can be had.
+    bool PrepareRelay();
+    // Nothing listened where the relay should: the sign-in says so.
+    void SayRelayUnreachable(const QString &why);
     bool NetworkAvailable() const;
     bool ProxyFallbackFound();
     void OnRequestDone(FtpRequest request, bool ok);
@@ -318,6 +325,7 @@ private:
     QTimer tmStatusLabel_;
 
     int relayPort_;
+    int portInUse_;
     int state_ = NotConnected;
     SessionPage page_ = SessionPage::None;
     bool openMode_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/util/config.h"
 #include "core/util/log.h"
+#include "relay/relay_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,14 +53,14 @@ void SetProgramFolderOverride(const QString &folder) {
     programFolderOverride = folder;
 }
 
-bool LaunchRelay(int listenPort) {
+bool LaunchRelay(int listenPort, qint64 *pid) {
     const QString relay = ProgramFolder() + QLatin1String(kRelayProgramName);
     const QString server = ReadRelayServer();
     Log(relay + QLatin1Char(' ') + server);
     QStringList arguments = QProcess::splitCommand(server);
-    if (listenPort != kDefaultRelayPort)
+    if (listenPort != kUsersRelayPort)
         arguments << QStringLiteral("-p") << QString::number(listenPort);
-    if (QProcess::startDetached(relay, arguments, ProgramFolder()))
+    if (QProcess::startDetached(relay, arguments, ProgramFolder(), pid))
         return true;
     Log(QStringLiteral("Could not start ") + relay);
     return false;
@@ -110,6 +111,14 @@ bool StopProcesses(const QString &fileName) {
 bool IsLastInstance() {
     // By the whole path: copies installed elsewhere are other programs with their own relays.
     return CountProcesses(OwnExecutablePath()) < 2;
+}
+
+bool IsLastInstanceInThisNetwork() {
+    const std::string own = NetworkNamespaceOf();
+    int here = 0;
+    for (qint64 pid : FindProcesses(OwnExecutablePath()))
+        here += NetworkNamespaceOf(std::to_string(pid)) == own ? 1 : 0;
+    return here < 2;
 }
 
 int InstanceNumber() {

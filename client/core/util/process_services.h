@@ -14,14 +14,15 @@ void SetProgramFolderOverride(const QString &folder);
 
 // File name of the relay program in the program folder.
 inline constexpr const char *kRelayProgramName = "Quorix_net";
-// The loopback port the relay listens on in production.
-inline constexpr int kDefaultRelayPort = 1501;
+// A relay port of 0: the user's relay, which picks its port (1501 when free) and says which
+// in its record (core/util/user_relay.h).
+inline constexpr int kUsersRelayPort = 0;
 
 // Starts the program folder's relay detached, with the configuration's "xpn" value as its
-// arguments (split like a command line, no shell); a listening port other than the
-// default is passed as "-p PORT". Failures are only logged (the sign-in then fails) and
-// the result says whether it started.
-bool LaunchRelay(int listenPort = kDefaultRelayPort);
+// arguments (split like a command line, no shell); a listening port of its own (a test's)
+// is passed as "-p PORT", the user's relay gets none. Failures are only logged (the
+// sign-in then fails) and the result says whether it started; `pid` receives its process.
+bool LaunchRelay(int listenPort = kUsersRelayPort, qint64 *pid = nullptr);
 
 // Processes of the current user whose executable's file name or whole path, upper-cased,
 // equals `fileName` upper-cased.
@@ -32,6 +33,8 @@ int CountProcesses(const QString &fileName);
 bool StopProcesses(const QString &fileName);
 // True when fewer than two processes run this program file (this very path).
 bool IsLastInstance();
+// The same among the processes of this network namespace: those share this one's relay.
+bool IsLastInstanceInThisNetwork();
 // The relay beside this program: the one it starts, and the only one it stops.
 QString RelayProgramPath();
 // The number of distinct files mapped into this process whose name, upper-cased, equals
