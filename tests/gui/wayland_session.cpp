@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -14,7 +15,10 @@ namespace guitest {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+// An account no other test runs programs as: tests that run programs as nobody count that
+// user's processes, and a compositor beside them would be counted too. It must be an account:
+// the session bus refuses a uid without one.
+constexpr const char *kCompositorUser = "games";
 constexpr auto kStartLimit = 30s;
 
 } // namespace
@@ -33,13 +37,19 @@ WaylandSession::WaylandSession(Kind kind, int width, int height) {
         return;
     }
     runtime_ = pattern;
-    if (root && ::chown(runtime_.c_str(), kNobody, kNobody) != 0) {
+    const passwd *user = root ? ::getpwnam(kCompositorUser) : nullptr;
+    if (root && !user) {
+        error = std::string("the account ") + kCompositorUser + " is missing: the compositor cannot run as a user";
+        return;
+    }
+    if (root && ::chown(runtime_.c_str(), user->pw_uid, user->pw_gid) != 0) {
         error = "chown of the compositor's runtime folder failed";
         return;
     }
     std::vector<std::string> asUser;
     if (root)
-        asUser = {*setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+        asUser = {*setpriv, "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+                  "--clear-groups"};
     asUser.insert(asUser.end(),
                   {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + runtime_, "XDG_RUNTIME_DIR=" + runtime_});
     if (kind == Kind::WithXWayland)
