@@ -9,6 +9,7 @@
 #include "gui/player/player_window.h"
 #include "gui/player/playlist_window.h"
 #include "gui/skin/short_label.h"
+#include "holding_forwarder.h"
 #include "running_sound_server.h"
 #include "storage_fixture.h"
 #include "tone_mp3.h"
@@ -346,6 +347,83 @@ private slots:
         // The keep-alive's PWD reconnects without a word, and the next track plays.
         session_->GetCurrentFolder();
         QVERIFY(session_->IsSignedIn());
+    }
+
+    // A track change while the window's session waits for a held reply plays the next track:
+    // its token comes over the player's own connection, and the first track's token is
+    // ended over the window's session once that is free. The player's connection stays
+    // while its stream plays, ends that stream's token itself, and closes when idle.
+    void trackChangeWhileTheWindowWaits() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("demo", "demo-pass"));
+        TfrmPlayer player(window);
+        PlayerPlayback &playback = player.Playback();
+        PlayerConnection &connection = playback.Requests().Connection();
+        connection.SetIdleCloseMs(1000);
+        LogCapture log;
+        player.HandOver(PlaylistOf(extra_, {"Long tone.mp3", "Long tone.mp3"}), true);
+        QVERIFY(QTest::qWaitFor([&] { return playback.State() == PlayerPlayback::Playing; }, 10000));
+        QVERIFY(!connection.IsOpen()); // the window's session was free
+        const QString firstToken = playback.StreamToken();
+
+        bool playedWhileHeld = false;
+        std::size_t soundFrom = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (playback.State() == PlayerPlayback::Playing && playback.Playlist().CurrentIndex() == 1) {
+                playedWhileHeld = !window.Idle();
+                soundFrom = sound_->RecordedBytes();
+                forwarder.Hold(false);
+            }
+        });
+        watch.start(50);
+        QTimer::singleShot(0, &playback, [&] { playback.Next(); });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty()); // waits until released
+        watch.stop();
+        QVERIFY2(playedWhileHeld, qPrintable(log.Lines().join('\n')));
+        QVERIFY(!log.Contains("STREAM failed"));
+        QVERIFY(WaitForSound(soundFrom, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("Playlist \"" + firstToken + "\" killed on server"); },
+                                5000));
+
+        QVERIFY(QTest::qWaitFor([&] { return player.Engine().PositionSeconds() >= 2.0; }, 10000));
+        QVERIFY(connection.IsOpen());
+        const QString secondToken = playback.StreamToken();
+        playback.Stop();
+        QVERIFY(QTest::qWaitFor([&] { return log.Contains("Playlist \"" + secondToken + "\" killed on server"); },
+                                5000));
+        QVERIFY(QTest::qWaitFor([&] { return !connection.IsOpen(); }, 5000));
+        QVERIFY(log.Contains("Player connection closed"));
+        player.ClosePlayer();
+    }
+
+    // An account without a session to spare: the player says so plainly and stops.
+    void refusedPlayerConnection() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("carol", "carol-pass")); // at most one session
+        TfrmPlayer player(window);
+        LogCapture log;
+        bool refusalShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (player.Playback().State() == PlayerPlayback::Stopped &&
+                player.findChild<TZpLabel *>("lblInfo")->Caption() == GetText("player.refused")) {
+                refusalShown = true;
+                forwarder.Hold(false);
+            }
+        });
+        watch.start(50);
+        QTimer::singleShot(0, &player, [&] { player.HandOver(PlaylistOf(window.HomeFolder(), {"a.mp3"}), true); });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty());
+        QVERIFY2(refusalShown, qPrintable(log.Lines().join('\n')));
+        QVERIFY(!player.Playback().Requests().Connection().IsOpen());
+        player.ClosePlayer();
     }
 
     void elapsedText_data() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/player/next_track.h"
+#include "core/player/player_requests.h"
 #include "core/player/playlist.h"
 #include "core/player/stream_queue.h"
 
@@ -62,6 +63,7 @@ public:
     QString StreamAddress() const { return address_; }
     int RequestId() const { return requestId_; }
     TZpStreamQueue &Queue() { return queue_; }
+    PlayerRequests &Requests() { return requests_; }
 
 signals:
     void stateChanged(int state);
@@ -78,6 +80,8 @@ signals:
 private:
     void SetStatus(const QString &text);
     void Flash(const QString &text);
+    // The token came (or did not): its stream opens, or the failure is shown.
+    void StartStream(const QString &token, const QString &refusal);
     void OpenStream(const QString &address);
     void OnOpened(bool ok, const QString &error);
     // A newer request or a stop leaves the opening stream behind.
@@ -100,4 +104,8 @@ private:
     QString address_;
     int requestId_ = -1;
     int openingId_ = -1; // the request whose stream is opening, -1 when none
+    int tokenRequest_ = 0; // the token request whose answer is still wanted
+    QString refusal_;      // why the server gave the player no connection, for the label
+    // Last: its answers must not outlive what they reach.
+    PlayerRequests requests_;
 };
