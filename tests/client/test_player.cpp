@@ -5,7 +5,7 @@
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "gui/player/audio_engine.h"
-#include "gui/player/player_playback.h"
+#include "core/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "gui/player/playlist_window.h"
 #include "gui/skin/short_label.h"

@@ -1,32 +1,32 @@
-#include "gui/player/player_playback.h"
+#include "core/player/player_playback.h"
 
+#include "core/player/player_sound.h"
 #include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
-#include "gui/player/audio_engine.h"
 
 #include <QDateTime>
 #include <QUrl>
 #include <cmath>
 
-PlayerPlayback::PlayerPlayback(TStorageSession &session, AudioEngine &engine, QObject *parent)
+PlayerPlayback::PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent)
     : QObject(parent), session_(session), engine_(engine),
       random_(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())), requests_(session) {
     connect(&requests_, &PlayerRequests::tagsRead, this, [this](const QString &path, const QString &fields) {
         playlist_.ApplyTags(path, fields);
         emit playlistChanged();
     });
-    connect(&engine_, &AudioEngine::opened, this, &PlayerPlayback::OnOpened);
-    connect(&engine_, &AudioEngine::ended, this, &PlayerPlayback::OnEnded);
-    connect(&engine_, &AudioEngine::statusText, this,
+    connect(&engine_, &PlayerSound::opened, this, &PlayerPlayback::OnOpened);
+    connect(&engine_, &PlayerSound::ended, this, &PlayerPlayback::OnEnded);
+    connect(&engine_, &PlayerSound::statusText, this,
             [](const QString &text) { Log(QStringLiteral("StatusProc: ") + text); });
-    connect(&engine_, &AudioEngine::stalled, this, [this] {
+    connect(&engine_, &PlayerSound::stalled, this, [this] {
         Log(QStringLiteral("StallSync: stalled"));
         if (state_ != Stopped)
             SetStatus(QStringLiteral("[Buffering] ") + playlist_.CurrentText());
     });
-    connect(&engine_, &AudioEngine::resumed, this, [this] {
+    connect(&engine_, &PlayerSound::resumed, this, [this] {
         Log(QStringLiteral("StallSync: resumed"));
         SetStatus(playlist_.CurrentText());
     });
@@ -218,7 +218,7 @@ QString ElapsedText(double seconds) {
 }
 
 QString PlayerPlayback::TimeText() const {
-    if (engine_.IsActive() == AudioEngine::Activity::Stopped)
+    if (engine_.IsActive() == PlayerSound::Activity::Stopped)
         return {};
     return ElapsedText(engine_.PositionSeconds());
 }

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 
-class AudioEngine;
+class PlayerSound;
 
 // The text with every control character (line breaks from a track's tags) as a blank, so
 // it stays on one line.
@@ -26,7 +26,7 @@ class PlayerPlayback : public QObject {
 public:
     enum PlayState { Playing = 0, Paused = 1, Stopped = 2, Connecting = 3 };
 
-    PlayerPlayback(TStorageSession &session, AudioEngine &engine, QObject *parent = nullptr);
+    PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent = nullptr);
 
     TZpPlaylist &Playlist() { return playlist_; }
     // A new list replaces the played one (playback goes on with what it plays); its tags
@@ -90,7 +90,7 @@ private:
     void ApplyVolume();
 
     TStorageSession &session_;
-    AudioEngine &engine_;
+    PlayerSound &engine_;
     TZpPlaylist playlist_;
     TZpStreamQueue queue_;
     QRandomGenerator random_;
