@@ -64,6 +64,9 @@ void PlayerPlayback::PlayPath(const QString &path) {
 }
 
 void PlayerPlayback::StartStream(const QString &token, const QString &refusal) {
+    // The stream of a track left while it opened holds no connection any more.
+    if (token_ != token)
+        requests_.ForgetStream(token_);
     token_ = token;
     refusal_ = refusal;
     address_ = ::StreamAddress(session_.RelayPort(), token_);
@@ -102,6 +105,7 @@ void PlayerPlayback::OnOpened(bool ok, const QString &error) {
         queue_.RemoveStream(id);
     } else {
         queue_.RemoveStream(id);
+        requests_.ForgetStream(token_);
         // Stopped first: its own text would replace the one that says why.
         SetState(Stopped);
         SetStatus(refusal_.isEmpty() ? GetText(QStringLiteral("player.notplaying")) : refusal_);
