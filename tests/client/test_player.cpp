@@ -1,11 +1,11 @@
 // The player against the real relay, reference server and sound stack: a PulseAudio server
 // of the test's own with a null sink, whose monitor tells whether sound came out.
+#include "core/player/player_playback.h"
 #include "core/player/playlist.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "gui/player/audio_engine.h"
-#include "core/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "gui/player/playlist_window.h"
 #include "gui/skin/short_label.h"
@@ -367,11 +367,14 @@ private slots:
         QVERIFY(!connection.IsOpen()); // the window's session was free
         const QString firstToken = playback.StreamToken();
 
+        bool changed = false;
         bool playedWhileHeld = false;
         std::size_t soundFrom = 0;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
-            if (playback.State() == PlayerPlayback::Playing && playback.Playlist().CurrentIndex() == 1) {
+            if (!changed && playback.State() == PlayerPlayback::Playing &&
+                playback.Playlist().CurrentIndex() == 1) {
+                changed = true;
                 playedWhileHeld = !window.Idle();
                 soundFrom = sound_->RecordedBytes();
                 forwarder.Hold(false);
@@ -386,17 +389,53 @@ private slots:
         QVERIFY2(playedWhileHeld, qPrintable(log.Lines().join('\n')));
         QVERIFY(!log.Contains("STREAM failed"));
         QVERIFY(WaitForSound(soundFrom, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return log.Contains("Playlist \"" + firstToken + "\" killed on server"); },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.Contains("Playlist \"" + firstToken + "\" killed on server"); }, 5000));
 
         QVERIFY(QTest::qWaitFor([&] { return player.Engine().PositionSeconds() >= 2.0; }, 10000));
         QVERIFY(connection.IsOpen());
         const QString secondToken = playback.StreamToken();
         playback.Stop();
-        QVERIFY(QTest::qWaitFor([&] { return log.Contains("Playlist \"" + secondToken + "\" killed on server"); },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.Contains("Playlist \"" + secondToken + "\" killed on server"); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !connection.IsOpen(); }, 5000));
         QVERIFY(log.Contains("Player connection closed"));
+        player.ClosePlayer();
+    }
+
+    // A track left while it opens over the player's connection holds it no longer: once the
+    // player stops, the connection closes after its idle time.
+    void leftOpeningReleasesTheConnection() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("demo", "demo-pass"));
+        TfrmPlayer player(window);
+        PlayerPlayback &playback = player.Playback();
+        PlayerConnection &connection = playback.Requests().Connection();
+        connection.SetIdleCloseMs(500);
+        bool left = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!left && playback.State() == PlayerPlayback::Connecting &&
+                !playback.StreamToken().isEmpty()) {
+                left = true;
+                playback.PlayIndex(1);
+            }
+            if (left && playback.State() == PlayerPlayback::Playing)
+                forwarder.Hold(false);
+        });
+        watch.start(10);
+        QTimer::singleShot(0, &player, [&] {
+            player.HandOver(PlaylistOf(extra_, {"Long tone.mp3", "Long tone.mp3"}), true);
+        });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty());
+        watch.stop();
+        QVERIFY(left);
+        QCOMPARE(playback.Playlist().CurrentIndex(), 1);
+        playback.Stop();
+        QVERIFY(QTest::qWaitFor([&] { return !connection.IsOpen(); }, 5000));
         player.ClosePlayer();
     }
 
@@ -417,7 +456,8 @@ private slots:
             }
         });
         watch.start(50);
-        QTimer::singleShot(0, &player, [&] { player.HandOver(PlaylistOf(window.HomeFolder(), {"a.mp3"}), true); });
+        QTimer::singleShot(0, &player,
+                           [&] { player.HandOver(PlaylistOf(window.HomeFolder(), {"a.mp3"}), true); });
         QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
         forwarder.Hold(true);
         QVERIFY(!window.GetCurrentFolder().isEmpty());

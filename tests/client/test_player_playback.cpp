@@ -111,7 +111,8 @@ private slots:
         r->sound.Ends();
         QCOMPARE(r->State(), int(PlayerPlayback::Stopped));
         QCOMPARE(r->playback->StatusText(), GetText("player.stopped"));
-        QCOMPARE(r->Sent("SITE STREAM"), (QStringList{"SITE STREAM /home/x/a.mp3", "SITE STREAM /home/x/b.mp3"}));
+        QCOMPARE(r->Sent("SITE STREAM"),
+                 (QStringList{"SITE STREAM /home/x/a.mp3", "SITE STREAM /home/x/b.mp3"}));
         QCOMPARE(r->Sent("SITE PLKILL"), QStringList());
         QCOMPARE(r->playback->Queue().Count(), 0);
     }

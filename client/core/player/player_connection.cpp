@@ -77,7 +77,7 @@ void PlayerConnectionWorker::SetIdleCloseMs(int ms) {
 }
 
 int PlayerConnectionWorker::SignIn(int relayPort, const QString &userName, const QString &password,
-                                     const QString &proxyText) {
+                                   const QString &proxyText) {
     const QString key = SignInKey(relayPort, userName, password, proxyText);
     if (signedInAs_ == key && ftp_->Connected())
         return 230;

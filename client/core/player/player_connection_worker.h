@@ -16,8 +16,8 @@ public:
     ~PlayerConnectionWorker() override;
 
     void Start();
-    void Send(int id, int relayPort, const QString &userName, const QString &password, const QString &proxyText,
-              const QString &line);
+    void Send(int id, int relayPort, const QString &userName, const QString &password,
+              const QString &proxyText, const QString &line);
     void Hold(const QString &token, bool on);
     void SetIdleCloseMs(int ms);
     void Close();

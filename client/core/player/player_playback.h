@@ -103,7 +103,7 @@ private:
     QString statusText_;
     QString address_;
     int requestId_ = -1;
-    int openingId_ = -1; // the request whose stream is opening, -1 when none
+    int openingId_ = -1;   // the request whose stream is opening, -1 when none
     int tokenRequest_ = 0; // the token request whose answer is still wanted
     QString refusal_;      // why the server gave the player no connection, for the label
     // Last: its answers must not outlive what they reach.

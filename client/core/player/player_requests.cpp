@@ -13,7 +13,8 @@ constexpr int kTooManySessions = 533;
 
 } // namespace
 
-PlayerRequests::PlayerRequests(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {
+PlayerRequests::PlayerRequests(TStorageSession &session, QObject *parent)
+    : QObject(parent), session_(session) {
     connect(&connection_, &PlayerConnection::replied, this, &PlayerRequests::OnConnectionReply);
     // A request of the window's that ended may have been its last: the kills held back go
     // out once the loop that waited for it has returned.

@@ -3,8 +3,8 @@
 #include "core/player/player_connection.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
