@@ -21,6 +21,8 @@ PlayerConnection::PlayerConnection(QObject *parent) : QObject(parent), worker_(n
     connect(&thread_, &QThread::started, worker_, &PlayerConnectionWorker::Start);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     connect(worker_, &PlayerConnectionWorker::replied, this, &PlayerConnection::replied);
+    // Logged here: the log's observers (tests) live on this thread.
+    connect(worker_, &PlayerConnectionWorker::logged, this, [](const QString &line) { Log(line); });
     connect(worker_, &PlayerConnectionWorker::openChanged, this, [this](bool open) {
         open_ = open;
         emit openChanged(open);
@@ -93,12 +95,12 @@ int PlayerConnectionWorker::SignIn(int relayPort, const QString &userName, const
     settings.proxyPort = proxyText.section(QLatin1Char(':'), 1).toInt();
     if (!ftp_->Connect() || ftp_->StatusCode() != 230) {
         const int code = ftp_->StatusCode();
-        Log(QStringLiteral("Player connection not opened: ") +
-            (ftp_->LastError().isEmpty() ? ftp_->LastResponse() : ftp_->LastError()));
+        emit logged(QStringLiteral("Player connection not opened: ") +
+                    (ftp_->LastError().isEmpty() ? ftp_->LastResponse() : ftp_->LastError()));
         ftp_->Close();
         return code == 230 ? 0 : code;
     }
-    Log(QStringLiteral("Player connection opened"));
+    emit logged(QStringLiteral("Player connection opened"));
     signedInAs_ = key;
     emit openChanged(true);
     return 230;
@@ -124,9 +126,11 @@ void PlayerConnectionWorker::Run(const Request &request) {
         emit replied(request.id, signIn, ftp_->LastResponse().section(QLatin1Char('\n'), -1));
         return;
     }
+    emit logged(QStringLiteral("Player connection: ") + request.line);
     const bool answered = ftp_->Quote(request.line) || ftp_->StatusCode() != 0;
-    emit replied(request.id, answered ? ftp_->StatusCode() : 0,
-                 answered ? ftp_->LastResponse().section(QLatin1Char('\n'), -1) : QString());
+    const QString reply = answered ? ftp_->LastResponse().section(QLatin1Char('\n'), -1) : QString();
+    emit logged(QStringLiteral("Player connection: ftp.LastResponse = ") + reply);
+    emit replied(request.id, answered ? ftp_->StatusCode() : 0, reply);
 }
 
 void PlayerConnectionWorker::Hold(const QString &token, bool on) {
@@ -157,6 +161,6 @@ void PlayerConnectionWorker::Disconnect() {
     if (ftp_->Connected())
         ftp_->Quit();
     ftp_->Close();
-    Log(QStringLiteral("Player connection closed"));
+    emit logged(QStringLiteral("Player connection closed"));
     emit openChanged(false);
 }

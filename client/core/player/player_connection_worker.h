@@ -25,6 +25,8 @@ public:
 signals:
     void replied(int id, int code, const QString &text);
     void openChanged(bool open);
+    // A line for the log, written on the owner's thread.
+    void logged(const QString &line);
 
 private:
     struct Request {

@@ -65,23 +65,17 @@ void PlayerRequests::OnConnectionReply(int id, int code, const QString &text) {
 void PlayerRequests::KillStream(const QString &token) {
     if (token.isEmpty())
         return;
-    SendKill(token, !connectionTokens_.contains(token));
-}
-
-void PlayerRequests::SendKill(const QString &token, bool overWindow) {
-    if (!overWindow) {
-        connectionTokens_.remove(token);
+    if (connectionTokens_.remove(token)) {
         const int id = connection_.Send(SignIn(), QStringLiteral("SITE PLKILL ") + token);
         waiting_.insert(id, [this, token](int code, const QString &) {
             LogKillReply(token, code);
             connection_.Hold(token, false);
         });
-        return;
-    }
-    if (WindowSessionFree())
+    } else if (WindowSessionFree()) {
         ::KillStream(session_, token);
-    else
+    } else {
         windowKills_ << token;
+    }
 }
 
 void PlayerRequests::FlushWindowKills() {

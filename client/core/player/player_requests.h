@@ -41,7 +41,6 @@ private:
     bool WindowSessionFree() const;
     PlayerSignIn SignIn() const;
     void OnConnectionReply(int id, int code, const QString &text);
-    void SendKill(const QString &token, bool overWindow);
     void FlushWindowKills();
     void FetchTagsOverConnection(QStringList paths);
 
