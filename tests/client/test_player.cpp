@@ -1,14 +1,15 @@
 // The player against the real relay, reference server and sound stack: a PulseAudio server
 // of the test's own with a null sink, whose monitor tells whether sound came out.
+#include "core/player/player_playback.h"
 #include "core/player/playlist.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "gui/player/audio_engine.h"
-#include "gui/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "gui/player/playlist_window.h"
 #include "gui/skin/short_label.h"
+#include "holding_forwarder.h"
 #include "running_sound_server.h"
 #include "storage_fixture.h"
 #include "tone_mp3.h"
@@ -346,6 +347,123 @@ private slots:
         // The keep-alive's PWD reconnects without a word, and the next track plays.
         session_->GetCurrentFolder();
         QVERIFY(session_->IsSignedIn());
+    }
+
+    // A track change while the window's session waits for a held reply plays the next track:
+    // its token comes over the player's own connection, and the first track's token is
+    // ended over the window's session once that is free. The player's connection stays
+    // while its stream plays, ends that stream's token itself, and closes when idle.
+    void trackChangeWhileTheWindowWaits() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("demo", "demo-pass"));
+        TfrmPlayer player(window);
+        PlayerPlayback &playback = player.Playback();
+        PlayerConnection &connection = playback.Requests().Connection();
+        connection.SetIdleCloseMs(1000);
+        LogCapture log;
+        player.HandOver(PlaylistOf(extra_, {"Long tone.mp3", "Long tone.mp3"}), true);
+        QVERIFY(QTest::qWaitFor([&] { return playback.State() == PlayerPlayback::Playing; }, 10000));
+        QVERIFY(!connection.IsOpen()); // the window's session was free
+        const QString firstToken = playback.StreamToken();
+
+        bool changed = false;
+        bool playedWhileHeld = false;
+        std::size_t soundFrom = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!changed && playback.State() == PlayerPlayback::Playing &&
+                playback.Playlist().CurrentIndex() == 1) {
+                changed = true;
+                playedWhileHeld = !window.Idle();
+                soundFrom = sound_->RecordedBytes();
+                forwarder.Hold(false);
+            }
+        });
+        watch.start(50);
+        QTimer::singleShot(0, &playback, [&] { playback.Next(); });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty()); // waits until released
+        watch.stop();
+        QVERIFY2(playedWhileHeld, qPrintable(log.Lines().join('\n')));
+        QVERIFY(!log.Contains("STREAM failed"));
+        QVERIFY(WaitForSound(soundFrom, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.Contains("Playlist \"" + firstToken + "\" killed on server"); }, 5000));
+
+        QVERIFY(QTest::qWaitFor([&] { return player.Engine().PositionSeconds() >= 2.0; }, 10000));
+        QVERIFY(connection.IsOpen());
+        const QString secondToken = playback.StreamToken();
+        playback.Stop();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.Contains("Playlist \"" + secondToken + "\" killed on server"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !connection.IsOpen(); }, 5000));
+        QVERIFY(log.Contains("Player connection closed"));
+        player.ClosePlayer();
+    }
+
+    // A track left while it opens over the player's connection holds it no longer: once the
+    // player stops, the connection closes after its idle time.
+    void leftOpeningReleasesTheConnection() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("demo", "demo-pass"));
+        TfrmPlayer player(window);
+        PlayerPlayback &playback = player.Playback();
+        PlayerConnection &connection = playback.Requests().Connection();
+        connection.SetIdleCloseMs(500);
+        bool left = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!left && playback.State() == PlayerPlayback::Connecting &&
+                !playback.StreamToken().isEmpty()) {
+                left = true;
+                playback.PlayIndex(1);
+            }
+            if (left && playback.State() == PlayerPlayback::Playing)
+                forwarder.Hold(false);
+        });
+        watch.start(10);
+        QTimer::singleShot(0, &player, [&] {
+            player.HandOver(PlaylistOf(extra_, {"Long tone.mp3", "Long tone.mp3"}), true);
+        });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty());
+        watch.stop();
+        QVERIFY(left);
+        QCOMPARE(playback.Playlist().CurrentIndex(), 1);
+        playback.Stop();
+        QVERIFY(QTest::qWaitFor([&] { return !connection.IsOpen(); }, 5000));
+        player.ClosePlayer();
+    }
+
+    // An account without a session to spare: the player says so plainly and stops.
+    void refusedPlayerConnection() {
+        HoldingForwarder forwarder(fixture_->RelayPort());
+        TStorageSession window(forwarder.Port());
+        QVERIFY(window.Login("carol", "carol-pass")); // at most one session
+        TfrmPlayer player(window);
+        LogCapture log;
+        bool refusalShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (player.Playback().State() == PlayerPlayback::Stopped &&
+                player.findChild<TZpLabel *>("lblInfo")->Caption() == GetText("player.refused")) {
+                refusalShown = true;
+                forwarder.Hold(false);
+            }
+        });
+        watch.start(50);
+        QTimer::singleShot(0, &player,
+                           [&] { player.HandOver(PlaylistOf(window.HomeFolder(), {"a.mp3"}), true); });
+        QTimer::singleShot(30000, &forwarder, [&] { forwarder.Hold(false); });
+        forwarder.Hold(true);
+        QVERIFY(!window.GetCurrentFolder().isEmpty());
+        QVERIFY2(refusalShown, qPrintable(log.Lines().join('\n')));
+        QVERIFY(!player.Playback().Requests().Connection().IsOpen());
+        player.ClosePlayer();
     }
 
     void elapsedText_data() {

@@ -54,21 +54,28 @@ bool TZpPlaylist::IsPlayed(int index) const {
 void TZpPlaylist::FetchTags(TStorageSession &session) {
     // Window messages run while each reply is awaited and may change the list: the paths are
     // taken first, and each answer goes to the items that still have that path.
+    for (const QString &path : UniquePaths()) {
+        const SiteReply reply = session.SendSiteCommand(QStringLiteral("GETID3"), path);
+        if (reply.code == 200)
+            ApplyTags(path, reply.text.mid(4));
+    }
+}
+
+QStringList TZpPlaylist::UniquePaths() const {
     QStringList paths;
     QSet<QString> seen;
-    for (const TZpPlaylistItem &item : std::as_const(items_))
+    for (const TZpPlaylistItem &item : items_)
         if (!seen.contains(item.path)) {
             seen.insert(item.path);
             paths << item.path;
         }
-    for (const QString &path : std::as_const(paths)) {
-        const SiteReply reply = session.SendSiteCommand(QStringLiteral("GETID3"), path);
-        if (reply.code != 200)
-            continue;
-        for (TZpPlaylistItem &item : items_)
-            if (item.path == path)
-                ApplyTagReply(item, reply.text.mid(4));
-    }
+    return paths;
+}
+
+void TZpPlaylist::ApplyTags(const QString &path, const QString &fields) {
+    for (TZpPlaylistItem &item : items_)
+        if (item.path == path)
+            ApplyTagReply(item, fields);
 }
 
 void TZpPlaylist::RemoveItem(int index) {

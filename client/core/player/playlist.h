@@ -48,6 +48,10 @@ public:
 
     // Asks the server for every track's tags, one GETID3 after another.
     void FetchTags(TStorageSession &session);
+    // Each path once, in the list's order.
+    QStringList UniquePaths() const;
+    // A GETID3 answer for the items that have the path (there may be none any more).
+    void ApplyTags(const QString &path, const QString &fields);
     // Keeps the current index naming the same track; removing the current track leaves -1.
     void RemoveItem(int index);
 

@@ -24,8 +24,7 @@ bool IsUrlSafeToken(const QString &token) {
 
 } // namespace
 
-QString RequestStreamToken(TStorageSession &session, const QString &remotePath) {
-    const SiteReply reply = session.SendSiteCommand(QStringLiteral("STREAM"), remotePath);
+QString StreamTokenOf(const SiteReply &reply) {
     const QString token =
         reply.code == 200 ? reply.text.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty) : QString();
     if (!IsUrlSafeToken(token)) {
@@ -35,11 +34,19 @@ QString RequestStreamToken(TStorageSession &session, const QString &remotePath) 
     return token;
 }
 
-bool KillStream(TStorageSession &session, const QString &token) {
-    const bool killed = session.SendSiteCommand(QStringLiteral("PLKILL"), token).code == 200;
+QString RequestStreamToken(TStorageSession &session, const QString &remotePath) {
+    return StreamTokenOf(session.SendSiteCommand(QStringLiteral("STREAM"), remotePath));
+}
+
+bool LogKillReply(const QString &token, int code) {
+    const bool killed = code == 200;
     if (killed)
         Log(QStringLiteral("Playlist \"%1\" killed on server").arg(token));
     else
         Log(QStringLiteral("Failed killing playlist \"%1\"").arg(token));
     return killed;
+}
+
+bool KillStream(TStorageSession &session, const QString &token) {
+    return LogKillReply(token, session.SendSiteCommand(QStringLiteral("PLKILL"), token).code);
 }

@@ -6,7 +6,7 @@
 #include <QMediaDevices>
 #include <QMediaMetaData>
 
-AudioEngine::AudioEngine(QObject *parent) : QObject(parent), output_(this), player_(this) {
+AudioEngine::AudioEngine(QObject *parent) : PlayerSound(parent), output_(this), player_(this) {
     player_.setAudioOutput(&output_);
     openTimeout_.setSingleShot(true);
     openTimeout_.setInterval(kOpenTimeoutMs);

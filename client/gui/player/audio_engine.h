@@ -1,24 +1,22 @@
 #pragma once
 
+#include "core/player/player_sound.h"
+
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
-#include <QObject>
 #include <QTimer>
-#include <QUrl>
 
 // The player's sound: one stream at a time, fetched over HTTP, decoded and played on the
 // default output device by Qt Multimedia (GStreamer). Opening never blocks: `opened`
 // reports the outcome. Every signal arrives on the thread that owns the engine.
-class AudioEngine : public QObject {
+class AudioEngine : public PlayerSound {
     Q_OBJECT
 public:
     // How long an opening may take before it counts as failed.
     static constexpr int kOpenTimeoutMs = 20000;
     // A playing stream whose position stands still this long has stalled.
     static constexpr int kStallMs = 1500;
-
-    enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
     explicit AudioEngine(QObject *parent = nullptr);
 
@@ -27,25 +25,19 @@ public:
     bool Init();
     // Starts fetching and playing the address at the current volume; `opened` follows once
     // the stream gives sound or fails. A new opening replaces the current stream.
-    void Open(const QUrl &address);
+    void Open(const QUrl &address) override;
     // 0 to 100, at once, whatever the stream does.
-    void SetVolume(int volume);
-    void Play();
-    void Pause();
+    void SetVolume(int volume) override;
+    void Play() override;
+    void Pause() override;
     // Stops and releases the current stream; nothing more is reported of it.
-    void Free();
-    Activity IsActive() const;
-    double PositionSeconds() const;
+    void Free() override;
+    Activity IsActive() const override;
+    double PositionSeconds() const override;
     bool HasStream() const { return !player_.source().isEmpty(); }
 
 signals:
-    void opened(bool ok, const QString &error);
     void metaDataRead();
-    void ended();
-    void stalled();
-    void resumed();
-    // Words of the stream's fetch that only the log hears.
-    void statusText(const QString &text);
 
 private:
     void OnMediaStatus(QMediaPlayer::MediaStatus status);

@@ -1,8 +1,8 @@
 #include "gui/player/player_entry.h"
 
+#include "core/player/player_playback.h"
 #include "core/session/storage_session.h"
 #include "core/util/tables.h"
-#include "gui/player/player_playback.h"
 #include "gui/player/player_window.h"
 
 PlayerEntry::PlayerEntry(TStorageSession &session, QObject *parent)

@@ -1,10 +1,10 @@
 #include "gui/player/player_window.h"
 
+#include "core/player/player_playback.h"
 #include "core/player/playlist.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "gui/player/audio_engine.h"
-#include "gui/player/player_playback.h"
 #include "gui/player/playlist_window.h"
 #include "gui/player/volume_bar.h"
 #include "gui/skin/frameless_window.h"

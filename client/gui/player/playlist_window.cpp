@@ -1,9 +1,9 @@
 #include "gui/player/playlist_window.h"
 
+#include "core/player/player_playback.h"
 #include "core/player/playlist.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
-#include "gui/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "gui/skin/frameless_window.h"
 #include "gui/skin/image_button.h"

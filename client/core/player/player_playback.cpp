@@ -1,28 +1,32 @@
-#include "gui/player/player_playback.h"
+#include "core/player/player_playback.h"
 
+#include "core/player/player_sound.h"
 #include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
-#include "gui/player/audio_engine.h"
 
 #include <QDateTime>
 #include <QUrl>
 #include <cmath>
 
-PlayerPlayback::PlayerPlayback(TStorageSession &session, AudioEngine &engine, QObject *parent)
+PlayerPlayback::PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent)
     : QObject(parent), session_(session), engine_(engine),
-      random_(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())) {
-    connect(&engine_, &AudioEngine::opened, this, &PlayerPlayback::OnOpened);
-    connect(&engine_, &AudioEngine::ended, this, &PlayerPlayback::OnEnded);
-    connect(&engine_, &AudioEngine::statusText, this,
+      random_(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())), requests_(session) {
+    connect(&requests_, &PlayerRequests::tagsRead, this, [this](const QString &path, const QString &fields) {
+        playlist_.ApplyTags(path, fields);
+        emit playlistChanged();
+    });
+    connect(&engine_, &PlayerSound::opened, this, &PlayerPlayback::OnOpened);
+    connect(&engine_, &PlayerSound::ended, this, &PlayerPlayback::OnEnded);
+    connect(&engine_, &PlayerSound::statusText, this,
             [](const QString &text) { Log(QStringLiteral("StatusProc: ") + text); });
-    connect(&engine_, &AudioEngine::stalled, this, [this] {
+    connect(&engine_, &PlayerSound::stalled, this, [this] {
         Log(QStringLiteral("StallSync: stalled"));
         if (state_ != Stopped)
             SetStatus(QStringLiteral("[Buffering] ") + playlist_.CurrentText());
     });
-    connect(&engine_, &AudioEngine::resumed, this, [this] {
+    connect(&engine_, &PlayerSound::resumed, this, [this] {
         Log(QStringLiteral("StallSync: resumed"));
         SetStatus(playlist_.CurrentText());
     });
@@ -31,8 +35,7 @@ PlayerPlayback::PlayerPlayback(TStorageSession &session, AudioEngine &engine, QO
 void PlayerPlayback::SetPlaylist(const TZpPlaylist &playlist) {
     playlist_ = playlist;
     emit playlistChanged();
-    playlist_.FetchTags(session_);
-    emit playlistChanged();
+    requests_.FetchTags(playlist_.UniquePaths());
 }
 
 // ---- playing ------------------------------------------------------------------------------
@@ -51,7 +54,21 @@ void PlayerPlayback::PlayPath(const QString &path) {
         StopStream();
     Log(QStringLiteral("Connecting to new track"));
     SetState(Connecting);
-    token_ = RequestStreamToken(session_, path);
+    const int request = ++tokenRequest_;
+    requests_.RequestToken(path, [this, request](const QString &token, const QString &refusal) {
+        if (request == tokenRequest_)
+            StartStream(token, refusal);
+        else
+            requests_.KillStream(token); // a newer choice or a stop came first
+    });
+}
+
+void PlayerPlayback::StartStream(const QString &token, const QString &refusal) {
+    // The stream of a track left while it opened holds no connection any more.
+    if (token_ != token)
+        requests_.ForgetStream(token_);
+    token_ = token;
+    refusal_ = refusal;
     address_ = ::StreamAddress(session_.RelayPort(), token_);
     queue_.CancelAll();
     requestId_ = queue_.AddStream(address_, QStringLiteral("test.mp3"));
@@ -88,9 +105,10 @@ void PlayerPlayback::OnOpened(bool ok, const QString &error) {
         queue_.RemoveStream(id);
     } else {
         queue_.RemoveStream(id);
+        requests_.ForgetStream(token_);
         // Stopped first: its own text would replace the one that says why.
         SetState(Stopped);
-        SetStatus(GetText(QStringLiteral("player.notplaying")));
+        SetStatus(refusal_.isEmpty() ? GetText(QStringLiteral("player.notplaying")) : refusal_);
         Log(QStringLiteral("Can't play stream ") + address_ + QStringLiteral(" (") + error +
             QLatin1Char(')'));
     }
@@ -106,6 +124,7 @@ void PlayerPlayback::AbandonOpening() {
 
 void PlayerPlayback::OnEnded() {
     Log(QStringLiteral("EndSync (End of stream)"));
+    requests_.ForgetStream(token_);
     token_.clear();
     SetState(Stopped);
     const int next = NextIndex(playlist_, repeat_, shuffle_, random_);
@@ -139,6 +158,7 @@ void PlayerPlayback::Resume() {
 // Stopping also ends the server's side of the stream: nothing would end it otherwise
 // until the connection closes.
 void PlayerPlayback::Stop() {
+    ++tokenRequest_;
     StopStream();
     queue_.CancelAll();
     AbandonOpening();
@@ -150,8 +170,7 @@ void PlayerPlayback::Stop() {
 void PlayerPlayback::StopStream() {
     Log(QStringLiteral("StopStream()"));
     engine_.Free();
-    if (!token_.isEmpty())
-        KillStream(session_, token_);
+    requests_.KillStream(token_);
     token_.clear();
 }
 
@@ -203,7 +222,7 @@ QString ElapsedText(double seconds) {
 }
 
 QString PlayerPlayback::TimeText() const {
-    if (engine_.IsActive() == AudioEngine::Activity::Stopped)
+    if (engine_.IsActive() == PlayerSound::Activity::Stopped)
         return {};
     return ElapsedText(engine_.PositionSeconds());
 }

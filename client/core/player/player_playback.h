@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/player/next_track.h"
+#include "core/player/player_requests.h"
 #include "core/player/playlist.h"
 #include "core/player/stream_queue.h"
 
 #include <QObject>
 #include <QRandomGenerator>
 
-class AudioEngine;
+class PlayerSound;
 
 // The text with every control character (line breaks from a track's tags) as a blank, so
 // it stays on one line.
@@ -25,7 +26,7 @@ class PlayerPlayback : public QObject {
 public:
     enum PlayState { Playing = 0, Paused = 1, Stopped = 2, Connecting = 3 };
 
-    PlayerPlayback(TStorageSession &session, AudioEngine &engine, QObject *parent = nullptr);
+    PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent = nullptr);
 
     TZpPlaylist &Playlist() { return playlist_; }
     // A new list replaces the played one (playback goes on with what it plays); its tags
@@ -62,6 +63,7 @@ public:
     QString StreamAddress() const { return address_; }
     int RequestId() const { return requestId_; }
     TZpStreamQueue &Queue() { return queue_; }
+    PlayerRequests &Requests() { return requests_; }
 
 signals:
     void stateChanged(int state);
@@ -78,6 +80,8 @@ signals:
 private:
     void SetStatus(const QString &text);
     void Flash(const QString &text);
+    // The token came (or did not): its stream opens, or the failure is shown.
+    void StartStream(const QString &token, const QString &refusal);
     void OpenStream(const QString &address);
     void OnOpened(bool ok, const QString &error);
     // A newer request or a stop leaves the opening stream behind.
@@ -86,7 +90,7 @@ private:
     void ApplyVolume();
 
     TStorageSession &session_;
-    AudioEngine &engine_;
+    PlayerSound &engine_;
     TZpPlaylist playlist_;
     TZpStreamQueue queue_;
     QRandomGenerator random_;
@@ -99,5 +103,9 @@ private:
     QString statusText_;
     QString address_;
     int requestId_ = -1;
-    int openingId_ = -1; // the request whose stream is opening, -1 when none
+    int openingId_ = -1;   // the request whose stream is opening, -1 when none
+    int tokenRequest_ = 0; // the token request whose answer is still wanted
+    QString refusal_;      // why the server gave the player no connection, for the label
+    // Last: its answers must not outlive what they reach.
+    PlayerRequests requests_;
 };
