@@ -12,7 +12,7 @@
 #include "core/session/storage_session.h"
 #include "core/util/tables.h"
 #include "event_loop_timing.h"
-#include "gui/player/player_playback.h"
+#include "core/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "running_sound_server.h"
 #include "storage_fixture.h"
