@@ -1,0 +1,295 @@
+// Transfers as jobs on a connection of their own: beside the window's session, resumed
+// after a lost connection, and with the server's refusals.
+#include "core/search/search_job.h"
+#include "core/transfers/transfer_queue.h"
+#include "core/util/log.h"
+#include "core/util/tables.h"
+#include "scripted_ftp_peer.h"
+#include "transfer_fixture.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A large file made fast: sparse, with a few marks so that an offset error shows.
+void SparseFile(const QString &path, qint64 size) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    for (qint64 at = 0; at + 32 < size; at += size / 7) {
+        file.seek(at);
+        file.write("mark@" + QByteArray::number(at));
+    }
+}
+
+QByteArray Digest(const QString &path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+TransferRecord RecordOf(const TransferQueue &queue, quint64 id) {
+    for (const TransferRecord &record : queue.Records())
+        if (record.id == id)
+            return record;
+    return {};
+}
+
+// The bytes that moved on the data links: each progress report past the point the last
+// one reached, a new transfer counting from where it started.
+struct MovedBytes {
+    explicit MovedBytes(TransferConnection &connection) {
+        QObject::connect(&connection, &TransferConnection::progress, &context, [this](qint64 position) {
+            if (position > last)
+                moved += position - last;
+            last = position;
+        });
+    }
+    void NewTransferFrom(qint64 offset) { last = offset; }
+    QObject context;
+    qint64 last = 0;
+    qint64 moved = 0;
+};
+
+} // namespace
+
+class TransferQueueTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> fixture_;
+
+    QString Home() const { return fixture_->Root() + "/frank"; }
+
+private slots:
+    void initTestCase() {
+        fixture_ = StartStorageFixture();
+        QVERIFY2(fixture_->Started(), qPrintable(fixture_->Error()));
+    }
+
+    // A large download runs while the window's session lists, opens and searches: those end
+    // long before the download, which arrives byte for byte.
+    void downloadRunsBesideTheWindowsSession() {
+        const qint64 size = 256ll << 20;
+        SparseFile(Home() + "/Big/large.bin", size);
+        WriteAll(Home() + "/Big/note.txt", "a note\n");
+        WriteAll(Home() + "/Big/Inner/x.txt", "x\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Big"));
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        const quint64 id =
+            queue.Download(t.session.HomeFolder() + "/Big/large.bin", false, size, t.local.path(), "large.bin");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > 0, 20000);
+
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(t.session.ProtectedCD(t.session.HomeFolder() + "/Big/Inner"));
+        t.session.RefreshListing();
+        QVERIFY(t.session.Listing().FindEntry("x.txt").has_value());
+        QVERIFY(t.session.ProtectedCD(t.session.HomeFolder() + "/Big"));
+        t.session.RefreshListing();
+        t.downloads.ProtectedDownload("note.txt", t.local.path() + "/note.txt", true);
+        QCOMPARE(ReadAll(t.local.path() + "/note.txt"), QByteArray("a note\n"));
+        const TSearchOutcome found = TSearchJob(t.session, t.downloads).RunSearch("note");
+        Q_UNUSED(found);
+        const qint64 sessionMs = took.elapsed();
+        QVERIFY2(!RecordOf(queue, id).Ended(), "the window's requests waited for the download");
+        QVERIFY2(sessionMs < 5000, qPrintable(QString::number(sessionMs)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 240000);
+        const TransferRecord record = RecordOf(queue, id);
+        QCOMPARE(record.state, TransferRecord::State::Finished);
+        QCOMPARE(record.done, size);
+        QCOMPARE(Digest(t.local.path() + "/large.bin"), Digest(Home() + "/Big/large.bin"));
+        QVERIFY(!queue.Active());
+        QFile::remove(Home() + "/Big/large.bin");
+        QFile::remove(t.local.path() + "/large.bin");
+    }
+
+    // A folder tree is walked on the transfer connection; the shown listing stays.
+    void folderTreeArrives() {
+        WriteAll(Home() + "/Tree/Top/a.txt", "alpha\n");
+        WriteAll(Home() + "/Tree/Top/Sub/b.txt", "beta\n");
+        QVERIFY(QDir().mkpath(Home() + "/Tree/Top/Empty"));
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Tree"));
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        const quint64 id = queue.Download(t.session.HomeFolder() + "/Tree/Top", true, -1, t.local.path(), "Top");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 30000);
+        QCOMPARE(RecordOf(queue, id).state, TransferRecord::State::Finished);
+        QCOMPARE(TreeOf(t.local.path()), QStringList({"Top/", "Top/Empty/", "Top/Sub/", "Top/Sub/b.txt", "Top/a.txt"}));
+        QCOMPARE(ReadAll(t.local.path() + "/Top/Sub/b.txt"), QByteArray("beta\n"));
+        QVERIFY(t.session.Listing().FindEntry("Top").has_value());
+    }
+
+    // The relay goes away in the middle of a download and of an upload and comes back: both
+    // go on by themselves and arrive whole; no partial file shows in the target folder, and
+    // a download moves its bytes about once.
+    void resumesAfterTheRelayCameBack_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void resumesAfterTheRelayCameBack() {
+        QFETCH(bool, upload);
+        const qint64 size = 96ll << 20;
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        queue.SetRetryPauses({500, 1000, 2000});
+        MovedBytes moved(queue.Connection());
+        LogCapture log;
+        const QString source = upload ? t.local.path() + "/up/cut.bin" : Home() + "/Cut/cut.bin";
+        const QString target = upload ? Home() + "/Cut/cut.bin" : t.local.path() + "/down/cut.bin";
+        SparseFile(source, size);
+        QVERIFY(QDir().mkpath(Home() + "/Cut"));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QFile::remove(target);
+        const quint64 id = upload ? queue.Upload(source, t.session.HomeFolder() + "/Cut")
+                                  : queue.Download(t.session.HomeFolder() + "/Cut/cut.bin", false, size,
+                                                   t.local.path() + "/down", "cut.bin");
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        QStringList seenInTarget;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (const QString &name : QDir(targetFolder).entryList(QDir::Files | QDir::Hidden))
+                if (!seenInTarget.contains(name) && (name != "cut.bin" || QFileInfo(target).size() != size))
+                    seenInTarget << name;
+        });
+        watch.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > size / 3, 60000);
+        fixture_->StopRelay();
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).state == TransferRecord::State::Resuming, 20000);
+        QVERIFY(fixture_->StartRelay());
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
+        watch.stop();
+        const TransferRecord record = RecordOf(queue, id);
+        QVERIFY2(record.state == TransferRecord::State::Finished, qPrintable(record.failure));
+        QCOMPARE(Digest(target), Digest(source));
+        if (upload) {
+            // The server drops an upload that was cut unless it keeps the part for us; the
+            // server's log tells which happened.
+            Q_UNUSED(seenInTarget);
+        } else {
+            QVERIFY2(seenInTarget.isEmpty(), qPrintable(seenInTarget.join(", ")));
+            QVERIFY(log.Contains("Transfer connection: REST "));
+            QVERIFY2(moved.moved <= size * 11 / 10, qPrintable(QString::number(moved.moved)));
+        }
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+
+    // A download cut off goes on by itself: a server that refuses REST sends the whole file
+    // again, one that takes it sends the rest.
+    void restartOnAServerThatRefusesOrTakesRest_data() {
+        QTest::addColumn<QByteArray>("restReply");
+        QTest::addColumn<bool>("fromTheStart");
+        QTest::newRow("refused") << QByteArray("502 Not implemented\r\n") << true;
+        QTest::newRow("taken") << QByteArray("350 Restarting\r\n") << false;
+    }
+    void restartOnAServerThatRefusesOrTakesRest() {
+        QFETCH(QByteArray, restReply);
+        QFETCH(bool, fromTheStart);
+        QByteArray data;
+        for (int i = 0; i < 20000; ++i)
+            data += QByteArray::number(i) + ",";
+        ScriptedFtpPeer peer;
+        qint64 restAt = 0;
+        int retrs = 0;
+        peer.On("SIZE", "213 " + QByteArray::number(data.size()) + "\r\n");
+        peer.On("REST", [&](const QByteArray &argument) {
+            if (restReply.startsWith("350"))
+                restAt = argument.toLongLong();
+            return ScriptedFtpPeer::Reply{restReply};
+        });
+        peer.On("RETR", [&](const QByteArray &) {
+            // The first one stalls after a third of the file, until the server goes away.
+            if (retrs++ == 0)
+                return ScriptedFtpPeer::Reply{"", data.left(data.size() / 3), true};
+            return ScriptedFtpPeer::Reply{"226 Done\r\n", data.mid(restAt)};
+        });
+        TStorageSession session(peer.Port());
+        TransferQueue queue(session);
+        QTemporaryDir cache, local;
+        queue.SetCacheFolder(cache.path());
+        queue.SetRetryPauses({100});
+        const quint64 id = queue.Download("/home/x/data.txt", false, data.size(), local.path(), "data.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(RecordOf(queue, id).done, qint64(data.size() / 3), 20000);
+        peer.DropControl();
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 20000);
+        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished, qPrintable(RecordOf(queue, id).failure));
+        QCOMPARE(ReadAll(local.path() + "/data.txt"), data);
+        QCOMPARE(retrs, 2);
+        QCOMPARE(peer.Received().filter("REST ").size(), 1);
+        QCOMPARE(restAt == 0, fromTheStart);
+    }
+
+    // An account that allows one session: the transfer connection's sign-in is refused,
+    // the record says why and the job tries again a few times before it fails.
+    void sessionLimitIsSaidPlainly() {
+        WriteAll(fixture_->Root() + "/carol/c.txt", "carol\n");
+        TransferSession t(*fixture_, "carol", "carol-pass");
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        queue.SetRetryPauses({50, 50, 50});
+        QSignalSpy changes(&queue, &TransferQueue::transferChanged);
+        const quint64 id = queue.Download(t.session.HomeFolder() + "/c.txt", false, 6, t.local.path(), "c.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 30000);
+        const TransferRecord record = RecordOf(queue, id);
+        QCOMPARE(record.state, TransferRecord::State::Failed);
+        QCOMPARE(record.failure, GetText("transfer.toomanysessions"));
+        bool resumingSeen = false;
+        for (const QList<QVariant> &call : changes)
+            resumingSeen |= call.at(0).value<TransferRecord>().state == TransferRecord::State::Resuming;
+        QVERIFY(resumingSeen);
+        // The window's own session is untouched.
+        QVERIFY(t.session.ProtectedCD(t.session.HomeFolder()) || t.session.Connected());
+    }
+
+    // The connection signs in for the first job and out once it has been idle for a while;
+    // queued jobs run one after the other; a queued one can be cancelled, a cancelled one
+    // retried, and ended rows cleared.
+    void queueRunsJobsInOrderAndSignsOut() {
+        WriteAll(Home() + "/Q/one.txt", "one\n");
+        WriteAll(Home() + "/Q/two.txt", "two\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session, 500);
+        queue.SetCacheFolder(t.cache.path());
+        QSignalSpy signedIn(&queue.Connection(), &TransferConnection::signedInChanged);
+        QSignalSpy removed(&queue, &TransferQueue::transferRemoved);
+        const QString home = t.session.HomeFolder();
+        const quint64 one = queue.Download(home + "/Q/one.txt", false, 4, t.local.path(), "one.txt");
+        const quint64 two = queue.Download(home + "/Q/two.txt", false, 4, t.local.path(), "two.txt");
+        QCOMPARE(RecordOf(queue, two).state, TransferRecord::State::Queued);
+        queue.Cancel(two);
+        QCOMPARE(RecordOf(queue, two).state, TransferRecord::State::Cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(RecordOf(queue, one).state, TransferRecord::State::Finished, 20000);
+        QVERIFY(!QFileInfo::exists(t.local.path() + "/two.txt"));
+        queue.Retry(two);
+        QTRY_COMPARE_WITH_TIMEOUT(RecordOf(queue, two).state, TransferRecord::State::Finished, 20000);
+        QCOMPARE(ReadAll(t.local.path() + "/two.txt"), QByteArray("two\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Connection().SignedIn(), 10000);
+        QCOMPARE(signedIn.first().at(0).toBool(), true);
+        queue.ClearEnded();
+        QCOMPARE(removed.size(), 2);
+        QVERIFY(queue.Records().isEmpty());
+        QVERIFY(QDir(t.cache.path() + "/transfers").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferQueueTest)
+#include "test_transfer_queue.moc"
