@@ -5,6 +5,8 @@
 #include "core/files/transfer_progress.h"
 #include "core/mail/mailbox.h"
 #include "core/session/storage_session.h"
+#include "core/transfers/transfer_queue.h"
+#include "core/transfers/transfer_requests.h"
 
 // The engine objects of one window's session, built in this order and torn down in the
 // reverse one. The application object owns them and hands them to the main window.
@@ -18,4 +20,10 @@ struct ClientEngine {
     TransferProgress progress{session};
     EditMonitors editMonitors{session};
     TStorageMailbox mailbox{session, navigator};
+    // Downloads and uploads the user asks for run here, on a connection of their own, so the
+    // session stays free. Opening a file for editing does not: its edit lock and its
+    // save-back both stay on the session, so the lock is held by the session that saves, for
+    // the whole edit, and a save-back is never refused as another session's.
+    TransferQueue transfers{session};
+    TransferRequests transferRequests{session, transfers};
 };

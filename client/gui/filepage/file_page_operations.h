@@ -25,6 +25,7 @@ class RemoteFileOpener;
 class TDropFileTarget;
 class TStorageSession;
 class ThumbnailFetcher;
+class TransferRequests;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
 // keys (open, download, mail, sharing, upload, new folder, company folder, refresh, cut, copy,
@@ -34,11 +35,12 @@ class ThumbnailFetcher;
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
-    FilePageOperations(TStorageSession &session, FileListWidget &list, FileNavigator &navigator,
-                       TDropFileTarget &dropTarget, QWidget *dialogParent);
+    FilePageOperations(TStorageSession &session, TransferRequests &transfers, FileListWidget &list,
+                       FileNavigator &navigator, TDropFileTarget &dropTarget, QWidget *dialogParent);
     ~FilePageOperations() override;
 
-    // Downloads and opens go below this folder (set once the configuration is read).
+    // Downloads, opens and partial transfers go below this folder (set once the
+    // configuration is read).
     void SetCacheFolder(const QString &folder);
 
     // The menu's items for the current selection (also what the keys may do).
@@ -82,6 +84,7 @@ private:
                      void (FilePageOperations::*handler)());
     void WireDrops(TDropFileTarget &dropTarget);
     Qt::DropAction DragOver(const QPoint &position);
+    void DropFiles(const QStringList &paths, const QString &folderEntry);
     // The folder entry at a drop point; empty for the list itself.
     QString FolderEntryAt(const QPoint &position) const;
     MenuEntry EntryFacts(const QString &name) const;
@@ -93,6 +96,7 @@ private:
     void HandToPlayer(bool enqueue, void (FilePageOperations::*handler)());
 
     TStorageSession &session_;
+    TransferRequests &transfers_;
     FileListWidget &list_;
     FileNavigator &navigator_;
     QPointer<QWidget> dialogParent_;
