@@ -2,6 +2,7 @@
 // after a lost connection, and with the server's refusals.
 #include "core/search/search_job.h"
 #include "core/transfers/transfer_queue.h"
+#include "core/transfers/transfer_requests.h"
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
@@ -257,6 +258,71 @@ private slots:
         QVERIFY(resumingSeen);
         // The window's own session is untouched.
         QVERIFY(t.session.ProtectedCD(t.session.HomeFolder()) || t.session.Connected());
+    }
+
+    // Deleting or renaming what a queued or running transfer works on is refused with a
+    // message: the folder a download comes from, a file inside it, the folder an upload goes
+    // into. Other entries are free.
+    void changesOfTransferredEntriesAreRefused_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder of a download") << false << "Busy" << true;
+        QTest::newRow("folder an upload goes into") << true << "Busy" << true;
+        QTest::newRow("another folder") << false << "Free" << false;
+        QTest::newRow("a name that only begins alike") << true << "Bus" << false;
+    }
+    void changesOfTransferredEntriesAreRefused() {
+        QFETCH(bool, upload);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        WriteAll(Home() + "/Guard/Busy/file.txt", "busy\n");
+        QVERIFY(QDir().mkpath(Home() + "/Guard/Free"));
+        QVERIFY(QDir().mkpath(Home() + "/Guard/Bus"));
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Guard"));
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        TransferRequests requests(t.session, queue);
+        WriteAll(t.local.path() + "/new.txt", "new\n");
+        const QString folder = t.session.HomeFolder() + "/Guard/Busy";
+        if (upload)
+            queue.Upload(t.local.path() + "/new.txt", folder);
+        else
+            queue.Download(folder + "/file.txt", false, 5, t.local.path(), "file.txt");
+        QCOMPARE(requests.RefuseWhileTransferred({name}), refused);
+        QCOMPARE(t.prompts.Keys(), refused ? QStringList{"transfer.entrybusy"} : QStringList{});
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 20000);
+        QVERIFY(!requests.RefuseWhileTransferred({name}));
+        QFile::remove(Home() + "/Guard/Busy/new.txt");
+    }
+
+    // The window's bar follows the transfers and is cleared when they are over; nothing
+    // locks the window's controls meanwhile.
+    void windowBarShowsTheTransfers() {
+        SparseFile(Home() + "/Bar/bar.bin", 8 << 20);
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("Bar"));
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        TransferRequests requests(t.session, queue);
+        QSignalSpy drawn(&t.session, &TStorageSession::progressDrawn);
+        QSignalSpy cleared(&t.session, &TStorageSession::progressCleared);
+        QSignalSpy locked(&t.session, &TStorageSession::fileControlsEnabled);
+        QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 30000);
+        QCOMPARE(ReadAll(t.local.path() + "/bar.bin"), ReadAll(Home() + "/Bar/bar.bin"));
+        QVERIFY(!drawn.isEmpty());
+        QCOMPARE(drawn.last().at(1).toLongLong(), qint64(8 << 20));
+        QTRY_VERIFY(!cleared.isEmpty());
+        QVERIFY(locked.isEmpty());
+        // Asked again, the replace question comes first; No queues nothing.
+        t.prompts.Answer(MessageResult::No);
+        QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
+        QCOMPARE(t.prompts.Keys(), QStringList{"download.confirmreplace"});
+        QCOMPARE(queue.Records().size(), 1);
     }
 
     // The connection signs in for the first job and out once it has been idle for a while;
