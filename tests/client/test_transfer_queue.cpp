@@ -179,14 +179,20 @@ private slots:
         const TransferRecord record = RecordOf(queue, id);
         QVERIFY2(record.state == TransferRecord::State::Finished, qPrintable(record.failure));
         QCOMPARE(Digest(target), Digest(source));
-        if (upload) {
-            // The server drops an upload that was cut unless it keeps the part for us; the
-            // server's log tells which happened.
-            Q_UNUSED(seenInTarget);
-        } else {
+        // A server that keeps the part of a cut upload says how much (SITE PARTSIZE); one
+        // that does not (500) gets the file again from the start.
+        t.session.EnsureConnected(); // the window's session lost the relay too
+        const int partSizeCode = t.session.SendSiteCommand("PARTSIZE", "/nothing-here").code;
+        QVERIFY(partSizeCode != 0);
+        const bool partsKept = partSizeCode == 213 || partSizeCode == 550;
+        if (!upload)
             QVERIFY2(seenInTarget.isEmpty(), qPrintable(seenInTarget.join(", ")));
+        if (!upload || partsKept) {
             QVERIFY(log.Contains("Transfer connection: REST "));
             QVERIFY2(moved.moved <= size * 11 / 10, qPrintable(QString::number(moved.moved)));
+        } else {
+            QVERIFY(log.Contains("Transfer connection: SITE PARTSIZE "));
+            QVERIFY2(moved.moved <= size * 2, qPrintable(QString::number(moved.moved)));
         }
         QFile::remove(source);
         QFile::remove(target);
@@ -235,6 +241,52 @@ private slots:
         QCOMPARE(retrs, 2);
         QCOMPARE(peer.Received().filter("REST ").size(), 1);
         QCOMPARE(restAt == 0, fromTheStart);
+    }
+
+    // An upload cut off goes on from the part the server says it kept; a server that kept
+    // none gets the whole file again.
+    void uploadGoesOnFromTheKeptPart_data() {
+        QTest::addColumn<bool>("partKept");
+        QTest::newRow("part kept") << true;
+        QTest::newRow("no part") << false;
+    }
+    void uploadGoesOnFromTheKeptPart() {
+        QFETCH(bool, partKept);
+        QByteArray data;
+        for (int i = 0; i < 400000; ++i)
+            data += QByteArray::number(i) + ",";
+        QTemporaryDir cache, local;
+        WriteAll(local.path() + "/up.txt", data);
+        ScriptedFtpPeer peer;
+        QByteArray kept;
+        qint64 restAt = 0;
+        int stors = 0;
+        peer.On("SITE PARTSIZE", [&](const QByteArray &) {
+            return ScriptedFtpPeer::Reply{partKept ? "213 " + QByteArray::number(kept.size()) + "\r\n"
+                                                   : QByteArray("550 No part kept\r\n")};
+        });
+        peer.On("REST", [&](const QByteArray &argument) {
+            restAt = argument.toLongLong();
+            return ScriptedFtpPeer::Reply{"350 Restarting\r\n"};
+        });
+        peer.On("STOR", [&](const QByteArray &) {
+            // The first one stalls until the server goes away.
+            return ScriptedFtpPeer::Reply{"226 Stored\r\n", {}, stors++ == 0};
+        });
+        TStorageSession session(peer.Port());
+        TransferQueue queue(session);
+        queue.SetCacheFolder(cache.path());
+        queue.SetRetryPauses({100});
+        const quint64 id = queue.Upload(local.path() + "/up.txt", "/home/x");
+        QTRY_VERIFY_WITH_TIMEOUT(peer.Stored().size() > data.size() / 4, 20000);
+        // The part the server keeps ends a little before what reached it.
+        kept = peer.Stored().left(peer.Stored().size() - 1000);
+        peer.DropControl();
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 20000);
+        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished, qPrintable(RecordOf(queue, id).failure));
+        QCOMPARE(stors, 2);
+        QCOMPARE(restAt, partKept ? qint64(kept.size()) : 0);
+        QCOMPARE((partKept ? kept : QByteArray()) + peer.Stored(), data);
     }
 
     // An account that allows one session: the transfer connection's sign-in is refused,

@@ -133,7 +133,9 @@ void TransferWorker::Upload(const TransferStep &step, TransferStepResult &result
     qint64 offset = 0;
     if (step.resumePart) {
         // "213 <bytes>": the part of this upload the server kept when it was cut; 550: none.
-        if (ftp_->Quote(QStringLiteral("SITE PARTSIZE ") + remote) && ftp_->StatusCode() == 213) {
+        const bool answered = ftp_->Quote(QStringLiteral("SITE PARTSIZE ") + remote);
+        Log(QStringLiteral("Transfer connection: ") + ftp_->LastResponse());
+        if (answered && ftp_->StatusCode() == 213) {
             bool ok = false;
             const qint64 part = ftp_->LastResponse().section(QLatin1Char('\n'), -1).mid(4).trimmed()
                                     .section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
