@@ -6,6 +6,7 @@
 #include "core/util/log.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
+#include "stepping_clock.h"
 #include "transfer_fixture.h"
 
 #include <QCryptographicHash>
@@ -375,6 +376,42 @@ private slots:
         QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
         QCOMPARE(t.prompts.Keys(), QStringList{"download.confirmreplace"});
         QCOMPARE(queue.Records().size(), 1);
+    }
+
+    // A drop whose uploads all arrived after more than ten seconds ends with the attention
+    // sound; a shorter one, or one that lost a file, is silent.
+    void longDropEndsWithASound_data() {
+        QTest::addColumn<int>("stepSeconds");
+        QTest::addColumn<bool>("intoAMissingFolder");
+        QTest::addColumn<int>("sounds");
+        QTest::newRow("long") << 11 << false << 1;
+        QTest::newRow("short") << 5 << false << 0;
+        QTest::newRow("long but failed") << 11 << true << 0;
+    }
+    void longDropEndsWithASound() {
+        QFETCH(int, stepSeconds);
+        QFETCH(bool, intoAMissingFolder);
+        QFETCH(int, sounds);
+        QVERIFY(QDir().mkpath(Home() + "/Drop"));
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        TransferRequests requests(t.session, queue);
+        int played = 0;
+        requests.SetAttentionSound([&] { ++played; });
+        WriteAll(t.local.path() + "/d1.txt", "one\n");
+        WriteAll(t.local.path() + "/d2.txt", "two\n");
+        QFile::remove(Home() + "/Drop/d1.txt");
+        QFile::remove(Home() + "/Drop/d2.txt");
+        SteppingClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 0)), stepSeconds);
+        InstallClock(&clock);
+        const QString folder = t.session.HomeFolder() + (intoAMissingFolder ? "/Drop/none" : "/Drop");
+        QVERIFY(requests.QueueDrop({t.local.path() + "/d1.txt", t.local.path() + "/d2.txt"}, folder));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 20000);
+        InstallClock(nullptr);
+        QCOMPARE(played, sounds);
+        QCOMPARE(QFileInfo::exists(Home() + "/Drop/d2.txt"), !intoAMissingFolder);
     }
 
     // The connection signs in for the first job and out once it has been idle for a while;

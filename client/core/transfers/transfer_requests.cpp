@@ -2,6 +2,7 @@
 
 #include "core/files/file_in_use.h"
 #include "core/files/local_names.h"
+#include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
 #include "core/session/storage_session.h"
 #include "core/transfers/transfer_queue.h"
@@ -57,6 +58,20 @@ bool TransferRequests::QueueDownloads(const QStringList &names, const QString &f
 }
 
 bool TransferRequests::QueueUploads(QStringList localPaths, const QString &remoteFolder) {
+    QSet<quint64> queued;
+    return Queue(std::move(localPaths), remoteFolder, queued);
+}
+
+bool TransferRequests::QueueDrop(const QStringList &localPaths, const QString &remoteFolder) {
+    Drop drop;
+    drop.startedAt = SecondsOfDay();
+    const bool completed = Queue(localPaths, remoteFolder, drop.waiting);
+    if (!drop.waiting.isEmpty())
+        drops_.append(drop);
+    return completed;
+}
+
+bool TransferRequests::Queue(QStringList localPaths, const QString &remoteFolder, QSet<quint64> &queued) {
     localPaths.sort(Qt::CaseInsensitive);
     bool replaceAll = false;
     const qint64 freeSpace = localPaths.isEmpty() ? TStorageSession::kNoNumber : session_.ReadFreeSpace();
@@ -91,7 +106,7 @@ bool TransferRequests::QueueUploads(QStringList localPaths, const QString &remot
                 }
             }
         }
-        queue_.Upload(path, remoteFolder);
+        queued.insert(queue_.Upload(path, remoteFolder));
     }
     return true;
 }
@@ -109,6 +124,18 @@ bool TransferRequests::RefuseWhileTransferred(const QStringList &names) {
 }
 
 void TransferRequests::OnEnded(const TransferRecord &record) {
+    for (qsizetype i = drops_.size() - 1; i >= 0; --i) {
+        Drop &drop = drops_[i];
+        if (!drop.waiting.remove(record.id))
+            continue;
+        drop.failed |= record.state != TransferRecord::State::Finished;
+        if (drop.waiting.isEmpty()) {
+            // The sound says "done": a drop that lost files shows it in the list instead.
+            if (!drop.failed && SecondsOfDay() - drop.startedAt > DropUploads::kSoundAfterSeconds && sound_)
+                sound_();
+            drops_.removeAt(i);
+        }
+    }
     // The shown folder got a new entry: listed again in place, unless the user is busy on
     // the session (then the next listing shows it).
     if (record.direction == TransferRecord::Direction::Upload && session_.IsSignedIn() &&

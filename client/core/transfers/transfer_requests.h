@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
+#include <functional>
 
 class TStorageSession;
 class TransferQueue;
@@ -22,6 +25,11 @@ public:
     bool QueueDownloads(const QStringList &names, const QString &folder);
     // Local files and folders into the remote folder. False when the user stopped.
     bool QueueUploads(QStringList localPaths, const QString &remoteFolder);
+    // Files dropped from another program: uploads as above. When the last of them has
+    // arrived, none failed and it all took longer than kSoundAfterSeconds, the attention
+    // sound plays, so a user who turned away hears that it is done.
+    bool QueueDrop(const QStringList &localPaths, const QString &remoteFolder);
+    void SetAttentionSound(std::function<void()> sound) { sound_ = std::move(sound); }
     // A queued or running transfer works on this entry of the current folder (or inside it):
     // says so ("transfer.entrybusy") and answers true, so the change is not made.
     bool RefuseWhileTransferred(const QStringList &names);
@@ -29,10 +37,18 @@ public:
     TransferQueue &Queue() { return queue_; }
 
 private:
+    struct Drop {
+        QSet<quint64> waiting;
+        int startedAt = 0; // seconds of the day
+        bool failed = false;
+    };
+    bool Queue(QStringList localPaths, const QString &remoteFolder, QSet<quint64> &queued);
     void OnEnded(const TransferRecord &record);
     void ShowProgress();
 
     TStorageSession &session_;
     TransferQueue &queue_;
+    std::function<void()> sound_;
+    QList<Drop> drops_;
     bool barShown_ = false;
 };

@@ -47,7 +47,7 @@ FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequest
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
     drops_ = new DropUploads(session_, *uploads_, this);
-    drops_->SetAttentionSound(&PlayAttentionSound);
+    transfers_.SetAttentionSound(&PlayAttentionSound);
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
     pending_ = new PendingOperation(session_, this);
@@ -439,7 +439,7 @@ void FilePageOperations::DropFiles(const QStringList &paths, const QString &fold
             folder += QLatin1Char('/') + folderEntry;
         }
     }
-    transfers_.QueueUploads(paths, folder);
+    transfers_.QueueDrop(paths, folder);
 }
 
 QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
