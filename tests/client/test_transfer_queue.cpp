@@ -414,6 +414,26 @@ private slots:
         QCOMPARE(QFileInfo::exists(Home() + "/Drop/d2.txt"), !intoAMissingFolder);
     }
 
+    // A sign-out of the window stops its transfers and the connection with its credentials.
+    void signOutStopsTheTransfers() {
+        SparseFile(Home() + "/Out/out.bin", 64 << 20);
+        WriteAll(Home() + "/Out/after.txt", "after\n");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        const QString home = t.session.HomeFolder();
+        const quint64 running = queue.Download(home + "/Out/out.bin", false, 64 << 20, t.local.path(), "out.bin");
+        const quint64 queued = queue.Download(home + "/Out/after.txt", false, 6, t.local.path(), "after.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, running).done > 0, 20000);
+        t.session.Disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 20000);
+        QCOMPARE(RecordOf(queue, running).state, TransferRecord::State::Cancelled);
+        QCOMPARE(RecordOf(queue, queued).state, TransferRecord::State::Cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Connection().SignedIn(), 10000);
+        QVERIFY(TreeOf(t.local.path()).isEmpty());
+    }
+
     // The connection signs in for the first job and out once it has been idle for a while;
     // queued jobs run one after the other; a queued one can be cancelled, a cancelled one
     // retried, and ended rows cleared.

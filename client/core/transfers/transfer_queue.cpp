@@ -24,6 +24,18 @@ QString ParentOf(const QString &path) {
 TransferQueue::TransferQueue(TStorageSession &session, int idleSignOutMs, QObject *parent)
     : QObject(parent), session_(session), connection_(session.RelayPort(), idleSignOutMs) {
     qRegisterMetaType<TransferRecord>();
+    // The window signed out: its transfers stop (they can be retried after the next
+    // sign-in) and the connection signed in with its credentials goes.
+    connect(&session_, &TStorageSession::disconnected, this, &TransferQueue::CancelAll);
+}
+
+void TransferQueue::CancelAll() {
+    const QList<quint64> waiting = waiting_;
+    for (const quint64 id : waiting)
+        Cancel(id);
+    if (running_ != 0)
+        Cancel(running_);
+    connection_.SignOut();
 }
 
 TransferQueue::~TransferQueue() {

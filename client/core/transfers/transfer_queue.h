@@ -36,6 +36,8 @@ public:
     void Cancel(quint64 id);
     void Retry(quint64 id);
     void ClearEnded();
+    // Every queued and running transfer; the connection signs out.
+    void CancelAll();
     QList<TransferRecord> Records() const;
     bool Active() const;
     // A queued or running job works on this remote path, inside it or on a folder above it.

@@ -3,6 +3,8 @@
 #include "core/ftp/ftp_client.h"
 #include "core/util/log.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int kTimeoutSeconds = 60;
@@ -139,7 +141,8 @@ void TransferWorker::Upload(const TransferStep &step, TransferStepResult &result
             bool ok = false;
             const qint64 part = ftp_->LastResponse().section(QLatin1Char('\n'), -1).mid(4).trimmed()
                                     .section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
-            if (ok && part > 0)
+            // A part longer than the file is not of this file (it changed meanwhile).
+            if (ok && part > 0 && part <= QFileInfo(step.localPath).size())
                 offset = part;
         }
         if (!ftp_->Connected())
