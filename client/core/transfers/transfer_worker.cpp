@@ -71,7 +71,8 @@ void TransferWorker::Run(const TransferStep &step) {
     idle_->stop();
     cancelled_ = false;
     TransferStepResult result;
-    if (EnsureSignedIn(result)) {
+    const bool signedIn = EnsureSignedIn(result);
+    if (signedIn) {
         switch (step.kind) {
         case TransferStep::Kind::Download:
             Download(step, result);
@@ -87,18 +88,20 @@ void TransferWorker::Run(const TransferStep &step) {
             break;
         }
     }
-    Conclude(result);
+    Conclude(result, signedIn);
     idle_->start();
     emit finished(result);
 }
 
-void TransferWorker::Conclude(TransferStepResult &result) {
+// A sign-in that failed was judged by EnsureSignedIn; a step that lost the connection
+// later is worth taking up again.
+void TransferWorker::Conclude(TransferStepResult &result, bool signedIn) {
     result.cancelled = cancelled_;
     result.code = ftp_->StatusCode();
     result.reply = ftp_->LastResponse();
     if (result.error.isEmpty())
         result.error = ftp_->LastError().isEmpty() ? ftp_->LastResponse() : ftp_->LastError();
-    if (!result.ok && !result.signInRefused && !ftp_->Connected()) {
+    if (signedIn && !result.ok && !ftp_->Connected()) {
         result.connectionLost = !cancelled_;
         if (signedIn_) {
             signedIn_ = false;

@@ -37,7 +37,7 @@ private:
     void Upload(const TransferStep &step, TransferStepResult &result);
     void List(const TransferStep &step, TransferStepResult &result);
     void MakeDir(const TransferStep &step, TransferStepResult &result);
-    void Conclude(TransferStepResult &result);
+    void Conclude(TransferStepResult &result, bool signedIn);
 
     int relayPort_;
     QString userName_;
