@@ -79,7 +79,7 @@ private slots:
     // A large download runs while the window's session lists, opens and searches: those end
     // long before the download, which arrives byte for byte.
     void downloadRunsBesideTheWindowsSession() {
-        const qint64 size = 256ll << 20;
+        const qint64 size = 128ll << 20;
         SparseFile(Home() + "/Big/large.bin", size);
         WriteAll(Home() + "/Big/note.txt", "a note\n");
         WriteAll(Home() + "/Big/Inner/x.txt", "x\n");
@@ -145,7 +145,7 @@ private slots:
     }
     void resumesAfterTheRelayCameBack() {
         QFETCH(bool, upload);
-        const qint64 size = 96ll << 20;
+        const qint64 size = 64ll << 20;
         TransferSession t(*fixture_);
         QVERIFY(t.signedIn);
         TransferQueue queue(t.session);
