@@ -43,8 +43,10 @@ TransferQueue::~TransferQueue() {
         entry.job->Discard();
 }
 
-QString TransferQueue::PartialFolder() const {
-    return cacheFolder_ + QStringLiteral("/transfers");
+QString TransferQueue::PartialFolder() {
+    if (cacheFolder_.isEmpty() && !ownFolder_)
+        ownFolder_ = std::make_unique<QTemporaryDir>();
+    return (cacheFolder_.isEmpty() ? ownFolder_->path() : cacheFolder_) + QStringLiteral("/transfers");
 }
 
 TransferRecord TransferQueue::NewRecord(TransferRecord::Direction direction) const {
@@ -112,6 +114,8 @@ void TransferQueue::OnChanged(quint64 id, bool progressOnly) {
     if (found == entries_.end())
         return;
     Entry &entry = *found;
+    if (progressOnly)
+        emit bytesMoved();
     if (progressOnly && entry.lastShown.isValid() && entry.lastShown.elapsed() < kProgressIntervalMs)
         return;
     entry.lastShown.start();

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <memory>
 
 class TStorageSession;
 class TransferJob;
@@ -24,7 +26,8 @@ public:
                            QObject *parent = nullptr);
     ~TransferQueue() override;
 
-    // Partial downloads live in a folder of their own below it.
+    // Partial downloads live in a folder of their own below it (until it is set, in a
+    // private temporary folder).
     void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
 
     // A remote file or folder (its full path) into `localFolder`, under `localName`.
@@ -52,6 +55,8 @@ signals:
     void transferRemoved(quint64 id);
     // A job ended; `remoteFolder` is the folder an upload went into (the listing may show it).
     void transferEnded(const TransferRecord &record);
+    // Every progress report of the running job (transferChanged keeps to the list's pace).
+    void bytesMoved();
     // Queued or running jobs came or went.
     void activeChanged(bool active);
 
@@ -66,12 +71,13 @@ private:
     void StartNext();
     void OnChanged(quint64 id, bool progressOnly);
     void OnFinished(quint64 id);
-    QString PartialFolder() const;
+    QString PartialFolder();
     TransferRecord NewRecord(TransferRecord::Direction direction) const;
 
     TStorageSession &session_;
     TransferConnection connection_;
     QString cacheFolder_;
+    std::unique_ptr<QTemporaryDir> ownFolder_;
     QList<quint64> order_;
     QHash<quint64, Entry> entries_;
     QList<quint64> waiting_; // queued, in order

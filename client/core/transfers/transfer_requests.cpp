@@ -2,6 +2,7 @@
 
 #include "core/files/file_in_use.h"
 #include "core/files/local_names.h"
+#include "core/files/transfer_progress.h"
 #include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
 #include "core/session/storage_session.h"
@@ -17,6 +18,7 @@ TransferRequests::TransferRequests(TStorageSession &session, TransferQueue &queu
     : QObject(parent), session_(session), queue_(queue) {
     connect(&queue_, &TransferQueue::transferEnded, this, &TransferRequests::OnEnded);
     connect(&queue_, &TransferQueue::transferChanged, this, &TransferRequests::ShowProgress);
+    connect(&queue_, &TransferQueue::bytesMoved, this, &TransferRequests::ShowProgress);
     connect(&queue_, &TransferQueue::activeChanged, this, &TransferRequests::ShowProgress);
 }
 
@@ -111,6 +113,10 @@ bool TransferRequests::Queue(QStringList localPaths, const QString &remoteFolder
     return true;
 }
 
+bool TransferRequests::AcceptsUploads() const {
+    return session_.IsSignedIn() && session_.WriteAllowed();
+}
+
 bool TransferRequests::RefuseWhileTransferred(const QStringList &names) {
     for (const QString &name : names) {
         if (name == QStringLiteral(".."))
@@ -155,7 +161,11 @@ void TransferRequests::ShowProgress() {
         total += record.size;
     }
     if (queue_.Active() && total > 0) {
-        session_.DrawProgress(done, total);
+        // Drawn when the share moved by a third of a percent, as for the window's own work.
+        const int thirds = ProgressThirds(done, total);
+        if (!barShown_ || thirds != drawnThirds_)
+            session_.DrawProgress(done, total);
+        drawnThirds_ = thirds;
         barShown_ = true;
     } else if (barShown_) {
         session_.ClearProgressBar();

@@ -30,6 +30,8 @@ public:
     // sound plays, so a user who turned away hears that it is done.
     bool QueueDrop(const QStringList &localPaths, const QString &remoteFolder);
     void SetAttentionSound(std::function<void()> sound) { sound_ = std::move(sound); }
+    // Files may be dropped or pasted into the current folder now (it is writable).
+    bool AcceptsUploads() const;
     // A queued or running transfer works on this entry of the current folder (or inside it):
     // says so ("transfer.entrybusy") and answers true, so the change is not made.
     bool RefuseWhileTransferred(const QStringList &names);
@@ -51,4 +53,5 @@ private:
     std::function<void()> sound_;
     QList<Drop> drops_;
     bool barShown_ = false;
+    int drawnThirds_ = 0;
 };

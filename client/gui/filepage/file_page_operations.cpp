@@ -8,7 +8,6 @@
 #include "core/files/pending_operation.h"
 #include "core/files/remote_file_opener.h"
 #include "core/files/thumbnails.h"
-#include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
 #include "core/mail/mail_link_job.h"
 #include "core/mail/mail_link_report.h"
@@ -46,7 +45,6 @@ FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequest
     downloads_ = new FileDownloads(session_, this);
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
-    drops_ = new DropUploads(session_, *uploads_, this);
     transfers_.SetAttentionSound(&PlayAttentionSound);
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
@@ -417,7 +415,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 // After the drag has ended: the other window waits for the drop's answer.
                 QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
                     const auto drop = [this, folderEntry, owner] {
-                        if (drops_->AcceptsDrops() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
+                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
                             clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
                     if (pending_->StartsNow(drop))
@@ -428,7 +426,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
 
 // Dropped files go up as transfers into the folder (or the folder entry they fell on).
 void FilePageOperations::DropFiles(const QStringList &paths, const QString &folderEntry) {
-    if (!drops_->AcceptsDrops() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+    if (!transfers_.AcceptsUploads() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
         return;
     QString folder = session_.GetCurrentFolder();
     if (!folderEntry.isEmpty()) {
@@ -450,7 +448,7 @@ QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
     // A drop while only background work runs waits for its end; other work refuses it.
-    if (!drops_->AcceptsDrops() || session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
+    if (!transfers_.AcceptsUploads() || session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <memory>
 
-class DropUploads;
 class FileChanges;
 class FileClipboard;
 class ListDrag;
@@ -68,7 +67,6 @@ public:
 
     FileDownloads &Downloads() { return *downloads_; }
     FileUploads &Uploads() { return *uploads_; }
-    DropUploads &Drops() { return *drops_; }
     FileChanges &Changes() { return *changes_; }
     RemoteFileOpener &Opener() { return *opener_; }
     FileClipboard &Clipboard() { return *clipboard_; }
@@ -103,7 +101,6 @@ private:
     FileDownloads *downloads_;
     RemoteFileOpener *opener_;
     FileUploads *uploads_;
-    DropUploads *drops_;
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
     FileClipboard *clipboard_;
