@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -112,6 +114,11 @@ private slots:
         QCOMPARE(record.state, TransferRecord::State::Finished);
         QCOMPARE(record.done, size);
         QCOMPARE(Digest(t.local.path() + "/large.bin"), Digest(Home() + "/Big/large.bin"));
+        // Private while it arrived, the file takes the mode a new file gets in its folder.
+        const mode_t umask = ::umask(022);
+        ::umask(umask);
+        QCOMPARE(QFileInfo(t.local.path() + "/large.bin").permissions() & QFileDevice::ReadOther,
+                 (umask & 04) ? QFileDevice::Permissions() : QFileDevice::ReadOther);
         QVERIFY(!queue.Active());
         QFile::remove(Home() + "/Big/large.bin");
         QFile::remove(t.local.path() + "/large.bin");

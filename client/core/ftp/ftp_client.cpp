@@ -1,5 +1,7 @@
 #include "core/ftp/ftp_client.h"
 
+#include "core/ftp/local_file_mode.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -25,32 +27,6 @@ QString RemotePath(const QString &path) {
     QString result = path;
     result.replace(QStringLiteral("//"), QStringLiteral("/"));
     return result;
-}
-
-// The process's umask as the kernel reports it; umask(2) could only read it by changing it,
-// which races with other threads creating files.
-mode_t CurrentUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    return 022;
-}
-
-// The mode a download takes: that of the file it replaces, or what the umask gives a new file
-// (the temporary file it arrives in is private to the user).
-mode_t DownloadMode(const QByteArray &target) {
-    struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
 }
 
 int CodeOf(const QString &line) {
@@ -536,7 +512,7 @@ bool TFtpClient::CommitDownload() {
         return false;
     const QByteArray temporary = QFile::encodeName(download_->fileName());
     const QByteArray target = QFile::encodeName(settings_.localFileName);
-    if (::fchmod(download_->handle(), DownloadMode(target)) != 0)
+    if (::fchmod(download_->handle(), LocalFileMode(target)) != 0)
         return false;
     download_->close();
     if (::rename(temporary.constData(), target.constData()) != 0)

@@ -1,6 +1,7 @@
 #include "core/transfers/download_job.h"
 
 #include "core/files/local_names.h"
+#include "core/ftp/local_file_mode.h"
 #include "core/listing/ftp_parse.h"
 #include "core/transfers/transfer_connection.h"
 #include "core/util/log.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,10 @@ namespace {
 bool MoveIntoPlace(const QString &partial, const QString &target, QString &error) {
     const QByteArray from = QFile::encodeName(partial);
     const QByteArray to = QFile::encodeName(target);
+    if (::chmod(from.constData(), LocalFileMode(to)) != 0) {
+        error = QStringLiteral("Cannot write %1: %2").arg(partial, qt_error_string(errno));
+        return false;
+    }
     if (::rename(from.constData(), to.constData()) == 0)
         return true;
     if (errno != EXDEV) {
