@@ -15,8 +15,9 @@
 class ScriptedFtpPeer : public QObject {
 public:
     // The reply to one command; the data, when the command is LIST or RETR, goes on the data
-    // connection first (STOR's data is kept, see Stored). `keepDataOpen` leaves the data connection open (a stalled transfer);
-    // the control reply, if any, then comes at once, before the data is through.
+    // connection first (STOR's data is kept, see Stored). `keepDataOpen` leaves the data
+    // connection open (a stalled transfer); the control reply, if any, then comes at once,
+    // before the data is through.
     // `byteIntervalMs` sends the control reply one byte at a time, that far apart.
     struct Reply {
         Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0,

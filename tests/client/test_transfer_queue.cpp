@@ -90,8 +90,8 @@ private slots:
         QVERIFY(t.Enter("Big"));
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
-        const quint64 id =
-            queue.Download(t.session.HomeFolder() + "/Big/large.bin", false, size, t.local.path(), "large.bin");
+        const quint64 id = queue.Download(t.session.HomeFolder() + "/Big/large.bin", false, size,
+                                          t.local.path(), "large.bin");
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > 0, 20000);
 
         QElapsedTimer took;
@@ -134,10 +134,12 @@ private slots:
         QVERIFY(t.Enter("Tree"));
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
-        const quint64 id = queue.Download(t.session.HomeFolder() + "/Tree/Top", true, -1, t.local.path(), "Top");
+        const quint64 id =
+            queue.Download(t.session.HomeFolder() + "/Tree/Top", true, -1, t.local.path(), "Top");
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 30000);
         QCOMPARE(RecordOf(queue, id).state, TransferRecord::State::Finished);
-        QCOMPARE(TreeOf(t.local.path()), QStringList({"Top/", "Top/Empty/", "Top/Sub/", "Top/Sub/b.txt", "Top/a.txt"}));
+        QCOMPARE(TreeOf(t.local.path()),
+                 QStringList({"Top/", "Top/Empty/", "Top/Sub/", "Top/Sub/b.txt", "Top/a.txt"}));
         QCOMPARE(ReadAll(t.local.path() + "/Top/Sub/b.txt"), QByteArray("beta\n"));
         QVERIFY(t.session.Listing().FindEntry("Top").has_value());
     }
@@ -244,7 +246,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(RecordOf(queue, id).done, qint64(data.size() / 3), 20000);
         peer.DropControl();
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 20000);
-        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished, qPrintable(RecordOf(queue, id).failure));
+        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished,
+                 qPrintable(RecordOf(queue, id).failure));
         QCOMPARE(ReadAll(local.path() + "/data.txt"), data);
         QCOMPARE(retrs, 2);
         QCOMPARE(peer.Received().filter("REST ").size(), 1);
@@ -291,7 +294,8 @@ private slots:
         kept = peer.Stored().left(peer.Stored().size() - 1000);
         peer.DropControl();
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 20000);
-        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished, qPrintable(RecordOf(queue, id).failure));
+        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished,
+                 qPrintable(RecordOf(queue, id).failure));
         QCOMPARE(stors, 2);
         QCOMPARE(restAt, partKept ? qint64(kept.size()) : 0);
         QCOMPARE((partKept ? kept : QByteArray()) + peer.Stored(), data);
@@ -307,7 +311,8 @@ private slots:
         queue.SetCacheFolder(t.cache.path());
         queue.SetRetryPauses({50, 50, 50});
         QSignalSpy changes(&queue, &TransferQueue::transferChanged);
-        const quint64 id = queue.Download(t.session.HomeFolder() + "/c.txt", false, 6, t.local.path(), "c.txt");
+        const quint64 id =
+            queue.Download(t.session.HomeFolder() + "/c.txt", false, 6, t.local.path(), "c.txt");
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 30000);
         const TransferRecord record = RecordOf(queue, id);
         QCOMPARE(record.state, TransferRecord::State::Failed);
@@ -430,7 +435,8 @@ private slots:
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
         const QString home = t.session.HomeFolder();
-        const quint64 running = queue.Download(home + "/Out/out.bin", false, 64 << 20, t.local.path(), "out.bin");
+        const quint64 running =
+            queue.Download(home + "/Out/out.bin", false, 64 << 20, t.local.path(), "out.bin");
         const quint64 queued = queue.Download(home + "/Out/after.txt", false, 6, t.local.path(), "after.txt");
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, running).done > 0, 20000);
         t.session.Disconnect();

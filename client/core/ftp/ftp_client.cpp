@@ -469,17 +469,21 @@ bool TFtpClient::OpenPassive() {
 bool TFtpClient::OpenPartial() {
     partial_.setFileName(settings_.localFileName);
     if (!partial_.open(QIODevice::ReadWrite)) {
-        lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, partial_.errorString());
+        PartialFailed();
         return false;
     }
     const qint64 start = qBound<qint64>(0, settings_.restartOffset, partial_.size());
     settings_.restartOffset = start;
     if (!partial_.resize(start) || !partial_.seek(start)) {
-        lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, partial_.errorString());
+        PartialFailed();
         partial_.close();
         return false;
     }
     return true;
+}
+
+void TFtpClient::PartialFailed() {
+    lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, partial_.errorString());
 }
 
 // REST before the transfer command. A refusal is no failure: the transfer starts at byte 0.
@@ -495,7 +499,7 @@ bool TFtpClient::NegotiateRestart() {
     if (code == 350) {
         restartTaken_ = offset;
     } else if (partial_.isOpen() && (!partial_.resize(0) || !partial_.seek(0))) {
-        lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, partial_.errorString());
+        PartialFailed();
         return false;
     }
     if (dataMode_ == DataMode::Upload && !upload_.seek(restartTaken_)) {

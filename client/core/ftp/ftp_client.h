@@ -150,6 +150,7 @@ private:
     void OnControlReadyRead();
     bool CommitDownload();
     bool OpenPartial();
+    void PartialFailed(); // lastError_ from the partial file's error
     bool NegotiateRestart();
     void OnDataReadyRead();
     void EmitListingLines(bool flushTail);

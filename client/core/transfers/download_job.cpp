@@ -34,7 +34,8 @@ bool MoveIntoPlace(const QString &partial, const QString &target, QString &error
         return false;
     }
     const QFileInfo info(target);
-    const QString hidden = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    const QString hidden =
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
     QFile::remove(hidden);
     if (!QFile::copy(partial, hidden) ||
         ::rename(QFile::encodeName(hidden).constData(), to.constData()) != 0) {
@@ -59,7 +60,8 @@ bool CreatePrivate(const QString &path) {
 
 DownloadJob::DownloadJob(TransferRecord record, const QString &remotePath, bool folder,
                          const QString &partialFolder, TransferConnection &connection, QObject *parent)
-    : TransferJob(std::move(record), connection, parent), remotePath_(remotePath), partialFolder_(partialFolder) {
+    : TransferJob(std::move(record), connection, parent), remotePath_(remotePath),
+      partialFolder_(partialFolder) {
     const QString localPath = record_.localPath;
     if (folder)
         toWalk_.append({remotePath, localPath, 0});
@@ -81,7 +83,8 @@ void DownloadJob::Next() {
 void DownloadJob::ListNextFolder() {
     const Folder folder = toWalk_.first();
     if (!QDir().mkpath(folder.localPath)) {
-        Finish(TransferResult::Outcome::Failed, QStringLiteral("Cannot create the folder ") + folder.localPath);
+        Finish(TransferResult::Outcome::Failed,
+               QStringLiteral("Cannot create the folder ") + folder.localPath);
         return;
     }
     TransferStep step;
@@ -100,10 +103,12 @@ void DownloadJob::TakeListing(const Folder &folder, const QStringList &lines) {
     qint64 total = record_.size < 0 ? 0 : record_.size;
     for (const QString &line : lines) {
         TFtpParse entry;
-        if (!ParseListingLine(line, entry) || entry.name == QStringLiteral(".") || entry.name == QStringLiteral(".."))
+        if (!ParseListingLine(line, entry) || entry.name == QStringLiteral(".") ||
+            entry.name == QStringLiteral(".."))
             continue;
         if (!IsPlainLocalName(entry.name)) {
-            Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(entry.name)));
+            Log(QStringLiteral("Download refused: \"%1\" is not a plain file name")
+                    .arg(PrintableName(entry.name)));
             continue;
         }
         const QString remote = folder.remotePath + QLatin1Char('/') + entry.name;
@@ -164,8 +169,10 @@ void DownloadJob::FileArrived(File &file, const QString &partial, qint64 serverS
         return;
     }
     QString error;
-    if (!QDir().mkpath(QFileInfo(file.localPath).absolutePath()) || !MoveIntoPlace(partial, file.localPath, error)) {
-        Finish(TransferResult::Outcome::Failed, error.isEmpty() ? QStringLiteral("Cannot write ") + file.localPath : error);
+    if (!QDir().mkpath(QFileInfo(file.localPath).absolutePath()) ||
+        !MoveIntoPlace(partial, file.localPath, error)) {
+        Finish(TransferResult::Outcome::Failed,
+               error.isEmpty() ? QStringLiteral("Cannot write ") + file.localPath : error);
         return;
     }
     if (record_.size < 0)

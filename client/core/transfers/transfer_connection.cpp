@@ -31,9 +31,8 @@ TransferConnection::~TransferConnection() {
 }
 
 void TransferConnection::SetCredentials(const QString &userName, const QString &password) {
-    QMetaObject::invokeMethod(worker_, [worker = worker_, userName, password] {
-        worker->SetCredentials(userName, password);
-    });
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_, userName, password] { worker->SetCredentials(userName, password); });
 }
 
 bool TransferConnection::Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done) {

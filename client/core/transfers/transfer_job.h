@@ -42,8 +42,8 @@ public:
     virtual void Discard() {}
 
 signals:
-    void changed();                           // state, failure or size
-    void progressed();                        // `done` moved
+    void changed();    // state, failure or size
+    void progressed(); // `done` moved
     void finished(const TransferResult &result);
 
 protected:

@@ -56,8 +56,8 @@ TransferRecord TransferQueue::NewRecord(TransferRecord::Direction direction) con
     return record;
 }
 
-quint64 TransferQueue::Download(const QString &remotePath, bool folder, qint64 size, const QString &localFolder,
-                                const QString &localName) {
+quint64 TransferQueue::Download(const QString &remotePath, bool folder, qint64 size,
+                                const QString &localFolder, const QString &localName) {
     TransferRecord record = NewRecord(TransferRecord::Direction::Download);
     record.name = localName;
     record.remoteFolder = ParentOf(remotePath);

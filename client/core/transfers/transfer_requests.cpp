@@ -53,8 +53,8 @@ bool TransferRequests::QueueDownloads(const QStringList &names, const QString &f
                 return false; // Esc: the rest is not queued either
             }
         }
-        queue_.Download(CollapseSlashes(remoteFolder + QLatin1Char('/') + name), entry->IsFolder(), entry->Size(),
-                        folder, localName);
+        queue_.Download(CollapseSlashes(remoteFolder + QLatin1Char('/') + name), entry->IsFolder(),
+                        entry->Size(), folder, localName);
     }
     return true;
 }
@@ -89,10 +89,12 @@ bool TransferRequests::Queue(QStringList localPaths, const QString &remoteFolder
                 continue;
             }
             if (OpenForWritingElsewhere(path)) {
-                ShowMessageByKey(QStringLiteral("openfile"), MessageKind::Error, MessageButtons::Ok, remoteName);
+                ShowMessageByKey(QStringLiteral("openfile"), MessageKind::Error, MessageButtons::Ok,
+                                 remoteName);
                 continue;
             }
-            const qint64 remoteSize = session_.RemoteSize(CollapseSlashes(remoteFolder + QLatin1Char('/') + remoteName));
+            const qint64 remoteSize =
+                session_.RemoteSize(CollapseSlashes(remoteFolder + QLatin1Char('/') + remoteName));
             if (!replaceAll && remoteSize >= 0) {
                 switch (AskByKeyDefaultNo(QStringLiteral("confirmreplace"), MessageKind::Warning,
                                           MessageButtons::YesNoYesToAll, remoteName)) {
@@ -122,7 +124,8 @@ bool TransferRequests::RefuseWhileTransferred(const QStringList &names) {
         if (name == QStringLiteral(".."))
             continue;
         if (queue_.Touches(session_.RemotePathOf(name))) {
-            ShowMessageByKey(QStringLiteral("transfer.entrybusy"), MessageKind::Warning, MessageButtons::Ok, name);
+            ShowMessageByKey(QStringLiteral("transfer.entrybusy"), MessageKind::Warning, MessageButtons::Ok,
+                             name);
             return true;
         }
     }

@@ -22,15 +22,15 @@ struct TransferStep {
 // What a step did. `connectionLost` and `signInRefused` are the failures worth waiting out.
 struct TransferStepResult {
     bool ok = false;
-    int code = 0;      // the last reply's status code, 0 when none came
-    QString reply;     // the last reply
-    QString error;     // a local failure, or the reply when there is none
+    int code = 0;  // the last reply's status code, 0 when none came
+    QString reply; // the last reply
+    QString error; // a local failure, or the reply when there is none
     bool connectionLost = false;
     bool signInRefused = false; // the server allows no more sessions for the account now
     bool cancelled = false;
-    qint64 size = -1;  // Download: the server's size of the file
+    qint64 size = -1;     // Download: the server's size of the file
     qint64 startedAt = 0; // Download and Upload: the byte the transfer started at
-    QStringList lines; // List
+    QStringList lines;    // List
 };
 Q_DECLARE_METATYPE(TransferStep)
 Q_DECLARE_METATYPE(TransferStepResult)

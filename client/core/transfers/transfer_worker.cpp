@@ -119,7 +119,8 @@ void TransferWorker::Download(const TransferStep &step, TransferStepResult &resu
     settings.remoteFolder.clear();
     settings.remoteFileName = Collapsed(step.remotePath);
     if (!ftp_->Size() || ftp_->SizeResult() < 0) {
-        result.error = QStringLiteral("The server has no file %1: %2").arg(step.remotePath, ftp_->LastResponse());
+        result.error =
+            QStringLiteral("The server has no file %1: %2").arg(step.remotePath, ftp_->LastResponse());
         return;
     }
     result.size = ftp_->SizeResult();
@@ -142,8 +143,12 @@ void TransferWorker::Upload(const TransferStep &step, TransferStepResult &result
         Log(QStringLiteral("Transfer connection: ") + ftp_->LastResponse());
         if (answered && ftp_->StatusCode() == 213) {
             bool ok = false;
-            const qint64 part = ftp_->LastResponse().section(QLatin1Char('\n'), -1).mid(4).trimmed()
-                                    .section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+            const qint64 part = ftp_->LastResponse()
+                                    .section(QLatin1Char('\n'), -1)
+                                    .mid(4)
+                                    .trimmed()
+                                    .section(QLatin1Char(' '), 0, 0)
+                                    .toLongLong(&ok);
             // A part longer than the file is not of this file (it changed meanwhile).
             if (ok && part > 0 && part <= QFileInfo(step.localPath).size())
                 offset = part;

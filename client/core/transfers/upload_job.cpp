@@ -32,7 +32,8 @@ void UploadJob::Plan(const QString &localPath, const QString &remotePath, int de
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() && entry.isDir()) {
-            Log(QStringLiteral("Upload of \"%1\" skipped: links to folders are not followed").arg(entry.filePath()));
+            Log(QStringLiteral("Upload of \"%1\" skipped: links to folders are not followed")
+                    .arg(entry.filePath()));
             continue;
         }
         const QString name = SafeRemoteName(entry.fileName());

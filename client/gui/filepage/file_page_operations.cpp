@@ -9,11 +9,11 @@
 #include "core/files/remote_file_opener.h"
 #include "core/files/thumbnails.h"
 #include "core/files/uploads.h"
-#include "core/mail/mail_link_job.h"
-#include "core/mail/mail_link_report.h"
 #include "core/launch/launch.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
+#include "core/mail/mail_link_job.h"
+#include "core/mail/mail_link_report.h"
 #include "core/player/player_link.h"
 #include "core/session/session_window.h"
 #include "core/session/storage_session.h"
@@ -40,8 +40,8 @@
 FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequests &transfers,
                                        FileListWidget &list, FileNavigator &navigator,
                                        TDropFileTarget &dropTarget, QWidget *dialogParent)
-    : QObject(&list), session_(session), transfers_(transfers), list_(list), navigator_(navigator), dialogParent_(dialogParent),
-      dropTarget_(dropTarget) {
+    : QObject(&list), session_(session), transfers_(transfers), list_(list), navigator_(navigator),
+      dialogParent_(dialogParent), dropTarget_(dropTarget) {
     downloads_ = new FileDownloads(session_, this);
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
@@ -51,9 +51,8 @@ FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequest
     pending_ = new PendingOperation(session_, this);
     clipboard_ = new FileClipboard(session_, *uploads_, *changes_, this);
     // Files copied in a file manager go up as transfers, like the dialog's and drops.
-    clipboard_->Paster().SetLocalFilesHandler([this](const QStringList &paths, const QString &folder) {
-        transfers_.QueueUploads(paths, folder);
-    });
+    clipboard_->Paster().SetLocalFilesHandler(
+        [this](const QStringList &paths, const QString &folder) { transfers_.QueueUploads(paths, folder); });
     drag_ = new ListDrag(session_, list_, *downloads_, *changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
@@ -415,7 +414,8 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 // After the drag has ended: the other window waits for the drop's answer.
                 QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
                     const auto drop = [this, folderEntry, owner] {
-                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
+                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() &&
+                            session_.FreeSpaceCheck())
                             clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
                     if (pending_->StartsNow(drop))
@@ -448,7 +448,8 @@ QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
     // A drop while only background work runs waits for its end; other work refuses it.
-    if (!transfers_.AcceptsUploads() || session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
+    if (!transfers_.AcceptsUploads() ||
+        session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }
