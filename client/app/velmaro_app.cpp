@@ -123,6 +123,7 @@ bool VelmaroApp::CreateMainWindow() {
     engine_->navigator.SetPlayerLink(player_.get());
     // A sign-out closes the player as its close image does.
     connect(&engine_->session, &TStorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
+    main_->AttachTransfers(engine_->transfers);
     main_->ImplementUISettings();
     std::optional<QPoint> asker;
     if (const auto last = TakeLastPosition())

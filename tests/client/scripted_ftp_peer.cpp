@@ -59,7 +59,7 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     if (!socket_)
         return;
     const bool refused = reply.control.startsWith('4') || reply.control.startsWith('5');
-    if ((verb != "LIST" && verb != "RETR") || refused) {
+    if ((verb != "LIST" && verb != "RETR" && verb != "STOR") || refused) {
         // A refused transfer gets no data: its data connection goes unused.
         if (refused && verb != "PASV")
             if (QTcpSocket *unused = data_.nextPendingConnection())
@@ -75,6 +75,18 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
         return;
     }
     socket_->write("150 Here it comes\r\n");
+    if (verb == "STOR") {
+        // What arrives is kept; the final reply comes when the client ends the data, unless
+        // the transfer is to stall.
+        stored_.clear();
+        connect(data, &QTcpSocket::readyRead, this, [this, data] { stored_ += data->readAll(); });
+        if (!reply.keepDataOpen)
+            connect(data, &QTcpSocket::disconnected, this, [this, data, reply] {
+                stored_ += data->readAll();
+                WriteControl(reply.control, reply.byteIntervalMs);
+            });
+        return;
+    }
     data->write(reply.data);
     if (reply.keepDataOpen) {
         WriteControl(reply.control, reply.byteIntervalMs); // a final reply that does not wait for the data

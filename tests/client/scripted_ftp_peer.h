@@ -15,8 +15,9 @@
 class ScriptedFtpPeer : public QObject {
 public:
     // The reply to one command; the data, when the command is LIST or RETR, goes on the data
-    // connection first. `keepDataOpen` leaves the data connection open (a stalled transfer);
-    // the control reply, if any, then comes at once, before the data is through.
+    // connection first (STOR's data is kept, see Stored). `keepDataOpen` leaves the data
+    // connection open (a stalled transfer); the control reply, if any, then comes at once,
+    // before the data is through.
     // `byteIntervalMs` sends the control reply one byte at a time, that far apart.
     struct Reply {
         Reply(QByteArray controlReply = {}, QByteArray dataBytes = {}, bool keepOpen = false, int delay = 0,
@@ -51,6 +52,8 @@ public:
             socket_->abort();
     }
     QStringList Received() const { return received_; }
+    // The bytes of the last STOR's data connection so far.
+    QByteArray Stored() const { return stored_; }
     bool ClientConnected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     // Control connections accepted so far.
     int Connections() const { return connections_; }
@@ -71,5 +74,6 @@ private:
     QHash<QByteArray, Handler> handlers_;
     QStringList received_;
     QByteArray greeting_ = "220 scripted peer\r\n";
+    QByteArray stored_;
     int connections_ = 0;
 };

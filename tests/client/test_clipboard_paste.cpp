@@ -312,6 +312,8 @@ private slots:
         const QString target = way == "upload" ? "x.txt" : place + "/Dst/x.txt";
         QCOMPARE(prompts.messages[0].text, FormatMessage(GetMessageText("confirmreplace"), target));
         QCOMPARE(prompts.messages[0].preferred, std::optional<MessageResult>(MessageResult::No));
+        // An upload is a job of the transfer queue: its end is waited for.
+        QTRY_VERIFY(!window->engine.transfers.Active());
         QCOMPARE(testsupport::ReadFile(folder / "Dst" / "x.txt"),
                  MessageResult(answer) == MessageResult::Yes ? replacement : existing);
     }
@@ -359,7 +361,8 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(data);
         QVERIFY(window->Ops().Clipboard().PasteOffered());
         window->Ops().miPasteClick();
-        QCOMPARE(TreeOf(root_ / folder.toStdString()), QStringList({"one.txt", "two words.txt"}));
+        QTRY_COMPARE(TreeOf(root_ / folder.toStdString()), QStringList({"one.txt", "two words.txt"}));
+        QTRY_VERIFY(!window->engine.transfers.Active());
         QCOMPARE(testsupport::ReadFile(root_ / folder.toStdString() / "two words.txt"), "second local file");
         QVERIFY(ClipboardEmpty());
         QVERIFY(!window->Ops().Clipboard().PasteOffered());

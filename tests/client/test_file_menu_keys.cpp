@@ -192,7 +192,12 @@ private slots:
         signedIn.Select(selection);
         QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
         signedIn.Key(QKeyCombination::fromCombined(key));
-        QTRY_VERIFY(listed.size() >= 1);
+        // A download is a job of the transfer queue: the list is not read again for it.
+        const TransferQueue &transfers = signedIn.engine.transfers;
+        if (key == QKeyCombination(Qt::CTRL | Qt::Key_D).toCombined())
+            QTRY_VERIFY(!transfers.Records().isEmpty() && !transfers.Active());
+        else
+            QTRY_VERIFY(listed.size() >= 1);
         QTRY_COMPARE(signedIn.page.List().SelectedNames(), selectedAfter);
     }
 
@@ -216,9 +221,11 @@ private slots:
         connect(&model, &QAbstractItemModel::modelReset, &sampling, sample);
         QSignalSpy labels(&signedIn.engine.session, &TStorageSession::pathLabel);
         signedIn.Select({"Tree"});
-        QSignalSpy listed(&signedIn.engine.session, &TStorageSession::listingFinished);
+        sample();
         signedIn.Key(Qt::CTRL | Qt::Key_D);
-        QTRY_VERIFY(listed.size() >= 1);
+        const TransferQueue &transfers = signedIn.engine.transfers;
+        QTRY_VERIFY(!transfers.Records().isEmpty() && !transfers.Active());
+        QCOMPARE(transfers.Records().first().state, TransferRecord::State::Finished);
         QTRY_COMPARE(signedIn.page.List().SelectedNames(), QStringList{"Tree"});
 
         QVERIFY(!held.isEmpty());

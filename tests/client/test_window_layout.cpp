@@ -288,7 +288,8 @@ private slots:
         const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
         QVERIFY(!track.isNull() && !fill.isNull());
         int shownWhileRunning = 0;
-        connect(&under.window.Session(), &TStorageSession::transferProgress, bar,
+        // The bar follows the window's transfers, drawn as the session announces them.
+        connect(&under.window.Session(), &TStorageSession::progressDrawn, bar,
                 [&](qint64 count, qint64 total) {
                     QCoreApplication::processEvents();
                     const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
@@ -308,7 +309,9 @@ private slots:
             under.window.FileList().SelectEntry("big.bin");
             under.window.Operations().miDownloadClick();
         }
-        QTRY_VERIFY(!under.window.Session().Busy());
+        const TransferQueue &transfers = under.engine.transfers;
+        QTRY_VERIFY_WITH_TIMEOUT(!transfers.Records().isEmpty() && !transfers.Active(), 30000);
+        QCOMPARE(transfers.Records().first().state, TransferRecord::State::Finished);
         QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), big.size());
         QVERIFY(shownWhileRunning > 0);
         QCOMPARE(bar->BarWidth(), 0);

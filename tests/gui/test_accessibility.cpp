@@ -212,7 +212,7 @@ TEST_F(Accessibility, SignedInWindowNamesEveryButtonAndColumn) {
     EXPECT_TRUE(unnamed.empty()) << "unnamed buttons:" << Describe(unnamed);
     for (const char *name :
          {"Minimize", "Maximize", "Close", "Home folder", "Up one level", "Refresh", "Sign out",
-          "Open a new window", "Files", "Mail", "Search your storage", "Open help"})
+          "Open a new window", "Files", "Mail", "Search your storage", "Downloads and uploads", "Open help"})
         EXPECT_TRUE(buttons.count(name)) << "no button \"" << name << "\":" << Describe(tree);
     ASSERT_TRUE(fileList) << "the file list is not named:" << Describe(tree);
     EXPECT_EQ(fileList->headers, (std::vector<std::string>{"Name", "Modified", "Size"}));
@@ -253,7 +253,7 @@ TEST_F(Accessibility, TabFollowsTheLayoutShowsTheFocusAndSpacePresses) {
         EXPECT_NE(edge.out.find(kAccentColour), std::string::npos)
             << "no focus frame on \"" << focused->name << "\": " << edge.out;
     }
-    EXPECT_EQ(walk, (std::vector<std::string>{"Files", "Mail", "Search your storage", "Open help", "Minimize",
+    EXPECT_EQ(walk, (std::vector<std::string>{"Files", "Mail", "Search your storage", "Downloads and uploads", "Open help", "Minimize",
                                               "Maximize", "Close", "Home folder", "Up one level", "Refresh",
                                               "Sign out", "Open a new window"}));
 

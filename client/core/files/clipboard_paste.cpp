@@ -61,6 +61,15 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
 }
 
 void ClipboardPaste::PasteLocalFiles(const QStringList &paths, const QString &pasteFolder) {
+    if (localFiles_) {
+        QStringList files;
+        for (const QString &path : paths)
+            if (path.size() <= kMaxLocalPathLength)
+                files << path;
+        processed_ += int(files.size());
+        localFiles_(files, pasteFolder);
+        return;
+    }
     uploads_.BeginOperation(pasteFolder);
     uploads_.SetReplaceAll(false);
     for (const QString &path : paths) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class CutMarks;
 class FileChanges;
@@ -31,6 +32,10 @@ public:
     ClipboardPaste(TStorageSession &session, FileUploads &uploads, FileChanges &changes, CutMarks &marks,
                    QObject *parent = nullptr);
 
+    // Where pasted local files go instead of being uploaded here: the window's transfers.
+    void SetLocalFilesHandler(std::function<void(const QStringList &, const QString &)> handler) {
+        localFiles_ = std::move(handler);
+    }
     // This window's paste-done socket: a paste of its own content notifies nobody.
     void SetOwnName(const QString &name) { ownName_ = name; }
 
@@ -54,5 +59,6 @@ private:
     FileChanges &changes_;
     CutMarks &marks_;
     QString ownName_;
+    std::function<void(const QStringList &, const QString &)> localFiles_;
     int processed_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/ftp/ftp_client.h"
 
+#include "core/ftp/local_file_mode.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -25,32 +27,6 @@ QString RemotePath(const QString &path) {
     QString result = path;
     result.replace(QStringLiteral("//"), QStringLiteral("/"));
     return result;
-}
-
-// The process's umask as the kernel reports it; umask(2) could only read it by changing it,
-// which races with other threads creating files.
-mode_t CurrentUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    return 022;
-}
-
-// The mode a download takes: that of the file it replaces, or what the umask gives a new file
-// (the temporary file it arrives in is private to the user).
-mode_t DownloadMode(const QByteArray &target) {
-    struct stat existing = {};
-    if (::stat(target.constData(), &existing) == 0)
-        return existing.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
 }
 
 int CodeOf(const QString &line) {
@@ -436,6 +412,8 @@ void TFtpClient::DropDataConnection() {
     if (upload_.isOpen())
         upload_.close();
     download_.reset(); // an unfinished download leaves nothing behind
+    if (partial_.isOpen())
+        partial_.close(); // a partial file stays for the next attempt
 }
 
 void TFtpClient::DropDataSocket() {
@@ -476,7 +454,7 @@ bool TFtpClient::OpenPassive() {
     connect(data_, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
         if (dataMode_ == DataMode::Upload) {
             transferred_ += written;
-            emit progress(transferred_);
+            emit progress(restartTaken_ + transferred_);
             WriteUploadChunk();
         }
         Wake();
@@ -495,6 +473,51 @@ bool TFtpClient::OpenPassive() {
     return true;
 }
 
+// The partial file is cut to where the transfer starts: bytes past it (a write that was
+// under way when the link broke) must not stay between the old part and the new.
+bool TFtpClient::OpenPartial() {
+    partial_.setFileName(settings_.localFileName);
+    if (!partial_.open(QIODevice::ReadWrite)) {
+        PartialFailed();
+        return false;
+    }
+    const qint64 start = qBound<qint64>(0, settings_.restartOffset, partial_.size());
+    settings_.restartOffset = start;
+    if (!partial_.resize(start) || !partial_.seek(start)) {
+        PartialFailed();
+        partial_.close();
+        return false;
+    }
+    return true;
+}
+
+void TFtpClient::PartialFailed() {
+    lastError_ = QStringLiteral("Cannot write %1: %2").arg(settings_.localFileName, partial_.errorString());
+}
+
+// REST before the transfer command. A refusal is no failure: the transfer starts at byte 0.
+bool TFtpClient::NegotiateRestart() {
+    // A download into a file of the client's own always starts at 0.
+    const qint64 offset =
+        dataMode_ == DataMode::Download && !settings_.keepPartial ? 0 : settings_.restartOffset;
+    if (offset <= 0)
+        return true;
+    const int code = Command(QStringLiteral("REST %1").arg(offset));
+    if (code == 0)
+        return false; // the connection failed
+    if (code == 350) {
+        restartTaken_ = offset;
+    } else if (partial_.isOpen() && (!partial_.resize(0) || !partial_.seek(0))) {
+        PartialFailed();
+        return false;
+    }
+    if (dataMode_ == DataMode::Upload && !upload_.seek(restartTaken_)) {
+        lastError_ = QStringLiteral("Cannot read ") + settings_.localFileName;
+        return false;
+    }
+    return true;
+}
+
 // The finished file takes the target's place in one step. No sync to the disk: a download
 // is a copy of what the server keeps, and syncing costs more than the transfer of a small file.
 bool TFtpClient::CommitDownload() {
@@ -502,7 +525,7 @@ bool TFtpClient::CommitDownload() {
         return false;
     const QByteArray temporary = QFile::encodeName(download_->fileName());
     const QByteArray target = QFile::encodeName(settings_.localFileName);
-    if (::fchmod(download_->handle(), DownloadMode(target)) != 0)
+    if (::fchmod(download_->handle(), LocalFileMode(target)) != 0)
         return false;
     download_->close();
     if (::rename(temporary.constData(), target.constData()) != 0)
@@ -520,8 +543,9 @@ void TFtpClient::OnDataReadyRead() {
     if (dataMode_ == DataMode::Listing) {
         dataBuffer_ += chunk;
         EmitListingLines(false);
-    } else if (dataMode_ == DataMode::Download && download_ && !writeFailed_) {
-        if (download_->write(chunk) != chunk.size()) {
+    } else if (dataMode_ == DataMode::Download && (download_ || partial_.isOpen()) && !writeFailed_) {
+        QFileDevice &target = download_ ? static_cast<QFileDevice &>(*download_) : partial_;
+        if (target.write(chunk) != chunk.size()) {
             // A full disk takes nothing more: the rest is not fetched, and the progress
             // shows what was kept. The system's reason now, before another call sets errno.
             writeError_ = qt_error_string(errno);
@@ -532,7 +556,7 @@ void TFtpClient::OnDataReadyRead() {
             return;
         }
         transferred_ += chunk.size();
-        emit progress(transferred_);
+        emit progress(restartTaken_ + transferred_);
     }
     Wake();
 }
@@ -596,7 +620,11 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     dataCut_ = false;
     transferCommandSent_ = false;
     aborSent_ = false;
-    if (mode == DataMode::Download) {
+    restartTaken_ = 0;
+    if (mode == DataMode::Download && settings_.keepPartial) {
+        if (!OpenPartial())
+            return false;
+    } else if (mode == DataMode::Download) {
         const QFileInfo target(settings_.localFileName);
         download_ = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
                                                      target.fileName() + QStringLiteral(".XXXXXX"));
@@ -611,6 +639,12 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
             lastError_ = QStringLiteral("Cannot read ") + settings_.localFileName;
             return false;
         }
+    }
+    // REST before PASV: a server may take any refusal for the end of the data connection
+    // it offered, and REST's refusal is no reason to give up the transfer.
+    if (mode != DataMode::Listing && !NegotiateRestart()) {
+        DropDataConnection();
+        return false;
     }
     if (!OpenPassive()) {
         DropDataConnection();
@@ -672,10 +706,17 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     // The final reply may come while data is still on its way (a relay does not hold it
     // back): a download whose data link the client cut, or that has not the size the server
     // gave, is short and never replaces the file.
+    const qint64 arrived = restartTaken_ + transferred_;
     if (ok && mode == DataMode::Download &&
-        (dataCut_ || (settings_.expectedSize >= 0 && transferred_ != settings_.expectedSize))) {
+        (dataCut_ || (settings_.expectedSize >= 0 && arrived != settings_.expectedSize))) {
         lastError_ = QStringLiteral("The download of %1 was cut short").arg(settings_.remoteFileName);
         ok = false;
+    } else if (ok && mode == DataMode::Download && settings_.keepPartial) {
+        if (!partial_.flush()) {
+            writeError_ = partial_.errorString();
+            writeFailed_ = true;
+            ok = false;
+        }
     } else if (ok && mode == DataMode::Download && !CommitDownload()) {
         writeError_ = qt_error_string(errno);
         writeFailed_ = true;

@@ -48,6 +48,13 @@ struct FtpSettings {
     // The size the server gave for the file to download; a download of another length is not
     // kept. -1: not known.
     qint64 expectedSize = -1;
+    // Get and Put start at this byte (REST before RETR or STOR). A server that refuses REST
+    // gets the whole file: RestartTaken() says where the last transfer really started.
+    qint64 restartOffset = 0;
+    // Get writes into localFileName itself, a partial file of the caller's: cut to the
+    // restart point, appended to, kept when the transfer is cut (so it can be resumed) and
+    // never moved anywhere. The caller decides when it is complete.
+    bool keepPartial = false;
     FtpConnectionType connectionType = FtpConnectionType::Direct;
     QString proxyHost;
     int proxyPort = 21;
@@ -88,6 +95,7 @@ public:
     bool Aborting() const { return aborting_; }
     qint64 SizeResult() const { return sizeResult_; } // the number of the last SIZE reply
     QString LastError() const { return lastError_; }  // local failures (network, refusals)
+    qint64 RestartTaken() const { return restartTaken_; } // where the last Get or Put started
 
     bool Connect(); // USER at once, then the greeting, the reply to USER, PASS
     bool Pwd();
@@ -141,6 +149,9 @@ private:
     bool Transfer(const QString &commandLine, DataMode mode);
     void OnControlReadyRead();
     bool CommitDownload();
+    bool OpenPartial();
+    void PartialFailed(); // lastError_ from the partial file's error
+    bool NegotiateRestart();
     void OnDataReadyRead();
     void EmitListingLines(bool flushTail);
     void EmitListingLine(QByteArray line);
@@ -173,6 +184,8 @@ private:
     // A download goes to a hidden file beside its target that replaces the target only when
     // the whole file arrived; dropped unfinished, it removes itself.
     std::unique_ptr<QTemporaryFile> download_;
+    QFile partial_; // the caller's partial file (keepPartial)
+    qint64 restartTaken_ = 0;
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;

@@ -8,16 +8,17 @@
 #include "core/files/pending_operation.h"
 #include "core/files/remote_file_opener.h"
 #include "core/files/thumbnails.h"
-#include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
-#include "core/mail/mail_link_job.h"
-#include "core/mail/mail_link_report.h"
 #include "core/launch/launch.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
+#include "core/mail/mail_link_job.h"
+#include "core/mail/mail_link_report.h"
 #include "core/player/player_link.h"
 #include "core/session/session_window.h"
 #include "core/session/storage_session.h"
+#include "core/transfers/transfer_queue.h"
+#include "core/transfers/transfer_requests.h"
 #include "core/util/message_box.h"
 #include "core/util/prompts.h"
 #include "core/util/tables.h"
@@ -36,20 +37,22 @@
 #include <QMenu>
 #include <QTimer>
 
-FilePageOperations::FilePageOperations(TStorageSession &session, FileListWidget &list,
-                                       FileNavigator &navigator, TDropFileTarget &dropTarget,
-                                       QWidget *dialogParent)
-    : QObject(&list), session_(session), list_(list), navigator_(navigator), dialogParent_(dialogParent),
-      dropTarget_(dropTarget) {
+FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequests &transfers,
+                                       FileListWidget &list, FileNavigator &navigator,
+                                       TDropFileTarget &dropTarget, QWidget *dialogParent)
+    : QObject(&list), session_(session), transfers_(transfers), list_(list), navigator_(navigator),
+      dialogParent_(dialogParent), dropTarget_(dropTarget) {
     downloads_ = new FileDownloads(session_, this);
     opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
     uploads_ = new FileUploads(session_, this);
-    drops_ = new DropUploads(session_, *uploads_, this);
-    drops_->SetAttentionSound(&PlayAttentionSound);
+    transfers_.SetAttentionSound(&PlayAttentionSound);
     thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
     changes_ = new FileChanges(session_, this);
     pending_ = new PendingOperation(session_, this);
     clipboard_ = new FileClipboard(session_, *uploads_, *changes_, this);
+    // Files copied in a file manager go up as transfers, like the dialog's and drops.
+    clipboard_->Paster().SetLocalFilesHandler(
+        [this](const QStringList &paths, const QString &folder) { transfers_.QueueUploads(paths, folder); });
     drag_ = new ListDrag(session_, list_, *downloads_, *changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     navigator_.SetFileOpener(opener_);
@@ -67,6 +70,7 @@ void FilePageOperations::SetCacheFolder(const QString &folder) {
     downloads_->SetCacheFolder(folder);
     uploads_->SetCacheFolder(folder);
     clipboard_->SetCacheFolder(folder);
+    transfers_.Queue().SetCacheFolder(folder);
 }
 
 // ---- the menu ---------------------------------------------------------------------------
@@ -252,9 +256,7 @@ void FilePageOperations::miDownloadClick() {
     const std::optional<QString> folder = CurrentPrompts().ChooseFolder();
     if (!folder)
         return;
-    QStringList items = names;
-    downloads_->DownloadItems(items, *folder);
-    list_.SelectEntries(names); // the listing after the download dropped the selection
+    transfers_.QueueDownloads(names, *folder);
 }
 
 void FilePageOperations::miStreamClick() {
@@ -306,8 +308,7 @@ void FilePageOperations::miSharingClick() {
 void FilePageOperations::miUploadClick() {
     if (!MenuState().upload.Usable() || !StartsNow(&FilePageOperations::miUploadClick))
         return;
-    uploads_->UploadList(CurrentPrompts().ChooseFiles());
-    session_.RefreshListing();
+    transfers_.QueueUploads(CurrentPrompts().ChooseFiles(), session_.GetCurrentFolder());
 }
 
 void FilePageOperations::miNewDirectoryClick() {
@@ -364,13 +365,15 @@ void FilePageOperations::miSelectAllClick() {
 
 void FilePageOperations::miDeleteClick() {
     const QStringList names = TargetNames();
-    if (!names.isEmpty() && MenuState().del.enabled && StartsNow(&FilePageOperations::miDeleteClick))
+    if (!names.isEmpty() && MenuState().del.enabled && StartsNow(&FilePageOperations::miDeleteClick) &&
+        !transfers_.RefuseWhileTransferred(names))
         changes_->DeleteEntries(names);
 }
 
 void FilePageOperations::miRenameClick() {
     const QStringList names = list_.SelectedNames();
-    if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick))
+    if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick) &&
+        !transfers_.RefuseWhileTransferred(names))
         changes_->RenameSelected(names.first());
 }
 
@@ -392,7 +395,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 const QString folderEntry = FolderEntryAt(position);
                 list_.SetDropTarget(QString());
                 list_.setFocus();
-                const auto drop = [this, paths, folderEntry] { drops_->Drop(paths, folderEntry); };
+                const auto drop = [this, paths, folderEntry] { DropFiles(paths, folderEntry); };
                 if (pending_->StartsNow(drop))
                     drop();
             });
@@ -411,13 +414,30 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 // After the drag has ended: the other window waits for the drop's answer.
                 QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
                     const auto drop = [this, folderEntry, owner] {
-                        if (drops_->AcceptsDrops() && !session_.QuotaCheck() && session_.FreeSpaceCheck())
+                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() &&
+                            session_.FreeSpaceCheck())
                             clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
                     if (pending_->StartsNow(drop))
                         drop();
                 });
             });
+}
+
+// Dropped files go up as transfers into the folder (or the folder entry they fell on).
+void FilePageOperations::DropFiles(const QStringList &paths, const QString &folderEntry) {
+    if (!transfers_.AcceptsUploads() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+        return;
+    QString folder = session_.GetCurrentFolder();
+    if (!folderEntry.isEmpty()) {
+        if (folderEntry == TFolderListing::kParentName) {
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        } else {
+            folder += QLatin1Char('/') + folderEntry;
+        }
+    }
+    transfers_.QueueDrop(paths, folder);
 }
 
 QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
@@ -428,7 +448,8 @@ QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
     // A drop while only background work runs waits for its end; other work refuses it.
-    if (!drops_->AcceptsDrops() || session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
+    if (!transfers_.AcceptsUploads() ||
+        session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }

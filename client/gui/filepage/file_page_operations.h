@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <memory>
 
-class DropUploads;
 class FileChanges;
 class FileClipboard;
 class ListDrag;
@@ -25,6 +24,7 @@ class RemoteFileOpener;
 class TDropFileTarget;
 class TStorageSession;
 class ThumbnailFetcher;
+class TransferRequests;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
 // keys (open, download, mail, sharing, upload, new folder, company folder, refresh, cut, copy,
@@ -34,11 +34,12 @@ class ThumbnailFetcher;
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
-    FilePageOperations(TStorageSession &session, FileListWidget &list, FileNavigator &navigator,
-                       TDropFileTarget &dropTarget, QWidget *dialogParent);
+    FilePageOperations(TStorageSession &session, TransferRequests &transfers, FileListWidget &list,
+                       FileNavigator &navigator, TDropFileTarget &dropTarget, QWidget *dialogParent);
     ~FilePageOperations() override;
 
-    // Downloads and opens go below this folder (set once the configuration is read).
+    // Downloads, opens and partial transfers go below this folder (set once the
+    // configuration is read).
     void SetCacheFolder(const QString &folder);
 
     // The menu's items for the current selection (also what the keys may do).
@@ -66,7 +67,6 @@ public:
 
     FileDownloads &Downloads() { return *downloads_; }
     FileUploads &Uploads() { return *uploads_; }
-    DropUploads &Drops() { return *drops_; }
     FileChanges &Changes() { return *changes_; }
     RemoteFileOpener &Opener() { return *opener_; }
     FileClipboard &Clipboard() { return *clipboard_; }
@@ -82,6 +82,7 @@ private:
                      void (FilePageOperations::*handler)());
     void WireDrops(TDropFileTarget &dropTarget);
     Qt::DropAction DragOver(const QPoint &position);
+    void DropFiles(const QStringList &paths, const QString &folderEntry);
     // The folder entry at a drop point; empty for the list itself.
     QString FolderEntryAt(const QPoint &position) const;
     MenuEntry EntryFacts(const QString &name) const;
@@ -93,13 +94,13 @@ private:
     void HandToPlayer(bool enqueue, void (FilePageOperations::*handler)());
 
     TStorageSession &session_;
+    TransferRequests &transfers_;
     FileListWidget &list_;
     FileNavigator &navigator_;
     QPointer<QWidget> dialogParent_;
     FileDownloads *downloads_;
     RemoteFileOpener *opener_;
     FileUploads *uploads_;
-    DropUploads *drops_;
     ThumbnailFetcher *thumbnails_;
     FileChanges *changes_;
     FileClipboard *clipboard_;

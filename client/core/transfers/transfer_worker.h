@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/transfers/transfer_step.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class TFtpClient;
+
+// The transfer connection's own thread side: a second FTP session through the relay, signed
+// in when a step needs it and signed out after a while without steps. Its waits run on this
+// thread only, so they never stack with the window's. Everything reaches it by queued calls.
+class TransferWorker : public QObject {
+    Q_OBJECT
+public:
+    TransferWorker(int relayPort, int idleSignOutMs);
+    ~TransferWorker() override;
+
+public slots:
+    void SetCredentials(const QString &userName, const QString &password);
+    void Run(const TransferStep &step);
+    // Ends the running step: an upload is cut (the server keeps the part), a download's
+    // connection closes. Queued, it runs inside the step's wait.
+    void Cancel();
+    void SignOut();
+
+signals:
+    void progress(qint64 position); // bytes of the running file, those skipped by REST included
+    void finished(const TransferStepResult &result);
+    void signedInChanged(bool signedIn);
+
+private:
+    void EnsureClient();
+    bool EnsureSignedIn(TransferStepResult &result);
+    void Download(const TransferStep &step, TransferStepResult &result);
+    void Upload(const TransferStep &step, TransferStepResult &result);
+    void List(const TransferStep &step, TransferStepResult &result);
+    void MakeDir(const TransferStep &step, TransferStepResult &result);
+    void Conclude(TransferStepResult &result, bool signedIn);
+
+    int relayPort_;
+    QString userName_;
+    QString password_;
+    std::unique_ptr<TFtpClient> ftp_; // made on this thread, on first use
+    QTimer *idle_ = nullptr;
+    int idleSignOutMs_;
+    bool cancelled_ = false;
+    bool signedIn_ = false;
+};
