@@ -135,6 +135,9 @@ private slots:
 
         const QString upload = t.local.path() + "/up.bin";
         WriteAll(upload, QByteArray(kBigFileBytes, 'u'));
+        // Each upload case starts on a folder without the file: what an earlier case's cut
+        // left on the server must not turn this upload into a replace question.
+        QFile::remove(ServerPath("Big/up.bin"));
         QElapsedTimer clock;
         clock.start();
         if (operation == "download") {
