@@ -22,14 +22,22 @@ namespace {
 QString LoadedText(QWebEngineView &view, QSignalSpy &loads) {
     if (loads.isEmpty() && !loads.wait(15000))
         return {};
+    // A page that has just loaded may not be laid out yet and read as no text: ask again until
+    // it has some.
     QString text;
-    bool done = false;
-    view.page()->toPlainText([&](const QString &plain) {
-        text = plain;
-        done = true;
-    });
-    for (int waited = 0; !done && waited < 5000; waited += 50)
-        QTest::qWait(50);
+    for (int waited = 0; text.isEmpty() && waited < 15000;) {
+        bool done = false;
+        view.page()->toPlainText([&](const QString &plain) {
+            text = plain;
+            done = true;
+        });
+        for (; !done && waited < 15000; waited += 50)
+            QTest::qWait(50);
+        if (text.isEmpty()) {
+            QTest::qWait(100);
+            waited += 100;
+        }
+    }
     return text;
 }
 
