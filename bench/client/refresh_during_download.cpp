@@ -186,7 +186,7 @@ int main(int argc, char **argv) {
                 *std::min_element(busy.begin(), busy.end()));
     std::printf("    the download on its own connection: %.0f MiB/s alone, %.0f MiB/s during the F5s%s\n",
                 aloneMiBps, busyMiBps,
-                busyMiBps < aloneMiBps / 2 ? " (it slowed down: the relay was not kept busy, run again)" : "");
+                busyMiBps < aloneMiBps / 2 ? " (under half its speed alone: the relay was less busy than it can be)" : "");
     std::printf("  during the download to idle: %.2f x (target at most %.1f x): %s\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "NOT met");
     return 0;
