@@ -69,7 +69,8 @@ TransferRecord RecordOf(const TransferQueue &queue, quint64 id) {
 
 // One F5 as the file page's key does it, in milliseconds from the key to the finished listing;
 // negative when the listing did not finish.
-double TimedRefresh(ClientEngine &engine, const bool &listed) {
+double TimedRefresh(ClientEngine &engine, bool &listed) {
+    listed = false;
     QElapsedTimer timer;
     timer.start();
     engine.navigator.ActionRefreshDir();
@@ -81,7 +82,7 @@ double TimedRefresh(ClientEngine &engine, const bool &listed) {
 }
 
 // `rounds` F5s, their times added to `times`; false when one did not finish.
-bool RefreshRounds(ClientEngine &engine, const bool &listed, int rounds, std::vector<double> &times) {
+bool RefreshRounds(ClientEngine &engine, bool &listed, int rounds, std::vector<double> &times) {
     for (int round = 0; round < rounds; ++round) {
         const double ms = TimedRefresh(engine, listed);
         if (ms < 0)
