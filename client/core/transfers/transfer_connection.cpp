@@ -2,8 +2,8 @@
 
 #include "core/transfers/transfer_worker.h"
 
-TransferConnection::TransferConnection(int relayPort, int idleSignOutMs, QObject *parent)
-    : QObject(parent), worker_(new TransferWorker(relayPort, idleSignOutMs)) {
+TransferConnection::TransferConnection(int idleSignOutMs, QObject *parent)
+    : QObject(parent), worker_(new TransferWorker(idleSignOutMs)) {
     qRegisterMetaType<TransferStep>();
     qRegisterMetaType<TransferStepResult>();
     thread_.setObjectName(QStringLiteral("transfers"));
@@ -30,9 +30,10 @@ TransferConnection::~TransferConnection() {
     thread_.wait();
 }
 
-void TransferConnection::SetCredentials(const QString &userName, const QString &password) {
-    QMetaObject::invokeMethod(
-        worker_, [worker = worker_, userName, password] { worker->SetCredentials(userName, password); });
+void TransferConnection::SetCredentials(int relayPort, const QString &userName, const QString &password) {
+    QMetaObject::invokeMethod(worker_, [worker = worker_, relayPort, userName, password] {
+        worker->SetCredentials(relayPort, userName, password);
+    });
 }
 
 bool TransferConnection::Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done) {

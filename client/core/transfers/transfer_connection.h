@@ -16,10 +16,10 @@ class TransferConnection : public QObject {
 public:
     static constexpr int kIdleSignOutMs = 60'000;
 
-    explicit TransferConnection(int relayPort, int idleSignOutMs = kIdleSignOutMs, QObject *parent = nullptr);
+    explicit TransferConnection(int idleSignOutMs = kIdleSignOutMs, QObject *parent = nullptr);
     ~TransferConnection() override;
 
-    void SetCredentials(const QString &userName, const QString &password);
+    void SetCredentials(int relayPort, const QString &userName, const QString &password);
     // Runs `step`; `done` gets its result. Refused (false) while another step runs.
     bool Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done);
     bool Running() const { return static_cast<bool>(done_); }

@@ -22,7 +22,7 @@ QString ParentOf(const QString &path) {
 } // namespace
 
 TransferQueue::TransferQueue(TStorageSession &session, int idleSignOutMs, QObject *parent)
-    : TransferSource(parent), session_(session), connection_(session.RelayPort(), idleSignOutMs) {
+    : TransferSource(parent), session_(session), connection_(idleSignOutMs) {
     qRegisterMetaType<TransferRecord>();
     // The window signed out: its transfers stop (they can be retried after the next
     // sign-in) and the connection signed in with its credentials goes.
@@ -100,7 +100,7 @@ void TransferQueue::StartNext() {
         Entry &entry = entries_[running_];
         entry.speedClock.start();
         entry.speedBase = entry.job->Record().done;
-        connection_.SetCredentials(session_.UserName(), session_.Password());
+        connection_.SetCredentials(session_.RelayPort(), session_.UserName(), session_.Password());
         entry.job->Start();
     }
     if (Active() != wasActive_) {

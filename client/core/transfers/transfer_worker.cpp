@@ -17,14 +17,14 @@ QString Collapsed(QString path) {
 
 } // namespace
 
-TransferWorker::TransferWorker(int relayPort, int idleSignOutMs)
-    : relayPort_(relayPort), idleSignOutMs_(idleSignOutMs) {}
+TransferWorker::TransferWorker(int idleSignOutMs) : idleSignOutMs_(idleSignOutMs) {}
 
 TransferWorker::~TransferWorker() = default;
 
-void TransferWorker::SetCredentials(const QString &userName, const QString &password) {
-    if (userName != userName_ || password != password_)
+void TransferWorker::SetCredentials(int relayPort, const QString &userName, const QString &password) {
+    if (relayPort != relayPort_ || userName != userName_ || password != password_)
         SignOut();
+    relayPort_ = relayPort;
     userName_ = userName;
     password_ = password;
 }
@@ -34,7 +34,6 @@ void TransferWorker::EnsureClient() {
         return;
     ftp_ = std::make_unique<TFtpClient>();
     ftp_->Settings().host = QStringLiteral("127.0.0.1");
-    ftp_->Settings().port = QString::number(relayPort_);
     ftp_->Settings().timeoutSeconds = kTimeoutSeconds;
     connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::progress);
     connect(ftp_.get(), &TFtpClient::command, this, [](const QString &line) {
@@ -50,6 +49,7 @@ void TransferWorker::EnsureClient() {
 bool TransferWorker::EnsureSignedIn(TransferStepResult &result) {
     if (ftp_->Connected() && signedIn_)
         return true;
+    ftp_->Settings().port = QString::number(relayPort_);
     ftp_->Settings().userName = userName_;
     ftp_->Settings().password = password_;
     const bool ok = ftp_->Connect() && ftp_->TypeImage();

@@ -14,11 +14,13 @@ class TFtpClient;
 class TransferWorker : public QObject {
     Q_OBJECT
 public:
-    TransferWorker(int relayPort, int idleSignOutMs);
+    explicit TransferWorker(int idleSignOutMs);
     ~TransferWorker() override;
 
 public slots:
-    void SetCredentials(const QString &userName, const QString &password);
+    // The relay's port is the session's at the time (the user's relay may have moved since
+    // the program started); a change of any of the three signs out.
+    void SetCredentials(int relayPort, const QString &userName, const QString &password);
     void Run(const TransferStep &step);
     // Ends the running step: an upload is cut (the server keeps the part), a download's
     // connection closes. Queued, it runs inside the step's wait.
@@ -39,7 +41,7 @@ private:
     void MakeDir(const TransferStep &step, TransferStepResult &result);
     void Conclude(TransferStepResult &result, bool signedIn);
 
-    int relayPort_;
+    int relayPort_ = 0;
     QString userName_;
     QString password_;
     std::unique_ptr<TFtpClient> ftp_; // made on this thread, on first use
