@@ -30,9 +30,10 @@ TransferConnection::~TransferConnection() {
     thread_.wait();
 }
 
-void TransferConnection::SetCredentials(const QString &userName, const QString &password) {
-    QMetaObject::invokeMethod(
-        worker_, [worker = worker_, userName, password] { worker->SetCredentials(userName, password); });
+void TransferConnection::SetCredentials(int relayPort, const QString &userName, const QString &password) {
+    QMetaObject::invokeMethod(worker_, [worker = worker_, relayPort, userName, password] {
+        worker->SetCredentials(relayPort, userName, password);
+    });
 }
 
 bool TransferConnection::Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done) {

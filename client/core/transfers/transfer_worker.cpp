@@ -22,11 +22,14 @@ TransferWorker::TransferWorker(int relayPort, int idleSignOutMs)
 
 TransferWorker::~TransferWorker() = default;
 
-void TransferWorker::SetCredentials(const QString &userName, const QString &password) {
-    if (userName != userName_ || password != password_)
+void TransferWorker::SetCredentials(int relayPort, const QString &userName, const QString &password) {
+    if (relayPort != relayPort_ || userName != userName_ || password != password_)
         SignOut();
+    relayPort_ = relayPort;
     userName_ = userName;
     password_ = password;
+    if (ftp_)
+        ftp_->Settings().port = QString::number(relayPort_);
 }
 
 void TransferWorker::EnsureClient() {

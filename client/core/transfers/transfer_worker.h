@@ -18,7 +18,7 @@ public:
     ~TransferWorker() override;
 
 public slots:
-    void SetCredentials(const QString &userName, const QString &password);
+    void SetCredentials(int relayPort, const QString &userName, const QString &password);
     void Run(const TransferStep &step);
     // Ends the running step: an upload is cut (the server keeps the part), a download's
     // connection closes. Queued, it runs inside the step's wait.
