@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using guitest::ScreenWord;
@@ -19,6 +20,7 @@ namespace {
 
 constexpr auto kScreenLimit = 30s;
 constexpr auto kListingLimit = 1000ms;
+constexpr auto kShotInterval = 50ms;
 constexpr int kSoundPeak = 1000; // of 32767: clearly not silence
 constexpr std::uintmax_t kBigFileSize = std::uintmax_t{1} << 30;
 const std::string kBigFileName = "Backup.bin";
@@ -42,11 +44,11 @@ void MakeSparseFile(const fs::path &path, std::uintmax_t size) {
 }
 
 // The loopback of the test's own network carries every byte twice (server to relay, relay to
-// client); at this rate a 1 GiB download lasts half a minute on any machine, long enough for
-// the walk, and the window's requests queue behind it for at most the latency given.
+// client); at this rate a 1 GiB download lasts at least half a minute, longer than the
+// walk beside it, and the window's requests queue behind it for at most the latency given.
 bool SlowLoopback() {
     return testsupport::RunProgram({"tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", "600mbit",
-                                    "burst", "1mb", "latency", "20ms"},
+                                    "burst", "1mb", "latency", "5ms"},
                                    10s)
                .status == 0;
 }
@@ -56,8 +58,9 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// Presses `key` and takes pictures of the screen as fast as they come until `limit` has
-// passed; then reads them in order. The figure is the time from the key to the end of the
+// Presses `key` and takes pictures of the screen until `limit` has passed; then reads them in
+// order. The pictures are uncompressed and a moment apart, so that taking them leaves the
+// processor to the client being measured. The figure is the time from the key to the end of the
 // first picture that shows `word`, or nothing when none within the limit does.
 std::optional<long long> MillisecondsUntilShown(VelmaroRig &rig, const std::string &key, const std::string &word,
                                                 std::chrono::milliseconds limit) {
@@ -69,9 +72,10 @@ std::optional<long long> MillisecondsUntilShown(VelmaroRig &rig, const std::stri
     const auto pressed = std::chrono::steady_clock::now();
     rig.desktop().Key(key);
     while (MillisecondsSince(pressed) < limit.count()) {
-        const fs::path png = rig.ScratchFolder() / ("listing-" + std::to_string(shots.size()) + ".png");
+        const fs::path png = rig.ScratchFolder() / ("listing-" + std::to_string(shots.size()) + ".ppm");
         if (rig.desktop().Screenshot(png))
             shots.push_back({png, MillisecondsSince(pressed)});
+        std::this_thread::sleep_for(kShotInterval);
     }
     std::optional<long long> shown;
     for (const auto &shot : shots) {
@@ -82,8 +86,7 @@ std::optional<long long> MillisecondsUntilShown(VelmaroRig &rig, const std::stri
     return shown;
 }
 
-// The lowest place on the screen where `text` can be read twice: a match in the search list
-// under the search box that holds the same text.
+// `text` read twice on the screen: in the search box and as a match in the list under it.
 bool WaitForSearchMatch(VelmaroRig &rig, const std::string &text) {
     return rig.WaitForScreen(
         [&](const std::vector<ScreenWord> &words) {
@@ -106,12 +109,7 @@ TEST(TransferWalk, BrowseOpenSearchAndPlayWhileADownloadRuns) {
         GTEST_SKIP() << "the loopback of this network cannot be slowed (tc needs its own network and root)";
     const fs::path home = rig.server().Home("demo");
     const fs::path onServer = home / kBigFileName;
-    MakeSparseFile(onServer, kBigFileSize);
-    // Room for it beside the demo files: a full account would greet the walk with a warning.
-    rig.server().SetAccountKey("demo", "quota_kb", std::to_string(4 * kBigFileSize / 1024));
-    rig.server().Restart();
-    ASSERT_TRUE(rig.server().ok()) << rig.server().error;
-    // The download leaves a 1 GiB file here; the rig's folder goes, but not before the next test.
+    // Both 1 GiB files go at the end, however the walk ends.
     const fs::path target = rig.ScratchFolder() / "downloads";
     fs::create_directories(target);
     struct RemoveBigFiles {
@@ -122,6 +120,11 @@ TEST(TransferWalk, BrowseOpenSearchAndPlayWhileADownloadRuns) {
             fs::remove(downloaded, ignored);
         }
     } removeBigFiles{onServer, target / kBigFileName};
+    MakeSparseFile(onServer, kBigFileSize);
+    // Room for it beside the demo files: a full account would greet the walk with a warning.
+    rig.server().SetAccountKey("demo", "quota_kb", std::to_string(4 * kBigFileSize / 1024));
+    rig.server().Restart();
+    ASSERT_TRUE(rig.server().ok()) << rig.server().error;
 
     // The desktop's program for text files notes which file it was given.
     const fs::path program = rig.ScratchFolder() / "viewer.sh";
