@@ -177,6 +177,8 @@ std::map<std::string, std::string> VelmaroRig::TextProgramDesktop(const std::fil
     std::filesystem::create_directories(ConfigFolder());
     std::error_code ec;
     std::filesystem::create_directory_symlink("/usr/share/mime", root / "types" / "mime", ec);
+    // GLib ends a program that finds no settings schemas (the sound's media framework reads them).
+    std::filesystem::create_directory_symlink("/usr/share/glib-2.0", root / "types" / "glib-2.0", ec);
     testsupport::WriteFile(root / "data" / "applications" / "texteditor.desktop",
                            "[Desktop Entry]\nType=Application\nName=Text\nExec=" + program.string() +
                                " %f\nMimeType=text/plain;\n");

@@ -60,8 +60,8 @@ public:
     testsupport::ChildProcess &StartClient(const std::vector<std::string> &arguments,
                                            const std::map<std::string, std::string> &extraEnv = {});
     // Private XDG folders in which plain text opens with `program` (its desktop entry's Exec
-    // line gets the file as %f); the machine's type database is the only thing taken from
-    // outside. Returns the environment to start the client with.
+    // line gets the file as %f); the machine's type database and settings schemas are the only
+    // things taken from outside. Returns the environment to start the client with.
     std::map<std::string, std::string> TextProgramDesktop(const std::filesystem::path &program);
     // Processes of the current user that run `program` from this rig's program folder.
     std::vector<int> ProcessesOf(const std::string &program) const;

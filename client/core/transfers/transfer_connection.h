@@ -19,6 +19,8 @@ public:
     explicit TransferConnection(int idleSignOutMs = kIdleSignOutMs, QObject *parent = nullptr);
     ~TransferConnection() override;
 
+    // The relay's port is known only once the window signed in (a relay of the user's own
+    // picks its port then), so it comes with the credentials.
     void SetCredentials(int relayPort, const QString &userName, const QString &password);
     // Runs `step`; `done` gets its result. Refused (false) while another step runs.
     bool Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done);
