@@ -3,7 +3,6 @@
 #include "core/search/search_job.h"
 #include "core/transfers/transfer_queue.h"
 #include "core/transfers/transfer_requests.h"
-#include "core/util/log.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
 #include "stepping_clock.h"
