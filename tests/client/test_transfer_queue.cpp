@@ -54,17 +54,9 @@ TransferRecord RecordOf(const TransferQueue &queue, quint64 id) {
 // report past the point the last one reached; a new transfer counts from where it started.
 class MovedBytes {
 public:
-    explicit MovedBytes(TransferQueue &queue) {
-        QObject::connect(&queue.Connection(), &TransferConnection::progress, &context_, [this, &queue](qint64 position) {
-            for (const TransferRecord &record : queue.Records()) {
-                if (record.state != TransferRecord::State::Running)
-                    continue;
-                Count &count = counts_[record.id];
-                if (position > count.last)
-                    count.moved += position - count.last;
-                count.last = position;
-            }
-        });
+    explicit MovedBytes(TransferQueue &queue) : queue_(queue) {
+        QObject::connect(&queue.Connection(), &TransferConnection::progress, &context_,
+                         [this](qint64 position) { Add(position); });
     }
     qint64 Moved(quint64 id) const { return counts_.value(id).moved; }
     qint64 Position(quint64 id) const { return counts_.value(id).last; }
@@ -74,6 +66,18 @@ private:
         qint64 last = 0;
         qint64 moved = 0;
     };
+    // The queue runs one job at a time: the report is the running one's.
+    void Add(qint64 position) {
+        for (const TransferRecord &record : queue_.Records()) {
+            if (record.state != TransferRecord::State::Running)
+                continue;
+            Count &count = counts_[record.id];
+            if (position > count.last)
+                count.moved += position - count.last;
+            count.last = position;
+        }
+    }
+    TransferQueue &queue_;
     QObject context_;
     QHash<quint64, Count> counts_;
 };
@@ -224,8 +228,8 @@ private slots:
         queue.SetCacheFolder(t.cache.path());
         queue.SetRetryPauses({500, 1000, 2000});
         const QString home = t.session.HomeFolder();
-        const quint64 down =
-            queue.Download(home + "/CutDown/down.bin", false, size, QFileInfo(downTarget).absolutePath(), "down.bin");
+        const quint64 down = queue.Download(home + "/CutDown/down.bin", false, size,
+                                            QFileInfo(downTarget).absolutePath(), "down.bin");
         const quint64 up = queue.Upload(upSource, home + "/CutUp");
         MovedBytes moved(queue);
         PartialWatch downWatch(downTarget, size, "");
@@ -265,7 +269,9 @@ private slots:
         QCOMPARE(upResumed.size(), 1);
         for (const auto &[id, resumed] : {std::pair{down, downResumed[0]}, std::pair{up, upResumed[0]}}) {
             const QString figures = QString("cut at %1, resumed at %2, %3 bytes moved")
-                                        .arg(cuts[id]).arg(resumed).arg(moved.Moved(id));
+                                        .arg(cuts[id])
+                                        .arg(resumed)
+                                        .arg(moved.Moved(id));
             qInfo("%s", qPrintable(figures));
             QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 20, qPrintable(figures));
             QVERIFY2(moved.Moved(id) <= size * 11 / 10, qPrintable(figures));
