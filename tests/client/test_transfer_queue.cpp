@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -100,16 +101,22 @@ struct PartialWatch {
                 hiddenSeen = true;
                 continue;
             }
-            const QString seen = QString("%1 (%2 bytes)").arg(entry.fileName()).arg(entry.size());
-            if (!partials.contains(seen))
-                partials << seen;
+            if (!partials.contains(entry.fileName()))
+                partials.insert(entry.fileName(), entry.size());
         }
     }
     const QString target;
     const qint64 size;
     const QRegularExpression hidden;
-    QStringList partials;
+    // Each one's size when it was first seen.
+    QMap<QString, qint64> partials;
     bool hiddenSeen = false;
+    QString Partials() const {
+        QStringList seen;
+        for (auto it = partials.begin(); it != partials.end(); ++it)
+            seen << QString("%1 (%2 bytes)").arg(it.key()).arg(it.value());
+        return seen.join(", ");
+    }
     QTimer timer;
 };
 
@@ -257,8 +264,8 @@ private slots:
 
         QCOMPARE(Digest(downTarget), Digest(downSource));
         QCOMPARE(Digest(upTarget), Digest(upSource));
-        QVERIFY2(downWatch.partials.isEmpty(), qPrintable(downWatch.partials.join(", ")));
-        QVERIFY2(upWatch.partials.isEmpty(), qPrintable(upWatch.partials.join(", ")));
+        QVERIFY2(downWatch.partials.isEmpty(), qPrintable(downWatch.Partials()));
+        QVERIFY2(upWatch.partials.isEmpty(), qPrintable(upWatch.Partials()));
         QVERIFY2(upWatch.hiddenSeen, "the upload's part never showed in the server's folder");
         // Each went on once, from about where it was cut (the server's own count: for the
         // upload the part it kept, so not a copy of a file of that name).
