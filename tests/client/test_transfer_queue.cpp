@@ -245,9 +245,10 @@ private slots:
         QHash<quint64, qint64> cuts; // where each one was when the relay went away
         const auto cutAtHalf = [&](quint64 id) {
             QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > size / 2, 120000);
-            cuts[id] = moved.Position(id);
             fixture_->StopRelay();
             QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).state == TransferRecord::State::Resuming, 20000);
+            // Bytes go on arriving while the relay ends: it was cut where the reports stopped.
+            cuts[id] = moved.Position(id);
             QVERIFY(fixture_->StartRelay());
             QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
             const TransferRecord record = RecordOf(queue, id);
@@ -280,6 +281,7 @@ private slots:
                                         .arg(resumed)
                                         .arg(moved.Moved(id));
             qInfo("%s", qPrintable(figures));
+            QVERIFY2(qAbs(cuts[id] - size / 2) <= size / 5, qPrintable(figures));
             QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 20, qPrintable(figures));
             QVERIFY2(moved.Moved(id) <= size * 11 / 10, qPrintable(figures));
         }
