@@ -282,7 +282,9 @@ private slots:
                                         .arg(moved.Moved(id));
             qInfo("%s", qPrintable(figures));
             QVERIFY2(qAbs(cuts[id] - size / 2) <= size / 5, qPrintable(figures));
-            QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 20, qPrintable(figures));
+            // An upload loses what was still on its way to the server (tens of MiB on a busy
+            // machine); the bound on the bytes moved allows no more.
+            QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 10, qPrintable(figures));
             QVERIFY2(moved.Moved(id) <= size * 11 / 10, qPrintable(figures));
         }
     }
