@@ -124,12 +124,18 @@ public:
         }
         // A transfer cut off on one side is cut off on the other too: in stream mode an
         // orderly end would tell the receiver that the bytes so far are the whole file.
+        // So does the relay's own end in the middle of one (terminated or crashed): the
+        // kernel's close then resets both links.
+        ResetWhenClosed(client_);
+        ResetWhenClosed(server_);
         if (TransferLoop() == TransferEnd::CutOff) {
             RelayDebug("data relay: transfer cut off, passed on as a reset");
             CloseWithReset(client_);
             CloseWithReset(server_);
             return;
         }
+        SwitchLingerOff(client_);
+        SwitchLingerOff(server_);
         ShutdownSending(client_);
         ShutdownSending(server_);
         ShutdownAndClose(client_);

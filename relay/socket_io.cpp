@@ -154,9 +154,15 @@ void CloseSocket(int fd) {
 void CloseWithReset(int fd) {
     if (fd < 0)
         return;
+    ResetWhenClosed(fd);
+    close(fd);
+}
+
+void ResetWhenClosed(int fd) {
+    if (fd < 0)
+        return;
     linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(fd);
 }
 
 namespace {

@@ -53,6 +53,9 @@ void CloseSocket(int fd);
 // Closes with a reset instead of an orderly end: the peer learns that what it received
 // was cut off, not complete. Ignores -1.
 void CloseWithReset(int fd);
+// From here on any close, the kernel's when the process ends included, resets the link;
+// SwitchLingerOff before an orderly end. Ignores -1.
+void ResetWhenClosed(int fd);
 
 // A dotted IPv4 address is taken as is; otherwise the name's first IPv4 address, from
 // the installed name lookup, if it answers within the time (negative: no limit).

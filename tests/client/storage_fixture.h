@@ -27,6 +27,8 @@ public:
     int RelayPid() { return relay_ ? relay_->process().pid() : 0; }
     int ServerPort() const { return server_.port(); }
     QString Root() const { return QString::fromStdString(server_.root().string()); }
+    // What the server wrote to its log (standard error) since it last started.
+    QString ServerLog() { return QString::fromStdString(server_.process().Stderr()); }
 
     // Both restart on the ports they had, so the relay keeps pointing at the server.
     bool StartServer();

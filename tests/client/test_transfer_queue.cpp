@@ -3,7 +3,6 @@
 #include "core/search/search_job.h"
 #include "core/transfers/transfer_queue.h"
 #include "core/transfers/transfer_requests.h"
-#include "core/util/log.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
 #include "stepping_clock.h"
@@ -11,8 +10,13 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -20,13 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A large file made fast: sparse, with a few marks so that an offset error shows.
+// A large file made fast: sparse, with a mark at least every MiB so that an offset error shows.
 void SparseFile(const QString &path, qint64 size) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(size));
-    for (qint64 at = 0; at + 32 < size; at += size / 7) {
+    for (qint64 at = 0; at + 32 < size; at += qMin(size / 7, qint64(1) << 20)) {
         file.seek(at);
         file.write("mark@" + QByteArray::number(at));
     }
@@ -47,21 +51,83 @@ TransferRecord RecordOf(const TransferQueue &queue, quint64 id) {
     return {};
 }
 
-// The bytes that moved on the data links: each progress report past the point the last
-// one reached, a new transfer counting from where it started.
-struct MovedBytes {
-    explicit MovedBytes(TransferConnection &connection) {
-        QObject::connect(&connection, &TransferConnection::progress, &context, [this](qint64 position) {
-            if (position > last)
-                moved += position - last;
-            last = position;
-        });
+// The bytes that moved on the transfer connection's data links, per job: each progress
+// report past the point the last one reached; a new transfer counts from where it started.
+class MovedBytes {
+public:
+    explicit MovedBytes(TransferQueue &queue) : queue_(queue) {
+        QObject::connect(&queue.Connection(), &TransferConnection::progress, &context_,
+                         [this](qint64 position) { Add(position); });
     }
-    void NewTransferFrom(qint64 offset) { last = offset; }
-    QObject context;
-    qint64 last = 0;
-    qint64 moved = 0;
+    qint64 Moved(quint64 id) const { return counts_.value(id).moved; }
+    qint64 Position(quint64 id) const { return counts_.value(id).last; }
+
+private:
+    struct Count {
+        qint64 last = 0;
+        qint64 moved = 0;
+    };
+    // The queue runs one job at a time: the report is the running one's.
+    void Add(qint64 position) {
+        for (const TransferRecord &record : queue_.Records()) {
+            if (record.state != TransferRecord::State::Running)
+                continue;
+            Count &count = counts_[record.id];
+            if (position > count.last)
+                count.moved += position - count.last;
+            count.last = position;
+        }
+    }
+    TransferQueue &queue_;
+    QObject context_;
+    QHash<quint64, Count> counts_;
 };
+
+// What shows in a transfer's target folder while it runs, looked at every few milliseconds:
+// the target only whole, and besides it at most files of the hidden form given.
+struct PartialWatch {
+    PartialWatch(const QString &target, qint64 size, const QString &hiddenForm)
+        : target(target), size(size), hidden(hiddenForm) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Look(); });
+        timer.start(5);
+    }
+    void Look() {
+        const QFileInfo info(target);
+        for (const QFileInfo &entry :
+             QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (entry.fileName() == info.fileName() && entry.size() == size)
+                continue;
+            if (!hidden.pattern().isEmpty() && hidden.match(entry.fileName()).hasMatch()) {
+                hiddenSeen = true;
+                continue;
+            }
+            if (!partials.contains(entry.fileName()))
+                partials.insert(entry.fileName(), entry.size());
+        }
+    }
+    const QString target;
+    const qint64 size;
+    const QRegularExpression hidden;
+    // Each one's size when it was first seen.
+    QMap<QString, qint64> partials;
+    bool hiddenSeen = false;
+    QString Partials() const {
+        QStringList seen;
+        for (auto it = partials.begin(); it != partials.end(); ++it)
+            seen << QString("%1 (%2 bytes)").arg(it.key()).arg(it.value());
+        return seen.join(", ");
+    }
+    QTimer timer;
+};
+
+// The offsets of the server's log lines "<what> resumed at <n>", in order.
+QList<qint64> ResumedAt(const QString &log, const QString &what) {
+    QList<qint64> offsets;
+    const QRegularExpression line(what + QStringLiteral(" resumed at (\\d+)"));
+    for (auto it = line.globalMatch(log); it.hasNext();)
+        offsets << it.next().captured(1).toLongLong();
+    return offsets;
+}
 
 } // namespace
 
@@ -144,68 +210,83 @@ private slots:
         QVERIFY(t.session.Listing().FindEntry("Top").has_value());
     }
 
-    // The relay goes away in the middle of a download and of an upload and comes back: both
-    // go on by themselves and arrive whole; no partial file shows in the target folder, and
-    // a download moves its bytes about once.
-    void resumesAfterTheRelayCameBack_data() {
-        QTest::addColumn<bool>("upload");
-        QTest::newRow("download") << false;
-        QTest::newRow("upload") << true;
-    }
+    // The relay goes away at about half of a large download and again at about half of the
+    // upload queued after it, and comes back each time: both go on by themselves from where
+    // the server says they stopped, move their bytes about once and arrive whole; neither
+    // target folder ever shows a partial file under the target's name.
     void resumesAfterTheRelayCameBack() {
-        QFETCH(bool, upload);
-        const qint64 size = 64ll << 20;
+        const qint64 size = 512ll << 20;
         TransferSession t(*fixture_);
         QVERIFY(t.signedIn);
+        const QString downSource = Home() + "/CutDown/down.bin";
+        const QString downTarget = t.local.path() + "/down/down.bin";
+        const QString upSource = t.local.path() + "/up/up.bin";
+        const QString upTarget = Home() + "/CutUp/up.bin";
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString &path : {downSource, downTarget, upSource, upTarget})
+                QFile::remove(path);
+        });
+        QFile::remove(upTarget);
+        SparseFile(downSource, size);
+        SparseFile(upSource, size);
+        QVERIFY(QDir().mkpath(QFileInfo(downTarget).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(upTarget).absolutePath()));
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
         queue.SetRetryPauses({500, 1000, 2000});
-        MovedBytes moved(queue.Connection());
-        LogCapture log;
-        const QString source = upload ? t.local.path() + "/up/cut.bin" : Home() + "/Cut/cut.bin";
-        const QString target = upload ? Home() + "/Cut/cut.bin" : t.local.path() + "/down/cut.bin";
-        SparseFile(source, size);
-        QVERIFY(QDir().mkpath(Home() + "/Cut"));
-        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
-        QFile::remove(target);
-        const quint64 id = upload ? queue.Upload(source, t.session.HomeFolder() + "/Cut")
-                                  : queue.Download(t.session.HomeFolder() + "/Cut/cut.bin", false, size,
-                                                   t.local.path() + "/down", "cut.bin");
-        const QString targetFolder = QFileInfo(target).absolutePath();
-        QStringList seenInTarget;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            for (const QString &name : QDir(targetFolder).entryList(QDir::Files | QDir::Hidden))
-                if (!seenInTarget.contains(name) && (name != "cut.bin" || QFileInfo(target).size() != size))
-                    seenInTarget << name;
-        });
-        watch.start(5);
-        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > size / 3, 60000);
-        fixture_->StopRelay();
-        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).state == TransferRecord::State::Resuming, 20000);
-        QVERIFY(fixture_->StartRelay());
-        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
-        watch.stop();
-        const TransferRecord record = RecordOf(queue, id);
-        QVERIFY2(record.state == TransferRecord::State::Finished, qPrintable(record.failure));
-        QCOMPARE(Digest(target), Digest(source));
-        // A server that keeps the part of a cut upload says how much (SITE PARTSIZE); one
-        // that does not (500) gets the file again from the start.
-        t.session.EnsureConnected(); // the window's session lost the relay too
-        const int partSizeCode = t.session.SendSiteCommand("PARTSIZE", "/nothing-here").code;
-        QVERIFY(partSizeCode != 0);
-        const bool partsKept = partSizeCode == 213 || partSizeCode == 550;
-        if (!upload)
-            QVERIFY2(seenInTarget.isEmpty(), qPrintable(seenInTarget.join(", ")));
-        if (!upload || partsKept) {
-            QVERIFY(log.Contains("Transfer connection: REST "));
-            QVERIFY2(moved.moved <= size * 11 / 10, qPrintable(QString::number(moved.moved)));
-        } else {
-            QVERIFY(log.Contains("Transfer connection: SITE PARTSIZE "));
-            QVERIFY2(moved.moved <= size * 2, qPrintable(QString::number(moved.moved)));
+        const QString home = t.session.HomeFolder();
+        const quint64 down = queue.Download(home + "/CutDown/down.bin", false, size,
+                                            QFileInfo(downTarget).absolutePath(), "down.bin");
+        const quint64 up = queue.Upload(upSource, home + "/CutUp");
+        MovedBytes moved(queue);
+        PartialWatch downWatch(downTarget, size, "");
+        PartialWatch upWatch(upTarget, size, R"(^\.upload-[0-9a-f]{16}\.part$)");
+
+        QHash<quint64, qint64> cuts; // where each one was when the relay went away
+        const auto cutAtHalf = [&](quint64 id) {
+            QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).done > size / 2, 120000);
+            fixture_->StopRelay();
+            QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).state == TransferRecord::State::Resuming, 20000);
+            // Bytes go on arriving while the relay ends: it was cut where the reports stopped.
+            cuts[id] = moved.Position(id);
+            QVERIFY(fixture_->StartRelay());
+            QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
+            const TransferRecord record = RecordOf(queue, id);
+            QVERIFY2(record.state == TransferRecord::State::Finished, qPrintable(record.failure));
+        };
+        cutAtHalf(down);
+        if (QTest::currentTestFailed())
+            return;
+        cutAtHalf(up);
+        if (QTest::currentTestFailed())
+            return;
+        downWatch.Look();
+        upWatch.Look();
+
+        QCOMPARE(Digest(downTarget), Digest(downSource));
+        QCOMPARE(Digest(upTarget), Digest(upSource));
+        QVERIFY2(downWatch.partials.isEmpty(), qPrintable(downWatch.Partials()));
+        QVERIFY2(upWatch.partials.isEmpty(), qPrintable(upWatch.Partials()));
+        QVERIFY2(upWatch.hiddenSeen, "the upload's part never showed in the server's folder");
+        // Each went on once, from about where it was cut (the server's own count: for the
+        // upload the part it kept, so not a copy of a file of that name).
+        const QString log = fixture_->ServerLog();
+        const QList<qint64> downResumed = ResumedAt(log, R"(download of "down.bin" by "frank")");
+        const QList<qint64> upResumed = ResumedAt(log, R"(upload of "up.bin" by "frank" \(its kept part\))");
+        QCOMPARE(downResumed.size(), 1);
+        QCOMPARE(upResumed.size(), 1);
+        for (const auto &[id, resumed] : {std::pair{down, downResumed[0]}, std::pair{up, upResumed[0]}}) {
+            const QString figures = QString("cut at %1, resumed at %2, %3 bytes moved")
+                                        .arg(cuts[id])
+                                        .arg(resumed)
+                                        .arg(moved.Moved(id));
+            qInfo("%s", qPrintable(figures));
+            QVERIFY2(qAbs(cuts[id] - size / 2) <= size / 5, qPrintable(figures));
+            // An upload loses what was still on its way to the server (tens of MiB on a busy
+            // machine); the bound on the bytes moved allows no more.
+            QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 10, qPrintable(figures));
+            QVERIFY2(moved.Moved(id) <= size * 11 / 10, qPrintable(figures));
         }
-        QFile::remove(source);
-        QFile::remove(target);
     }
 
     // A download cut off goes on by itself: a server that refuses REST sends the whole file
