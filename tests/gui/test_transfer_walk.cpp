@@ -47,13 +47,18 @@ void MakeSparseFile(const fs::path &path, std::uintmax_t size) {
 }
 
 // The loopback of the test's own network carries every byte twice (server to relay, relay to
-// client); at this rate a 1 GiB download lasts at least half a minute, longer than the
-// walk beside it, and the window's requests queue behind it for at most the latency given.
+// client); at this rate a 1 GiB download lasts about a minute, longer than the walk beside it
+// also on a loaded machine, and the window's requests queue behind it for at most the latency
+// given. Once the walk is through, the loopback is set free and the rest comes at full speed.
 bool SlowLoopback() {
-    return testsupport::RunProgram({"tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", "600mbit",
+    return testsupport::RunProgram({"tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", "300mbit",
                                     "burst", "1mb", "latency", "5ms"},
                                    10s)
                .status == 0;
+}
+
+bool FreeLoopback() {
+    return testsupport::RunProgram({"tc", "qdisc", "del", "dev", "lo", "root"}, 10s).status == 0;
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -201,6 +206,7 @@ TEST(TransferWalk, BrowseOpenSearchAndPlayWhileADownloadRuns) {
     rig.desktop().Key("Return");
     EXPECT_TRUE(WaitForSearchMatch(rig, "Budget.csv")) << guitest::JoinWords(rig.ReadScreen("search-result"));
     EXPECT_TRUE(downloadRuns()) << "the download ended before the search found its match";
+    EXPECT_TRUE(FreeLoopback());
 
     // The download finishes with the server's bytes and is finished on the transfer page.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !downloadRuns(); }, 120s))
