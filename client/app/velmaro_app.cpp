@@ -118,8 +118,7 @@ bool VelmaroApp::CreateMainWindow() {
                 OfferKeptCopies(engine_->session, config_.cacheFolder);
         });
     });
-    player_ = std::make_unique<PlayerEntry>(engine_->session);
-    player_->SetCacheFolder(config_.cacheFolder);
+    player_ = std::make_unique<PlayerEntry>(engine_->session, engine_->downloads);
     engine_->navigator.SetPlayerLink(player_.get());
     // A sign-out closes the player as its close image does.
     connect(&engine_->session, &TStorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
