@@ -23,8 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 
 VelmaroApp::VelmaroApp(StartOptions options, int relayPort, int splashMs)

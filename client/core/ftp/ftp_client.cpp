@@ -288,7 +288,8 @@ bool TFtpClient::Pause(int ms, bool withoutUserInput) {
     QEventLoop *outer = loop_;
     loop_ = &pause;
     QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    const int result = pause.exec(withoutUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    const int result =
+        pause.exec(withoutUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     loop_ = outer;
     return result >= 0;
 }

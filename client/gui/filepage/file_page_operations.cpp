@@ -38,17 +38,18 @@
 #include <QMenu>
 #include <QTimer>
 
-FilePageOperations::FilePageOperations(ClientEngine &engine, FileListWidget &list, TDropFileTarget &dropTarget,
-                                       QWidget *dialogParent)
-    : QObject(&list), engine_(engine), session_(engine.session), transfers_(engine.transferRequests), list_(list),
-      navigator_(engine.navigator), dialogParent_(dialogParent), downloads_(engine.downloads),
+FilePageOperations::FilePageOperations(ClientEngine &engine, FileListWidget &list,
+                                       TDropFileTarget &dropTarget, QWidget *dialogParent)
+    : QObject(&list), engine_(engine), session_(engine.session), transfers_(engine.transferRequests),
+      list_(list), navigator_(engine.navigator), dialogParent_(dialogParent), downloads_(engine.downloads),
       opener_(engine.opener), uploads_(engine.uploads), changes_(engine.changes),
       pending_(engine.pendingFileWork), dropTarget_(dropTarget) {
     transfers_.SetAttentionSound(&PlayAttentionSound);
     clipboard_ = new FileClipboard(session_, engine.cutMarks, engine.clipboardPaste, engine.pasteDone, this);
     drag_ = new ListDrag(session_, list_, downloads_, changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
-    connect(&list_, &FileListWidget::thumbnailsWanted, &engine.thumbnails, &ThumbnailFetcher::FetchThumbnails);
+    connect(&list_, &FileListWidget::thumbnailsWanted, &engine.thumbnails,
+            &ThumbnailFetcher::FetchThumbnails);
     connect(&changes_, &FileChanges::newFolderListed, this,
             [this] { list_.SelectEntry(changes_.NewFolderName()); });
     BuildMenu();
@@ -281,7 +282,8 @@ void FilePageOperations::miMailFilesToClick() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     session_.SetBusyCursor(true);
-    const TMailLinkOutcome outcome = TMailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
+    const TMailLinkOutcome outcome =
+        TMailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
     session_.SetBusyCursor(false);
     ReportMailLinks(outcome);
 }
