@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
     QAction logout, newWindow;
     TSearchFrame frame(engine, &logout, &newWindow);
     frame.InitSearchPage();
-    frame.SetCacheFolder(QString::fromStdString(cache.path().string()));
+    engine.SetCacheFolder(QString::fromStdString(cache.path().string()));
 
     std::vector<double> finds, servers, wholes;
     int rows = 0;

@@ -23,9 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QScreen>
 #include <QTimer>
 
 VelmaroApp::VelmaroApp(StartOptions options, int relayPort, int splashMs)
@@ -47,13 +46,12 @@ bool VelmaroApp::Start() {
     else
         LaunchRelay(relayPort_);
 
-    std::unique_ptr<TSplash> splash;
     QElapsedTimer splashShown;
     if (!options_.openMode) {
         Log(QStringLiteral("Creating splash"));
-        splash = std::make_unique<TSplash>();
+        splash_ = std::make_unique<TSplash>();
         Log(QStringLiteral("Showing splash"));
-        splash->show();
+        splash_->show();
         Log(QStringLiteral("Updating splash"));
         QCoreApplication::processEvents();
         splashShown.start();
@@ -71,8 +69,22 @@ bool VelmaroApp::Start() {
             ExitProgram();
             return false;
         }
-    } else {
-        WaitOutSplash(splashShown);
+        return !exiting_;
+    }
+    // The product's card stays up for its time while the relay starts. The windows are made
+    // meanwhile, and the message loop runs while the card is up (it takes no input and no
+    // other window shows) so the welcome page loads behind it: the window that shows after
+    // it is ready at once.
+    const qint64 left = splashMs_ - splashShown.elapsed();
+    if (left > 0)
+        QTimer::singleShot(static_cast<int>(left), this, &VelmaroApp::ShowMainWindow);
+    else
+        ShowMainWindow();
+    return !exiting_;
+}
+
+void VelmaroApp::ShowMainWindow() {
+    if (!exiting_) {
         main_->show();
         main_->Welcome().FocusUserName();
         // A window opened from another one starts without a sign-in, remembered or not.
@@ -80,20 +92,7 @@ bool VelmaroApp::Start() {
             main_->StartRememberedSignIn();
     }
     Log(QStringLiteral("Freeing Splash"));
-    splash.reset();
-    return !exiting_;
-}
-
-// The product's card stays up for its time while the relay starts. The windows are made
-// meanwhile, and the event loop runs (without user input) so the welcome page loads behind
-// the card: the window that shows after it is ready at once.
-void VelmaroApp::WaitOutSplash(const QElapsedTimer &shown) {
-    const qint64 left = splashMs_ - shown.elapsed();
-    if (left <= 0)
-        return;
-    QEventLoop wait;
-    QTimer::singleShot(static_cast<int>(left), &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    splash_.reset();
 }
 
 bool VelmaroApp::CreateMainWindow() {
@@ -118,8 +117,7 @@ bool VelmaroApp::CreateMainWindow() {
                 OfferKeptCopies(engine_->session, config_.cacheFolder);
         });
     });
-    player_ = std::make_unique<PlayerEntry>(engine_->session);
-    player_->SetCacheFolder(config_.cacheFolder);
+    player_ = std::make_unique<PlayerEntry>(engine_->session, engine_->downloads);
     engine_->navigator.SetPlayerLink(player_.get());
     // A sign-out closes the player as its close image does.
     connect(&engine_->session, &TStorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
@@ -213,6 +211,7 @@ int VelmaroApp::Run() {
 
 void VelmaroApp::Destroy() {
     ShutdownFlag() = true;
+    splash_.reset();
     if (engine_)
         engine_->session.Shutdown();
     help_.reset();

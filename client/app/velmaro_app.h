@@ -10,7 +10,6 @@
 
 struct ClientEngine;
 class PlayerEntry;
-class QElapsedTimer;
 class TSplash;
 class TfrmHelp;
 class TfrmVYX;
@@ -46,7 +45,8 @@ public:
 
 private:
     bool CreateMainWindow();
-    void WaitOutSplash(const QElapsedTimer &shown);
+    // Once the splash has had its time: the main window in its place.
+    void ShowMainWindow();
     void Destroy();
 
     StartOptions options_;
@@ -55,6 +55,7 @@ private:
     DialogPrompts prompts_;
     TerminationSignals termination_;
     ConfigResult config_;
+    std::unique_ptr<TSplash> splash_;
     std::unique_ptr<ClientEngine> engine_;
     std::unique_ptr<TfrmVYX> main_;
     std::unique_ptr<TfrmHelp> help_;

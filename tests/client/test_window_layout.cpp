@@ -558,7 +558,7 @@ private slots:
         QTest::keyClick(&under.window, Qt::Key_F3);
         QCOMPARE(under.window.ShownPage(), SessionPage::Search);
         QTemporaryDir cache;
-        under.window.Search().SetCacheFolder(cache.path());
+        under.engine.SetCacheFolder(cache.path());
         under.window.Search().SearchEdit().setText("zqenter*");
         bool pressedDuringRequest = false;
         QTimer::singleShot(0, &under.window, [&] {

@@ -1,8 +1,18 @@
 #pragma once
 
+#include "core/files/clipboard_paste.h"
+#include "core/files/cut_marks.h"
+#include "core/files/downloads.h"
 #include "core/files/edit_monitors.h"
+#include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
+#include "core/files/paste_done_channel.h"
+#include "core/files/pending_operation.h"
+#include "core/files/remote_file_opener.h"
+#include "core/files/thumbnails.h"
 #include "core/files/transfer_progress.h"
+#include "core/files/uploads.h"
+#include "core/launch/launch.h"
 #include "core/mail/mailbox.h"
 #include "core/session/storage_session.h"
 #include "core/signin/remembered_sign_in.h"
@@ -11,11 +21,34 @@
 #include "core/transfers/transfer_requests.h"
 
 // The engine objects of one window's session, built in this order and torn down in the
-// reverse one. The application object owns them and hands them to the main window.
+// reverse one. The application object owns them and hands them to the main window, whose
+// pages, search and player use them by reference and build none of their own.
 struct ClientEngine {
-    explicit ClientEngine(int relayPort) : session(relayPort) {}
+    explicit ClientEngine(int relayPort) : session(relayPort) {
+        navigator.SetFileOpener(&opener);
+        navigator.SetCutMarks(&cutMarks);
+        opener.SetEditHandoff(&editMonitors);
+        clipboardPaste.SetOwnName(pasteDone.Name());
+        // Files copied in a file manager go up as transfers, like the dialog's and drops.
+        clipboardPaste.SetLocalFilesHandler([this](const QStringList &paths, const QString &folder) {
+            transferRequests.QueueUploads(paths, folder);
+        });
+    }
+    ~ClientEngine() {
+        // The navigator outlives what it was handed.
+        navigator.SetFileOpener(nullptr);
+        navigator.SetCutMarks(nullptr);
+    }
     ClientEngine(const ClientEngine &) = delete;
     ClientEngine &operator=(const ClientEngine &) = delete;
+
+    // Downloads, opens, uploads, pastes and partial transfers go below this folder (set once
+    // the configuration is read).
+    void SetCacheFolder(const QString &folder) {
+        downloads.SetCacheFolder(folder);
+        uploads.SetCacheFolder(folder);
+        transfers.SetCacheFolder(folder);
+    }
 
     TStorageSession session;
     FileNavigator navigator{session};
@@ -29,4 +62,23 @@ struct ClientEngine {
     // the whole edit, and a save-back is never refused as another session's.
     TransferQueue transfers{session};
     TransferRequests transferRequests{session, transfers};
+
+    // The file work on the session, one of each for the window: the file page, the search
+    // page and the player share them.
+    FileDownloads downloads{session};
+    FileUploads uploads{session};
+    RemoteFileOpener opener{session, downloads, &LaunchEditor};
+    ThumbnailFetcher thumbnails{session, downloads, session.Model()};
+    FileChanges changes{session};
+    CutMarks cutMarks{session};
+    ClipboardPaste clipboardPaste{session, uploads, changes, cutMarks};
+    // Where another window tells this one that it pasted this window's cut.
+    PasteDoneChannel pasteDone;
+
+    // A request that came while only background work ran, kept until the session lets it
+    // start. Each keeps only its newest: the file work's (menu, keys, drops), a side button's
+    // page switch, and a search.
+    PendingOperation pendingFileWork{session};
+    PendingOperation pendingPage{session};
+    PendingOperation pendingSearch{session};
 };

@@ -276,17 +276,22 @@ bool TFtpClient::ConnectControl(const QString &host, quint16 port) {
             return false;
         }
         // Refused at once: the relay may still be starting. Retry within the time-out.
-        QEventLoop pause;
-        QEventLoop *outer = loop_;
-        loop_ = &pause;
-        QTimer::singleShot(kConnectRetryMs, &pause, &QEventLoop::quit);
-        const int result = pause.exec();
-        loop_ = outer;
-        if (result < 0) {
+        if (!Pause(kConnectRetryMs)) {
             Fail(QStringLiteral("Quitting"), true);
             return false;
         }
     }
+}
+
+bool TFtpClient::Pause(int ms, bool withoutUserInput) {
+    QEventLoop pause;
+    QEventLoop *outer = loop_;
+    loop_ = &pause;
+    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+    const int result =
+        pause.exec(withoutUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    loop_ = outer;
+    return result >= 0;
 }
 
 bool TFtpClient::Pwd() {

@@ -118,6 +118,10 @@ public:
     // connection stays; any other request ends as Abort ends it.
     void Cancel();
     void Close();
+    // Lets timers, sockets and (unless `withoutUserInput`) window messages run for `ms`
+    // milliseconds, or until this client has news: a pause between tries, on the same wait a
+    // request uses. False when the program is quitting.
+    bool Pause(int ms, bool withoutUserInput = false);
     // Closes the data connection of the running transfer. An upload's ends with a reset and
     // ABOR follows on the control connection: the server must not take the part it got
     // for the whole file, as an orderly end of the data would tell it in stream mode.

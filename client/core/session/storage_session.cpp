@@ -277,7 +277,8 @@ bool TStorageSession::PrepareRelay() {
             LaunchRelay(relayPort_);
         return true;
     }
-    const std::optional<int> port = EnsureUserRelay();
+    // The relay's start is waited for as a request is, without the user's input meanwhile.
+    const std::optional<int> port = EnsureUserRelay([this](int ms) { return ftp_.Pause(ms, true); });
     if (!port)
         return false;
     portInUse_ = *port;

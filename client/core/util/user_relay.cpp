@@ -5,9 +5,7 @@
 #include "relay/relay_record.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <csignal>
 #include <string>
@@ -61,7 +59,7 @@ void StartUserRelay() {
         startedRelay = 0;
 }
 
-std::optional<int> EnsureUserRelay() {
+std::optional<int> EnsureUserRelay(const std::function<bool(int ms)> &pause) {
     if (!RecordFolderUsable())
         return std::nullopt;
     if (const auto port = RunningRelayPort())
@@ -77,11 +75,8 @@ std::optional<int> EnsureUserRelay() {
     for (;;) {
         if (const auto port = RunningRelayPort())
             return port;
-        if (elapsed.elapsed() >= kRelayStartLimitMs || !StartedRelayOnItsWay())
+        if (elapsed.elapsed() >= kRelayStartLimitMs || !StartedRelayOnItsWay() || !pause(kRecordPollMs))
             break;
-        QEventLoop pause;
-        QTimer::singleShot(kRecordPollMs, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
     const auto port = RunningRelayPort();
     if (!port)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 // The user's relay, found through the record it writes (relay/relay_record.h): one relay per
@@ -13,10 +14,11 @@ std::optional<int> RunningRelayPort();
 // Starts the relay when none runs, without waiting for it (the program's start).
 void StartUserRelay();
 
-// The port of the running relay, or of one started now once its record is there (the event
-// loop runs meanwhile, without user input). Nothing when none could be started or the one
-// started ended without a record.
-std::optional<int> EnsureUserRelay();
+// The port of the running relay, or of one started now once its record is there. Between
+// looks for the record `pause` lets the event loop run for the milliseconds it is given (the
+// caller's one wait) and says false when the program is quitting. Nothing when none could be
+// started or the one started ended without a record.
+std::optional<int> EnsureUserRelay(const std::function<bool(int ms)> &pause);
 
 // Sends SIGTERM to the relay of the record, and only to it; false when no relay runs.
 bool StopUserRelay();

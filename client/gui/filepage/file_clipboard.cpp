@@ -10,14 +10,11 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-FileClipboard::FileClipboard(TStorageSession &session, FileUploads &uploads, FileChanges &changes,
-                             QObject *parent)
-    : QObject(parent), session_(session), marks_(new CutMarks(session, this)),
-      paste_(new ClipboardPaste(session, uploads, changes, *marks_, this)),
-      channel_(new PasteDoneChannel(this)) {
-    paste_->SetOwnName(channel_->Name());
-    connect(paste_, &ClipboardPaste::clipboardConsumed, this, &FileClipboard::EmptyClipboard);
-    connect(channel_, &PasteDoneChannel::pasteDone, this, &FileClipboard::OnPasteDone);
+FileClipboard::FileClipboard(TStorageSession &session, CutMarks &marks, ClipboardPaste &paste,
+                             PasteDoneChannel &channel, QObject *parent)
+    : QObject(parent), session_(session), marks_(marks), paste_(paste), channel_(channel) {
+    connect(&paste_, &ClipboardPaste::clipboardConsumed, this, &FileClipboard::EmptyClipboard);
+    connect(&channel_, &PasteDoneChannel::pasteDone, this, &FileClipboard::OnPasteDone);
 }
 
 FileClipboard::~FileClipboard() = default;
@@ -34,7 +31,7 @@ void FileClipboard::EmptyClipboard() {
 }
 
 QString FileClipboard::OwnName() const {
-    return channel_->Name();
+    return channel_.Name();
 }
 
 QList<ClipboardEntry> FileClipboard::EntriesOf(const QStringList &names) const {
@@ -48,12 +45,12 @@ QList<ClipboardEntry> FileClipboard::EntriesOf(const QStringList &names) const {
 void FileClipboard::Publish(const QString &format, const QStringList &lines) {
     auto *data = new QMimeData;
     data->setData(format, EncodeClipboardLines(lines));
-    data->setData(kOwnerMimeType, channel_->Name().toUtf8());
+    data->setData(kOwnerMimeType, channel_.Name().toUtf8());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void FileClipboard::Copy(const QStringList &names) {
-    marks_->Clear();
+    marks_.Clear();
     const QString base = session_.CurrentFolder();
     const QStringList lines = CopyFormatLines(base, EntriesOf(names));
     Log(QStringLiteral("copy clear"));
@@ -63,17 +60,17 @@ void FileClipboard::Copy(const QStringList &names) {
 
 void FileClipboard::Cut(const QStringList &names, bool logMarks) {
     const QString base = session_.CurrentFolder();
-    marks_->Clear();
+    marks_.Clear();
     const QList<ClipboardEntry> entries = EntriesOf(names);
     for (const ClipboardEntry &entry : entries) {
         if (entry.name == QStringLiteral(".") || entry.name == QStringLiteral(".."))
             continue;
         const QString path = CutMarkPath(base, entry.name);
-        marks_->Add(path);
+        marks_.Add(path);
         if (logMarks)
             Log(QStringLiteral("marking ") + path + QStringLiteral(" as cut"));
     }
-    marks_->ShowInList();
+    marks_.ShowInList();
     Publish(kCutMimeType, CutFormatLines(base, entries));
     session_.RefreshListing();
 }
@@ -118,7 +115,7 @@ bool FileClipboard::PasteOffered() const {
 }
 
 bool FileClipboard::Paste() {
-    return paste_->Paste(ReadClipboard());
+    return paste_.Paste(ReadClipboard());
 }
 
 void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QString &owner) {
@@ -137,7 +134,7 @@ void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QStr
     content.order << ClipboardContent::Kind::Copy;
     content.copyLines = *lines;
     content.owner = OwnName();
-    paste_->Paste(content);
+    paste_.Paste(content);
     if (!remembered.isEmpty()) {
         session_.ProtectedCD(remembered);
         session_.RefreshListing();
@@ -146,7 +143,7 @@ void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QStr
 }
 
 void FileClipboard::OnPasteDone() {
-    marks_->Clear();
+    marks_.Clear();
     if (session_.MayStartOperation() == TStorageSession::OperationGate::Now)
         session_.RefreshListing();
 }

@@ -7,8 +7,6 @@
 #include <QStringList>
 
 class CutMarks;
-class FileChanges;
-class FileUploads;
 class PasteDoneChannel;
 class QMimeData;
 class TStorageSession;
@@ -17,11 +15,12 @@ class TStorageSession;
 // as lines under our own formats, with the socket name of the window that put them there;
 // copies also go to "copy.dat" for drops between windows. A cut is offered for pasting
 // only by the window that cut; a paste of it tells that window, which then forgets its
-// cut marks and lists its folder again.
+// cut marks and lists its folder again. The marks, the paste and the channel between windows
+// are the engine's.
 class FileClipboard : public QObject {
     Q_OBJECT
 public:
-    FileClipboard(TStorageSession &session, FileUploads &uploads, FileChanges &changes,
+    FileClipboard(TStorageSession &session, CutMarks &marks, ClipboardPaste &paste, PasteDoneChannel &channel,
                   QObject *parent = nullptr);
     ~FileClipboard() override;
 
@@ -42,8 +41,8 @@ public:
     // What the clipboard holds, as a paste would take it.
     ClipboardContent ReadClipboard() const;
     QString OwnName() const;
-    CutMarks &Marks() { return *marks_; }
-    ClipboardPaste &Paster() { return *paste_; }
+    CutMarks &Marks() { return marks_; }
+    ClipboardPaste &Paster() { return paste_; }
 
 private:
     QList<ClipboardEntry> EntriesOf(const QStringList &names) const;
@@ -52,8 +51,8 @@ private:
     void OnPasteDone();
 
     TStorageSession &session_;
-    CutMarks *marks_;
-    ClipboardPaste *paste_;
-    PasteDoneChannel *channel_;
+    CutMarks &marks_;
+    ClipboardPaste &paste_;
+    PasteDoneChannel &channel_;
     QString cacheFolder_;
 };

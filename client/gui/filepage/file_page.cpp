@@ -43,10 +43,8 @@ FilePage::FilePage(ClientEngine &engine, QWidget *dialogParent, QWidget *parent)
     dropTarget_ = new TDropFileTarget(this);
     dropTarget_->Register(list_->ReportView().viewport());
     dropTarget_->Register(list_->ThumbnailListView().viewport());
-    operations_ = new FilePageOperations(engine.session, engine.transferRequests, *list_, navigator, *dropTarget_,
-                                         dialogParent);
+    operations_ = new FilePageOperations(engine, *list_, *dropTarget_, dialogParent);
     connect(operations_, &FilePageOperations::logoutRequested, this, &FilePage::logoutRequested);
-    operations_->Opener().SetEditHandoff(&engine.editMonitors);
 }
 
 FilePage::~FilePage() {

@@ -1,5 +1,6 @@
 #include "gui/filepage/file_page_operations.h"
 
+#include "core/files/client_engine.h"
 #include "core/files/clipboard_lines.h"
 #include "core/files/company_folder.h"
 #include "core/files/downloads.h"
@@ -37,29 +38,20 @@
 #include <QMenu>
 #include <QTimer>
 
-FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequests &transfers,
-                                       FileListWidget &list, FileNavigator &navigator,
+FilePageOperations::FilePageOperations(ClientEngine &engine, FileListWidget &list,
                                        TDropFileTarget &dropTarget, QWidget *dialogParent)
-    : QObject(&list), session_(session), transfers_(transfers), list_(list), navigator_(navigator),
-      dialogParent_(dialogParent), dropTarget_(dropTarget) {
-    downloads_ = new FileDownloads(session_, this);
-    opener_ = new RemoteFileOpener(session_, *downloads_, &LaunchEditor, this);
-    uploads_ = new FileUploads(session_, this);
+    : QObject(&list), engine_(engine), session_(engine.session), transfers_(engine.transferRequests),
+      list_(list), navigator_(engine.navigator), dialogParent_(dialogParent), downloads_(engine.downloads),
+      opener_(engine.opener), uploads_(engine.uploads), changes_(engine.changes),
+      pending_(engine.pendingFileWork), dropTarget_(dropTarget) {
     transfers_.SetAttentionSound(&PlayAttentionSound);
-    thumbnails_ = new ThumbnailFetcher(session_, *downloads_, session_.Model(), this);
-    changes_ = new FileChanges(session_, this);
-    pending_ = new PendingOperation(session_, this);
-    clipboard_ = new FileClipboard(session_, *uploads_, *changes_, this);
-    // Files copied in a file manager go up as transfers, like the dialog's and drops.
-    clipboard_->Paster().SetLocalFilesHandler(
-        [this](const QStringList &paths, const QString &folder) { transfers_.QueueUploads(paths, folder); });
-    drag_ = new ListDrag(session_, list_, *downloads_, *changes_, *clipboard_, this);
+    clipboard_ = new FileClipboard(session_, engine.cutMarks, engine.clipboardPaste, engine.pasteDone, this);
+    drag_ = new ListDrag(session_, list_, downloads_, changes_, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
-    navigator_.SetFileOpener(opener_);
-    connect(&list_, &FileListWidget::thumbnailsWanted, thumbnails_, &ThumbnailFetcher::FetchThumbnails);
-    navigator_.SetCutMarks(&clipboard_->Marks());
-    connect(changes_, &FileChanges::newFolderListed, this,
-            [this] { list_.SelectEntry(changes_->NewFolderName()); });
+    connect(&list_, &FileListWidget::thumbnailsWanted, &engine.thumbnails,
+            &ThumbnailFetcher::FetchThumbnails);
+    connect(&changes_, &FileChanges::newFolderListed, this,
+            [this] { list_.SelectEntry(changes_.NewFolderName()); });
     BuildMenu();
     WireDrops(dropTarget);
 }
@@ -67,10 +59,8 @@ FilePageOperations::FilePageOperations(TStorageSession &session, TransferRequest
 FilePageOperations::~FilePageOperations() = default;
 
 void FilePageOperations::SetCacheFolder(const QString &folder) {
-    downloads_->SetCacheFolder(folder);
-    uploads_->SetCacheFolder(folder);
+    engine_.SetCacheFolder(folder);
     clipboard_->SetCacheFolder(folder);
-    transfers_.Queue().SetCacheFolder(folder);
 }
 
 // ---- the menu ---------------------------------------------------------------------------
@@ -228,7 +218,7 @@ QStringList FilePageOperations::TargetNames() const {
 // ---- the items --------------------------------------------------------------------------
 
 bool FilePageOperations::StartsNow(void (FilePageOperations::*handler)()) {
-    return pending_->StartsNow([this, handler, fromMenu = fromMenu_] {
+    return pending_.StartsNow([this, handler, fromMenu = fromMenu_] {
         fromMenu_ = fromMenu;
         (this->*handler)();
         fromMenu_ = false;
@@ -245,7 +235,7 @@ void FilePageOperations::miOpenClick() {
     if (entry->IsFolder() || entry->Name() == TFolderListing::kParentName)
         navigator_.ActivateEntry(&*entry);
     else if (!session_.QuotaCheck())
-        opener_->OpenRemoteFile(entry->Name(), entry->Name());
+        opener_.OpenRemoteFile(entry->Name(), entry->Name());
 }
 
 void FilePageOperations::miDownloadClick() {
@@ -292,7 +282,8 @@ void FilePageOperations::miMailFilesToClick() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     session_.SetBusyCursor(true);
-    const TMailLinkOutcome outcome = TMailLinkJob(session_, *uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
+    const TMailLinkOutcome outcome =
+        TMailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
     session_.SetBusyCursor(false);
     ReportMailLinks(outcome);
 }
@@ -313,7 +304,7 @@ void FilePageOperations::miUploadClick() {
 
 void FilePageOperations::miNewDirectoryClick() {
     if (MenuState().newFolder.enabled && StartsNow(&FilePageOperations::miNewDirectoryClick))
-        changes_->MakeNewDirectory();
+        changes_.MakeNewDirectory();
 }
 
 void FilePageOperations::miCompanyFolderClick() {
@@ -367,14 +358,14 @@ void FilePageOperations::miDeleteClick() {
     const QStringList names = TargetNames();
     if (!names.isEmpty() && MenuState().del.enabled && StartsNow(&FilePageOperations::miDeleteClick) &&
         !transfers_.RefuseWhileTransferred(names))
-        changes_->DeleteEntries(names);
+        changes_.DeleteEntries(names);
 }
 
 void FilePageOperations::miRenameClick() {
     const QStringList names = list_.SelectedNames();
     if (names.size() == 1 && MenuState().rename.enabled && StartsNow(&FilePageOperations::miRenameClick) &&
         !transfers_.RefuseWhileTransferred(names))
-        changes_->RenameSelected(names.first());
+        changes_.RenameSelected(names.first());
 }
 
 void FilePageOperations::miDisconnectClick() {
@@ -396,7 +387,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 list_.SetDropTarget(QString());
                 list_.setFocus();
                 const auto drop = [this, paths, folderEntry] { DropFiles(paths, folderEntry); };
-                if (pending_->StartsNow(drop))
+                if (pending_.StartsNow(drop))
                     drop();
             });
     // Our drags say so by a format of our own: the stand-in for asking whether the window
@@ -418,7 +409,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                             session_.FreeSpaceCheck())
                             clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
-                    if (pending_->StartsNow(drop))
+                    if (pending_.StartsNow(drop))
                         drop();
                 });
             });

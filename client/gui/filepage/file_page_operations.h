@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+struct ClientEngine;
 class FileChanges;
 class FileClipboard;
 class ListDrag;
@@ -23,23 +24,22 @@ class QWidget;
 class RemoteFileOpener;
 class TDropFileTarget;
 class TStorageSession;
-class ThumbnailFetcher;
 class TransferRequests;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
 // keys (open, download, mail, sharing, upload, new folder, company folder, refresh, cut, copy,
 // paste, select all, delete, rename, sign-out), opening activated files, files dropped
 // from other programs and from other windows of this program, dragging entries out, and
-// thumbnails.
+// thumbnails. The engine's objects do the work; this class wires the page to them.
 class FilePageOperations : public QObject {
     Q_OBJECT
 public:
-    FilePageOperations(TStorageSession &session, TransferRequests &transfers, FileListWidget &list,
-                       FileNavigator &navigator, TDropFileTarget &dropTarget, QWidget *dialogParent);
+    FilePageOperations(ClientEngine &engine, FileListWidget &list, TDropFileTarget &dropTarget,
+                       QWidget *dialogParent);
     ~FilePageOperations() override;
 
-    // Downloads, opens and partial transfers go below this folder (set once the
-    // configuration is read).
+    // Downloads, opens, pastes and partial transfers go below this folder (set once the
+    // configuration is read): the engine's and the clipboard's.
     void SetCacheFolder(const QString &folder);
 
     // The menu's items for the current selection (also what the keys may do).
@@ -65,10 +65,10 @@ public:
     void miRenameClick();
     void miDisconnectClick();
 
-    FileDownloads &Downloads() { return *downloads_; }
-    FileUploads &Uploads() { return *uploads_; }
-    FileChanges &Changes() { return *changes_; }
-    RemoteFileOpener &Opener() { return *opener_; }
+    FileDownloads &Downloads() { return downloads_; }
+    FileUploads &Uploads() { return uploads_; }
+    FileChanges &Changes() { return changes_; }
+    RemoteFileOpener &Opener() { return opener_; }
     FileClipboard &Clipboard() { return *clipboard_; }
     ListDrag &Drag() { return *drag_; }
 
@@ -93,21 +93,21 @@ private:
     // The stream and enqueue items: the selection goes to the player.
     void HandToPlayer(bool enqueue, void (FilePageOperations::*handler)());
 
+    ClientEngine &engine_;
     TStorageSession &session_;
     TransferRequests &transfers_;
     FileListWidget &list_;
     FileNavigator &navigator_;
     QPointer<QWidget> dialogParent_;
-    FileDownloads *downloads_;
-    RemoteFileOpener *opener_;
-    FileUploads *uploads_;
-    ThumbnailFetcher *thumbnails_;
-    FileChanges *changes_;
+    FileDownloads &downloads_;
+    RemoteFileOpener &opener_;
+    FileUploads &uploads_;
+    FileChanges &changes_;
+    PendingOperation &pending_;
     FileClipboard *clipboard_;
     ListDrag *drag_;
     TDropFileTarget &dropTarget_;
     std::unique_ptr<FolderSharing> sharing_;
-    PendingOperation *pending_;
     QMenu *menu_ = nullptr;
     // The menu's items; each with a key also has an action of the list that carries the key.
     struct MenuItems {

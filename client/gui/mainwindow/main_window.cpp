@@ -56,13 +56,12 @@ QBoxLayout *Bare(QBoxLayout *layout) {
 
 TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
     : QWidget(parent), session_(engine.session), navigator_(engine.navigator), progress_(engine.progress),
-      mailbox_(engine.mailbox) {
+      mailbox_(engine.mailbox), pendingPage_(engine.pendingPage) {
     Log(QStringLiteral("FormCreate"));
     setObjectName(QStringLiteral("frmVYX"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Quorix"));
     frame_ = new FramelessWindow(*this);
-    pendingPage_ = new PendingOperation(session_, this);
     qApp->installEventFilter(new ContextMenuKey(this));
     CreateActions();
     BuildFrame();
@@ -109,7 +108,6 @@ void TfrmVYX::ListenToSession() {
 
 void TfrmVYX::SetCacheFolder(const QString &folder) {
     filePage_->SetCacheFolder(folder);
-    searchFrame_->SetCacheFolder(folder);
 }
 
 FileListWidget &TfrmVYX::FileList() {
@@ -495,7 +493,7 @@ void TfrmVYX::imgSearchClick() {
         return;
     // While the keep-alive or the status line has a request out, the switch waits for its
     // answer instead of being lost.
-    if (pendingPage_->Deferred([this] { imgSearchClick(); }))
+    if (pendingPage_.Deferred([this] { imgSearchClick(); }))
         return;
     SelectPage(SessionPage::Search);
     SetPathLabel(QString());
@@ -507,14 +505,14 @@ void TfrmVYX::imgSearchClick() {
 // The mailbox and the way back from it are requests of their own: started inside the wait
 // of a background request, the component would refuse them and the click would be lost.
 void TfrmVYX::imgMailClick() {
-    if (pendingPage_->Deferred([this] { imgMailClick(); }))
+    if (pendingPage_.Deferred([this] { imgMailClick(); }))
         return;
     mailbox_.imgMailClick();
     UpdatePages();
 }
 
 void TfrmVYX::imgFilesClick() {
-    if (pendingPage_->Deferred([this] { imgFilesClick(); }))
+    if (pendingPage_.Deferred([this] { imgFilesClick(); }))
         return;
     mailbox_.imgFilesClick(searchFrame_->Searching());
     UpdatePages();

@@ -136,7 +136,7 @@ private:
     FileNavigator &navigator_;
     TransferProgress &progress_;
     TStorageMailbox &mailbox_;
-    PendingOperation *pendingPage_ = nullptr; // a side button pressed during background work
+    PendingOperation &pendingPage_; // a side button pressed during background work
     TfrmHelp *help_ = nullptr;
     FramelessWindow *frame_ = nullptr;
 

@@ -5,8 +5,8 @@
 #include "core/util/tables.h"
 #include "gui/player/player_window.h"
 
-PlayerEntry::PlayerEntry(TStorageSession &session, QObject *parent)
-    : QObject(parent), session_(session), downloads_(session) {}
+PlayerEntry::PlayerEntry(TStorageSession &session, FileDownloads &downloads, QObject *parent)
+    : QObject(parent), session_(session), downloads_(downloads) {}
 
 PlayerEntry::~PlayerEntry() = default;
 

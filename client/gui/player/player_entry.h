@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/files/downloads.h"
 #include "core/player/player_link.h"
 
 #include <QObject>
 #include <memory>
 
+class FileDownloads;
 class TStorageSession;
 class TfrmPlayer;
 
@@ -15,10 +15,9 @@ class TfrmPlayer;
 class PlayerEntry : public QObject, public PlayerLink {
     Q_OBJECT
 public:
-    explicit PlayerEntry(TStorageSession &session, QObject *parent = nullptr);
+    // The playlist files come through `downloads` (the engine's).
+    PlayerEntry(TStorageSession &session, FileDownloads &downloads, QObject *parent = nullptr);
     ~PlayerEntry() override;
-
-    void SetCacheFolder(const QString &folder) { downloads_.SetCacheFolder(folder); }
 
     void PlayRemoteFile(const QString &name, const QString &folder) override;
     void BuildPlaylist(const QList<SelectedEntry> &selection, bool enqueue) override;
@@ -33,6 +32,6 @@ private:
     void HandOver(const QStringList &names, const QString &folder, bool enqueue);
 
     TStorageSession &session_;
-    FileDownloads downloads_;
+    FileDownloads &downloads_;
     std::unique_ptr<TfrmPlayer> player_;
 };

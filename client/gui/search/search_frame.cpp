@@ -30,10 +30,9 @@ bool IsMp3Match(const TSearchRow &row) {
 
 TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction *newWindowAction,
                            QWidget *parent)
-    : QWidget(parent), session_(engine.session), navigator_(engine.navigator), downloads_(engine.session),
+    : QWidget(parent), session_(engine.session), navigator_(engine.navigator), downloads_(engine.downloads),
       job_(engine.session, downloads_), icons_(ProgramFolder() + QStringLiteral("data/z2/skin")),
-      logoutAction_(logoutAction), newWindowAction_(newWindowAction),
-      pending_(new PendingOperation(session_, this)) {
+      logoutAction_(logoutAction), newWindowAction_(newWindowAction), pending_(engine.pendingSearch) {
     setObjectName(QStringLiteral("SearchFrame"));
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlSearchToolbar"));
@@ -157,7 +156,7 @@ void TSearchFrame::FocusSearchText() {
 void TSearchFrame::RunSearch(const QString &text) {
     // Asked for while only background work runs (Enter, the button), the search waits for
     // that work's end instead of being lost.
-    if (job_.Searching() || !pending_->StartsNow([this, text] { RunSearch(text); }))
+    if (job_.Searching() || !pending_.StartsNow([this, text] { RunSearch(text); }))
         return;
     lvSearch_->clear();
     rows_.clear();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/files/downloads.h"
 #include "core/search/search_job.h"
 #include "core/search/search_rows.h"
 #include "gui/filepage/file_list_icons.h"
@@ -9,6 +8,7 @@
 #include <QWidget>
 
 struct ClientEngine;
+class FileDownloads;
 class FileNavigator;
 class PendingOperation;
 class QAction;
@@ -32,7 +32,6 @@ public:
 
     // The one-time layout from the view table.
     void InitSearchPage();
-    void SetCacheFolder(const QString &folder) { downloads_.SetCacheFolder(folder); }
 
     void RunSearch(const QString &text);
     bool Searching() const { return job_.Searching(); }
@@ -73,12 +72,12 @@ private:
 
     TStorageSession &session_;
     FileNavigator &navigator_;
-    FileDownloads downloads_;
+    FileDownloads &downloads_;
     TSearchJob job_;
     FileListIcons icons_;
     QAction *logoutAction_;
     QAction *newWindowAction_;
-    PendingOperation *pending_;
+    PendingOperation &pending_;
     QWidget *toolbar_;
     QLineEdit *edSearchStr_;
     TESimageFM *imgSearch_;
