@@ -1,6 +1,6 @@
 #include "http_text.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 #include "ini_file.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "key_exchange.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link_cipher.h"
 #include "net_socket.h"
+#include "relay/link/link_cipher.h"
 
 #include <chrono>
 #include <cstdint>

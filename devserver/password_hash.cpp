@@ -1,6 +1,6 @@
 #include "password_hash.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #include "portal_sessions.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 
 #include <array>
 #include <openssl/rand.h>

@@ -2,8 +2,8 @@
 // settings, measured in the same run: program start until its port accepts, and proxy
 // discovery alone in-process. Target: a local script adds less than 50 ms.
 
-#include "pac_engine.h"
-#include "proxy_discovery.h"
+#include "relay/discovery/pac_engine.h"
+#include "relay/discovery/proxy_discovery.h"
 #include "test_support.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // idle session.
 
 #include "ftp_probe.h"
-#include "link_cipher.h"
+#include "relay/link/link_cipher.h"
 #include "running_stack.h"
 
 #include <arpa/inet.h>

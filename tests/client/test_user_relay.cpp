@@ -8,7 +8,7 @@
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
 #include "core/util/user_relay.h"
-#include "relay_record.h"
+#include "relay/sessions/relay_record.h"
 #include "running_devserver.h"
 #include "scripted_prompts.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include "link_test_client.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>

@@ -4,7 +4,7 @@
 // pair (2048 bits, e = 17), the opening blocks, the key exchange and the one RC4 state,
 // plus a small FTP control client and the plain account lookup on top of it.
 
-#include "link_cipher.h"
+#include "relay/link/link_cipher.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 // The answer parser over arbitrary script answers: entries stay within the limits and
 // every kept entry has a host and a usable port.
 
-#include "relay/pac_answer.h"
+#include "relay/discovery/pac_answer.h"
 
 #include <cstdint>
 #include <cstdlib>

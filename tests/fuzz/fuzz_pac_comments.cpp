@@ -1,7 +1,7 @@
 // Comment removal over arbitrary script text: never reads out of bounds, never grows
 // the text, and a text without "/" comes back unchanged.
 
-#include "relay/pac_script_text.h"
+#include "relay/discovery/pac_script_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The function splitter over arbitrary comment-free text: every helper it keeps stays
 // within the record's limits and the entry, when found, is a parenthesised expression.
 
-#include "relay/pac_script_text.h"
+#include "relay/discovery/pac_script_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Arbitrary server chunks through the passive-reply parser and rewrite.
-#include "relay/passive_reply.h"
+#include "relay/sessions/passive_reply.h"
 
 #include <cstdint>
 #include <cstdlib>

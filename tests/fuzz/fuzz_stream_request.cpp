@@ -1,5 +1,5 @@
 // Arbitrary first chunks of a player's connection through the stream-token parser.
-#include "relay/stream_request.h"
+#include "relay/sessions/stream_request.h"
 
 #include <cstdint>
 #include <cstdlib>

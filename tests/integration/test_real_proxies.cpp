@@ -2,13 +2,13 @@
 // CONNECT (with and without Basic credentials, and refusing with 403) and dante for
 // SOCKS 4 and 5. The connection mode settles at the first success and sticks.
 
-#include "credentials.h"
 #include "fake_link_server.h"
-#include "proxy_settings.h"
 #include "real_proxies.h"
+#include "relay/network/credentials.h"
+#include "relay/network/proxy_settings.h"
+#include "relay/network/server_connection.h"
+#include "relay/network/socket_io.h"
 #include "running_stack.h"
-#include "server_connection.h"
-#include "socket_io.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // a table, the script engine for the whole test program and a loopback web server that
 // serves one canned reply.
 
-#include "pac_engine.h"
-#include "pac_resolver.h"
-#include "pac_time.h"
+#include "relay/discovery/pac_engine.h"
+#include "relay/discovery/pac_resolver.h"
+#include "relay/discovery/pac_time.h"
 
 #include <atomic>
 #include <map>

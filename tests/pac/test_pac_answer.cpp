@@ -1,6 +1,6 @@
 // Reading the proxies out of a proxy script's answer.
 
-#include "pac_answer.h"
+#include "relay/discovery/pac_answer.h"
 
 #include <gtest/gtest.h>
 

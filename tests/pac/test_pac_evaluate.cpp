@@ -1,8 +1,8 @@
 // Proxy scripts run in the real engine, with the helpers answering from a fixed clock
 // and a resolver table.
 
-#include "pac_evaluate.h"
 #include "pac_test_support.h"
+#include "relay/discovery/pac_evaluate.h"
 
 #include <gtest/gtest.h>
 

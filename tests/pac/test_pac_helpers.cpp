@@ -1,7 +1,7 @@
 // The host, pattern and name-resolution helpers of proxy scripts, called directly.
 
-#include "pac_helpers.h"
 #include "pac_test_support.h"
+#include "relay/discovery/pac_helpers.h"
 
 #include <gtest/gtest.h>
 

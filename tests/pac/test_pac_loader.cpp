@@ -1,8 +1,8 @@
 // Where a proxy script comes from: "AutoConfigURL" values, local files and web servers
 // on loopback (answering with and without a response header).
 
-#include "pac_loader.h"
 #include "pac_test_support.h"
+#include "relay/discovery/pac_loader.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Comment removal and the splitting of a proxy script into its entry and helpers.
 
-#include "pac_script_text.h"
+#include "relay/discovery/pac_script_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // cases cross the week's end, the year's end and midnight.
 
 #include "pac_test_support.h"
-#include "pac_time.h"
+#include "relay/discovery/pac_time.h"
 
 #include <gtest/gtest.h>
 

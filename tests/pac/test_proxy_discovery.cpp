@@ -2,7 +2,7 @@
 // "ProxyEnable" and "ProxyServer", with real script files and a script web server.
 
 #include "pac_test_support.h"
-#include "proxy_discovery.h"
+#include "relay/discovery/proxy_discovery.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

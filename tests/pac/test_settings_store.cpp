@@ -1,7 +1,7 @@
 // The user's and the machine's Internet settings: settings files, the proxy environment
 // variables standing in for a missing user file, and "ProxyServer" values.
 
-#include "settings_store.h"
+#include "relay/discovery/settings_store.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

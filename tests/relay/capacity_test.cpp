@@ -2,9 +2,9 @@
 // gets a clear refusal, the places come back, and the relay keeps serving.
 
 #include "fake_link_server.h"
-#include "proxy_settings.h"
+#include "relay/network/proxy_settings.h"
+#include "relay/sessions/thread.h"
 #include "test_support.h"
-#include "thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The control channel against fake storage servers, with the relay running in-process.
 
 #include "fake_link_server.h"
-#include "proxy_settings.h"
+#include "relay/network/proxy_settings.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

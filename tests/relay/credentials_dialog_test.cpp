@@ -1,6 +1,6 @@
 // The proxy credentials dialog on the offscreen platform.
 
-#include "credentials_dialog.h"
+#include "relay/dialog/credentials_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // dialogs as in the relay program: each request gets a dialog of its own, and one left
 // open holds up no other request.
 
-#include "credentials_dialog.h"
-#include "main_thread_tasks.h"
+#include "relay/common/main_thread_tasks.h"
+#include "relay/dialog/credentials_dialog.h"
 #include "test_support.h"
 #include "virtual_display.h"
 

@@ -2,7 +2,7 @@
 // never comes, and two passive replies of one session.
 
 #include "fake_link_server.h"
-#include "proxy_settings.h"
+#include "relay/network/proxy_settings.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

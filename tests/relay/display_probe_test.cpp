@@ -1,7 +1,7 @@
 // Which display the credentials dialog may open on: only one that really opens, and never
 // a platform that shows windows to nobody.
 
-#include "display_probe.h"
+#include "relay/dialog/display_probe.h"
 #include "virtual_display.h"
 
 #include <gtest/gtest.h>

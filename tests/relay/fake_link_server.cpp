@@ -1,6 +1,6 @@
 #include "fake_link_server.h"
 
-#include "hex_text.h"
+#include "relay/link/hex_text.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>

@@ -4,9 +4,9 @@
 // listener that hands each connection to a handler thread, the key exchange as the
 // storage server speaks it, and an in-process relay to point at it.
 
-#include "link_cipher.h"
-#include "listener.h"
-#include "relay_config.h"
+#include "relay/common/relay_config.h"
+#include "relay/link/link_cipher.h"
+#include "relay/sessions/listener.h"
 
 #include <atomic>
 #include <chrono>

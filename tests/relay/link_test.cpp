@@ -1,8 +1,8 @@
 // The relay's side of the key exchange, against a server thread on a socket pair.
 
 #include "fake_link_server.h"
-#include "key_pair.h"
-#include "server_link.h"
+#include "relay/link/key_pair.h"
+#include "relay/link/server_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

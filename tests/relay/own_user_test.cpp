@@ -2,9 +2,9 @@
 // on the control port and on every passive port, and the rightful user is served after them.
 
 #include "fake_link_server.h"
-#include "peer_owner.h"
-#include "proxy_settings.h"
-#include "socket_io.h"
+#include "relay/network/peer_owner.h"
+#include "relay/network/proxy_settings.h"
+#include "relay/network/socket_io.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>

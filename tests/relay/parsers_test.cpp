@@ -1,14 +1,14 @@
 // The relay's pure parsers of outside input and its small text rules, as tables of cases.
 
-#include "account_lookup.h"
-#include "command_line.h"
-#include "credentials.h"
-#include "data_relay.h"
-#include "host_port.h"
-#include "log_redaction.h"
-#include "passive_reply.h"
-#include "proxy_answer.h"
-#include "stream_request.h"
+#include "relay/common/log_redaction.h"
+#include "relay/network/credentials.h"
+#include "relay/network/host_port.h"
+#include "relay/network/proxy_answer.h"
+#include "relay/sessions/account_lookup.h"
+#include "relay/sessions/command_line.h"
+#include "relay/sessions/data_relay.h"
+#include "relay/sessions/passive_reply.h"
+#include "relay/sessions/stream_request.h"
 
 #include <gtest/gtest.h>
 

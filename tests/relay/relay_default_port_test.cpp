@@ -1,7 +1,7 @@
 // The user's relay, started without a port of its own: port 1501 when it is free, else a
 // free port, and its record in the runtime folder (run under the port1501 lock).
 
-#include "relay_record.h"
+#include "relay/sessions/relay_record.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>

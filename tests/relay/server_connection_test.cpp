@@ -2,11 +2,11 @@
 // against small proxies written here. Every proxy that grants a connection sends
 // "TUNNEL" right behind its answer: the caller must find exactly that on the socket.
 
-#include "credentials.h"
 #include "fake_link_server.h"
-#include "proxy_settings.h"
-#include "server_connection.h"
-#include "socket_io.h"
+#include "relay/network/credentials.h"
+#include "relay/network/proxy_settings.h"
+#include "relay/network/server_connection.h"
+#include "relay/network/socket_io.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/util/config.h"
 #include "core/util/log.h"
-#include "relay/relay_record.h"
+#include "relay/sessions/relay_record.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/util/system_proxy.h"
 
-#include "relay/settings_store.h" // the stores the relay reads
+#include "relay/discovery/settings_store.h" // the stores the relay reads
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "core/util/log.h"
 #include "core/util/process_services.h"
-#include "relay/relay_record.h"
+#include "relay/sessions/relay_record.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-// The user's relay, found through the record it writes (relay/relay_record.h): one relay per
+// The user's relay, found through the record it writes (relay/sessions/relay_record.h): one relay per
 // user and network namespace, on 1501 or on whatever free port it took. A record counts
 // only when its process is this user's relay program, the one beside this program, in this
 // network namespace: nothing else is connected to or stopped.
