@@ -190,10 +190,11 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
         return;
     }
     Reply(150, "Here comes the directory listing.");
-    bool lost = false;
-    for (std::size_t offset = 0; offset < text.size() && !lost; offset += kChunk) {
+    auto sent = LinkChannel::SendStatus::Sent;
+    for (std::size_t offset = 0; offset < text.size() && sent == LinkChannel::SendStatus::Sent; offset += kChunk) {
         std::string chunk = text.substr(offset, kChunk);
-        lost = !link->SendInPlace(reinterpret_cast<std::uint8_t *>(chunk.data()), chunk.size());
+        sent = link->SendInPlaceUnless(reinterpret_cast<std::uint8_t *>(chunk.data()), chunk.size(), *control_,
+                                       [this] { return ControlAborted(); });
     }
     link->socket().ShutdownWrite();
     link.reset();
@@ -206,7 +207,7 @@ void FtpSession::SendListing(const std::string &argument, bool namesOnly) {
             account_->SaveMetadataLocked();
         }
     }
-    FinishTransfer(false, lost);
+    FinishTransfer(sent == LinkChannel::SendStatus::Stopped, sent == LinkChannel::SendStatus::Lost);
 }
 
 void FtpSession::OnRetr(const std::string &argument) {
@@ -245,14 +246,12 @@ void FtpSession::OnRetr(const std::string &argument) {
             lost = got < 0;
             break;
         }
-        if (ControlAborted()) {
-            aborted = true;
+        const auto sent = link->SendInPlaceUnless(buffer.data(), static_cast<std::size_t>(got), *control_,
+                                                  [this] { return ControlAborted(); });
+        aborted = sent == LinkChannel::SendStatus::Stopped;
+        lost = sent == LinkChannel::SendStatus::Lost;
+        if (aborted || lost)
             break;
-        }
-        if (!link->SendInPlace(buffer.data(), static_cast<std::size_t>(got))) {
-            lost = true;
-            break;
-        }
     }
     link->socket().ShutdownWrite();
     link.reset();

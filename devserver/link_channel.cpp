@@ -12,6 +12,29 @@ bool LinkChannel::SendInPlace(std::uint8_t *data, std::size_t length) {
     return socket_.SendAll(data, length);
 }
 
+LinkChannel::SendStatus LinkChannel::SendInPlaceUnless(std::uint8_t *data, std::size_t length,
+                                                       const LinkChannel &control,
+                                                       const std::function<bool()> &stop) {
+    using namespace std::chrono_literals;
+    constexpr auto kSilenceLimit = 5min; // a reader that takes nothing for so long is gone
+    cipher_->Apply(data, data, length);
+    std::size_t sent = 0;
+    for (;;) {
+        if (control.HasBufferedLine() && stop())
+            return SendStatus::Stopped;
+        switch (socket_.SendWatching(data, length, sent, control.socket_, kSilenceLimit)) {
+        case NetSocket::SendStatus::Sent:
+            return SendStatus::Sent;
+        case NetSocket::SendStatus::Lost:
+            return SendStatus::Lost;
+        case NetSocket::SendStatus::WatchedReadable:
+            if (stop())
+                return SendStatus::Stopped;
+            break;
+        }
+    }
+}
+
 ssize_t LinkChannel::Receive(std::uint8_t *data, std::size_t max, std::chrono::milliseconds limit) {
     const ssize_t got = socket_.ReadSome(data, max, limit);
     if (got > 0)

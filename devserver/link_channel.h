@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ public:
     bool Send(std::string_view text); // one send call for the whole text
     // Encrypts in place, then sends.
     bool SendInPlace(std::uint8_t *data, std::size_t length);
+    // Encrypts in place, then sends while watching `control`: whenever it has something to
+    // read (or a line waits in its buffer), `stop` is asked, and a true ends the send with
+    // Stopped; the rest is dropped and the link is to be closed.
+    enum class SendStatus { Sent, Lost, Stopped };
+    SendStatus SendInPlaceUnless(std::uint8_t *data, std::size_t length, const LinkChannel &control,
+                                 const std::function<bool()> &stop);
 
     // Like NetSocket::ReadSome, decrypting what arrived.
     ssize_t Receive(std::uint8_t *data, std::size_t max, std::chrono::milliseconds limit);

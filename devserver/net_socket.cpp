@@ -30,6 +30,31 @@ bool NetSocket::SendAll(const void *data, std::size_t length) {
     return true;
 }
 
+NetSocket::SendStatus NetSocket::SendWatching(const void *data, std::size_t length, std::size_t &sent,
+                                              const NetSocket &watched, std::chrono::milliseconds limit) {
+    const char *p = static_cast<const char *>(data);
+    while (sent < length) {
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {watched.fd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, limit.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return SendStatus::Lost;
+        if (fds[1].revents != 0)
+            return SendStatus::WatchedReadable;
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (fds[0].revents & POLLOUT) == 0)
+            return SendStatus::Lost;
+        const ssize_t done = ::send(fd_, p + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (done < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return SendStatus::Lost;
+        }
+        sent += static_cast<std::size_t>(done);
+    }
+    return SendStatus::Sent;
+}
+
 bool NetSocket::WaitReadable(std::chrono::milliseconds limit) const {
     pollfd pfd{fd_, POLLIN, 0};
     for (;;) {

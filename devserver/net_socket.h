@@ -26,6 +26,14 @@ public:
     bool SendAll(const void *data, std::size_t length);
     bool SendAll(std::string_view text) { return SendAll(text.data(), text.size()); }
 
+    // Sends from `sent` on while the peer takes bytes, and returns as soon as `watched` has
+    // something to read, so that a reader that stopped (a client that sent ABOR and no longer
+    // reads the data) never holds the sender. `sent` says how far it came; the caller looks at
+    // `watched` and calls again to go on. A peer that takes nothing for `limit` is lost.
+    enum class SendStatus { Sent, Lost, WatchedReadable };
+    SendStatus SendWatching(const void *data, std::size_t length, std::size_t &sent, const NetSocket &watched,
+                            std::chrono::milliseconds limit);
+
     // Reads exactly `length` bytes before the deadline; false on time-out, close or error.
     bool ReadExact(void *data, std::size_t length, Clock::time_point deadline);
 
