@@ -105,7 +105,7 @@ int main(int argc, char **argv) {
     const TAppMonitorThread *monitor = monitors.MonitorList().back().get();
     QElapsedTimer sinceWrite;
     qint64 uploadStartedNs = -1;
-    QObject::connect(&t.session, &TStorageSession::progressStarted,
+    QObject::connect(&t.session, &StorageSession::progressStarted,
                      [&] { uploadStartedNs = sinceWrite.nsecsElapsed(); });
     std::vector<double> delays;
     for (int i = 0; i < saves; ++i) {

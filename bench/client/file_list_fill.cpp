@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
     constexpr int kEntries = 10000;
     constexpr int kRounds = 7;
     const QStringList lines = MakeLines(kEntries);
-    TStorageSession session;
+    StorageSession session;
     FileNavigator navigator(session);
     FileListWidget list(session, navigator, QStringLiteral(QUORIX_SOURCE_DIR "data/z2/skin"));
     list.resize(800, 600);

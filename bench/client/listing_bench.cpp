@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
     if (!MakeFolder(std::filesystem::path(fixture->Root().toStdString()) / kUser / "big"))
         return 1;
 
-    TStorageSession session(fixture->RelayPort());
+    StorageSession session(fixture->RelayPort());
     FileNavigator navigator(session);
     FileListWidget list(session, navigator, QStringLiteral(QUORIX_SOURCE_DIR "data/z2/skin"));
     list.resize(800, 600);
@@ -90,13 +90,13 @@ int main(int argc, char **argv) {
     status.SetShortenCaption(true);
     status.resize(500, 16);
     status.show();
-    QObject::connect(&session, &TStorageSession::statusText, &status, [&status](const QString &text) {
+    QObject::connect(&session, &StorageSession::statusText, &status, [&status](const QString &text) {
         status.SetCaption(text);
         status.setToolTip(text);
     });
     bool finished = false;
-    QObject::connect(&session, &TStorageSession::listingStarted, [&finished] { finished = false; });
-    QObject::connect(&session, &TStorageSession::listingFinished, [&finished] { finished = true; });
+    QObject::connect(&session, &StorageSession::listingStarted, [&finished] { finished = false; });
+    QObject::connect(&session, &StorageSession::listingFinished, [&finished] { finished = true; });
     if (!session.Login(QLatin1String(kUser), QLatin1String(kPassword)) ||
         !navigator.GoToFolder(session.HomeFolder() + QStringLiteral("/big"), false) ||
         !RunEventsUntil([&finished] { return finished; }, kListingLimitMs)) {

@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     TFtpParse parsed;
     const double parse = LinesPerSecond(
         text, rounds, [&](const QString &line) { sink += ParseListingLine(line, parsed) ? parsed.size : 0; });
-    TFolderListing listing;
+    FolderListing listing;
     int round = 0;
     const double entries = LinesPerSecond(text, 1, [&](const QString &line) {
         if (++round % lineCount == 1)

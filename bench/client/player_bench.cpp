@@ -7,12 +7,12 @@
 // Runs against the reference server and the relay it starts itself, and a PulseAudio server
 // with a null sink of its own:
 //   bench_client_player [starts, default 5] [seconds of playing for the CPU, default 15]
+#include "core/player/player_playback.h"
 #include "core/player/playlist.h"
 #include "core/player/stream_commands.h"
 #include "core/session/storage_session.h"
 #include "core/util/tables.h"
 #include "event_loop_timing.h"
-#include "core/player/player_playback.h"
 #include "gui/player/player_window.h"
 #include "running_sound_server.h"
 #include "storage_fixture.h"
@@ -21,8 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -35,7 +35,7 @@ constexpr double kTargetOverRoundTripMs = 1500;
 constexpr double kCpuTargetPercent = 5.0;
 
 // A token, then the relay's answer to the stream request up to its first audio bytes.
-double StreamRoundTripMs(TStorageSession &session, int relayPort, const QString &path) {
+double StreamRoundTripMs(StorageSession &session, int relayPort, const QString &path) {
     QElapsedTimer timer;
     timer.start();
     const QString token = RequestStreamToken(session, path);
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    TStorageSession session(fixture.RelayPort());
+    StorageSession session(fixture.RelayPort());
     if (!session.Login(QStringLiteral("demo"), QStringLiteral("demo-pass"))) {
         std::fprintf(stderr, "cannot sign in\n");
         return 1;

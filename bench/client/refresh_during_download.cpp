@@ -43,8 +43,8 @@ void MakeFolder(const fs::path &folder) {
     fs::create_directories(folder);
     for (int i = 0; i < kEntries; ++i) {
         const bool subfolder = i % 9 == 0;
-        const fs::path path = folder / ((subfolder ? "Folder " : "file_") + std::to_string(i * 7919 % 100003) +
-                                        (subfolder ? "" : ".txt"));
+        const fs::path path = folder / ((subfolder ? "Folder " : "file_") +
+                                        std::to_string(i * 7919 % 100003) + (subfolder ? "" : ".txt"));
         if (subfolder)
             fs::create_directory(path);
         else
@@ -121,8 +121,8 @@ int main(int argc, char **argv) {
     ClientEngine engine(fixture.RelayPort());
     engine.transfers.SetCacheFolder(cache.path());
     bool listed = false;
-    QObject::connect(&engine.session, &TStorageSession::listingStarted, [&listed] { listed = false; });
-    QObject::connect(&engine.session, &TStorageSession::listingFinished, [&listed] { listed = true; });
+    QObject::connect(&engine.session, &StorageSession::listingStarted, [&listed] { listed = false; });
+    QObject::connect(&engine.session, &StorageSession::listingFinished, [&listed] { listed = true; });
     if (!engine.session.Login(QLatin1String(kUser), QLatin1String(kPassword)) ||
         !engine.navigator.GoToFolder(engine.session.HomeFolder() + QStringLiteral("/Thousand"), false) ||
         !RunEventsUntil([&listed] { return listed; }, kListingLimitMs)) {
@@ -141,10 +141,12 @@ int main(int argc, char **argv) {
     qint64 position = 0;
     QObject::connect(&engine.transfers.Connection(), &TransferConnection::progress,
                      [&position](qint64 at) { position = at; });
-    const quint64 id = engine.transfers.Download(engine.session.HomeFolder() + QStringLiteral("/Busy/large.bin"),
-                                                 false, kDownloadBytes, local.path(), QStringLiteral("large.bin"));
+    const quint64 id =
+        engine.transfers.Download(engine.session.HomeFolder() + QStringLiteral("/Busy/large.bin"), false,
+                                  kDownloadBytes, local.path(), QStringLiteral("large.bin"));
     if (!RunEventsUntil([&position] { return position >= kWarmBytes; }, kStartLimitMs)) {
-        std::fprintf(stderr, "the download did not start: %s\n", qPrintable(RecordOf(engine.transfers, id).failure));
+        std::fprintf(stderr, "the download did not start: %s\n",
+                     qPrintable(RecordOf(engine.transfers, id).failure));
         return 1;
     }
     // Its speed alone, with the window's session quiet, against its speed during the F5s: the
@@ -169,7 +171,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (during.state != TransferRecord::State::Running) {
-        std::fprintf(stderr, "the download was not running through the F5s: %s\n", qPrintable(during.failure));
+        std::fprintf(stderr, "the download was not running through the F5s: %s\n",
+                     qPrintable(during.failure));
         return 1;
     }
     // As many again on the idle connection, so that a drift of the machine over the run
@@ -187,7 +190,9 @@ int main(int argc, char **argv) {
                 *std::min_element(busy.begin(), busy.end()));
     std::printf("    the download on its own connection: %.0f MiB/s alone, %.0f MiB/s during the F5s%s\n",
                 aloneMiBps, busyMiBps,
-                busyMiBps < aloneMiBps / 2 ? " (under half its speed alone: the relay was less busy than it can be)" : "");
+                busyMiBps < aloneMiBps / 2
+                    ? " (under half its speed alone: the relay was less busy than it can be)"
+                    : "");
     std::printf("  during the download to idle: %.2f x (target at most %.1f x): %s\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "NOT met");
     return 0;

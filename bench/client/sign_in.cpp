@@ -24,7 +24,7 @@ constexpr double kOldGreetingFloorSeconds = 1.0;
 constexpr double kTargetRatio = 0.15;
 
 // Seconds from the sign-in to the listed home folder, or nothing when it failed.
-std::optional<double> TimedSignIn(TStorageSession &session) {
+std::optional<double> TimedSignIn(StorageSession &session) {
     QElapsedTimer timer;
     timer.start();
     if (!session.Login(QStringLiteral("demo"), QStringLiteral("demo-pass")))
@@ -53,9 +53,9 @@ int main(int argc, char **argv) {
     std::vector<double> first;
     std::vector<double> newWindow;
     for (int i = 0; i < runs; ++i) {
-        TStorageSession session(fixture.RelayPort());
+        StorageSession session(fixture.RelayPort());
         const auto firstSeconds = TimedSignIn(session);
-        TStorageSession window(fixture.RelayPort());
+        StorageSession window(fixture.RelayPort());
         const auto windowSeconds = firstSeconds ? TimedSignIn(window) : std::nullopt;
         if (!firstSeconds || !windowSeconds) {
             std::fprintf(stderr, "sign-in failed\n");

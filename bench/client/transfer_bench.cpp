@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
             return 1;
         }
     const double rawSmallRate = rawSmall / SecondsOf(timer);
-    TStorageSession session(fixture.RelayPort());
+    StorageSession session(fixture.RelayPort());
     if (!session.Login(QStringLiteral("frank"), QStringLiteral("frank-pass"))) {
         std::fprintf(stderr, "client sign-in failed\n");
         return 1;
@@ -136,7 +136,8 @@ int main(int argc, char **argv) {
     std::printf(
         "client small uploads         %8.1f files/s (%.1f ms each, %.1f commands each) = %.2f of raw\n",
         smallUp, 1000.0 / smallUp, commandsUp, smallUp / rawSmallRate);
-    const bool met = clientDown / rawDown >= 0.85 && clientUp / rawUp >= 0.85 && smallDown >= 100 && smallUp >= 100;
+    const bool met =
+        clientDown / rawDown >= 0.85 && clientUp / rawUp >= 0.85 && smallDown >= 100 && smallUp >= 100;
     std::printf("target: big files >= 0.85 of raw each way, small files >= 100/s each way: %s\n",
                 met ? "met" : "NOT met");
     return 0;

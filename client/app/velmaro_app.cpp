@@ -97,7 +97,7 @@ void VelmaroApp::ShowMainWindow() {
 
 bool VelmaroApp::CreateMainWindow() {
     engine_ = std::make_unique<ClientEngine>(relayPort_);
-    connect(&engine_->session, &TStorageSession::exitRequested, this, &VelmaroApp::ExitProgram);
+    connect(&engine_->session, &StorageSession::exitRequested, this, &VelmaroApp::ExitProgram);
     main_ = std::make_unique<TfrmVYX>(*engine_);
     prompts_.SetParentWindow(main_.get());
     connect(main_.get(), &TfrmVYX::closeRequested, this, [this] { CloseRequest(true); });
@@ -111,7 +111,7 @@ bool VelmaroApp::CreateMainWindow() {
     main_->SetCacheFolder(config_.cacheFolder);
     // Edits an earlier run could not save back are offered once their account is signed in,
     // after the sign-in has finished.
-    connect(&engine_->session, &TStorageSession::signedIn, this, [this] {
+    connect(&engine_->session, &StorageSession::signedIn, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (engine_)
                 OfferKeptCopies(engine_->session, config_.cacheFolder);
@@ -120,7 +120,7 @@ bool VelmaroApp::CreateMainWindow() {
     player_ = std::make_unique<PlayerEntry>(engine_->session, engine_->downloads);
     engine_->navigator.SetPlayerLink(player_.get());
     // A sign-out closes the player as its close image does.
-    connect(&engine_->session, &TStorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
+    connect(&engine_->session, &StorageSession::disconnected, player_.get(), &PlayerEntry::ClosePlayer);
     main_->AttachTransfers(engine_->transfers);
     main_->ImplementUISettings();
     std::optional<QPoint> asker;
@@ -163,7 +163,7 @@ bool VelmaroApp::OpenShortcut(const QString &file) {
 void VelmaroApp::CloseRequest(bool ask) {
     if (exiting_ || !engine_)
         return;
-    TStorageSession &session = engine_->session;
+    StorageSession &session = engine_->session;
     if (ask && session.CheckConnection() &&
         ShowMessageByKey(QStringLiteral("disconnect.close"), MessageKind::Warning, MessageButtons::YesNo) !=
             MessageResult::Yes)

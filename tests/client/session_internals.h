@@ -5,7 +5,7 @@
 // What tests look at inside a session: the FTP component (its commands, settings and
 // state) and the two timers. Product code goes through the session's own calls.
 struct SessionInternals {
-    static TFtpClient &Ftp(TStorageSession &session) { return session.ftp_; }
-    static QTimer &AliveTimer(TStorageSession &session) { return session.tmAlive_; }
-    static QTimer &StatusTimer(TStorageSession &session) { return session.tmStatusLabel_; }
+    static TFtpClient &Ftp(StorageSession &session) { return session.ftp_; }
+    static QTimer &AliveTimer(StorageSession &session) { return session.tmAlive_; }
+    static QTimer &StatusTimer(StorageSession &session) { return session.tmStatusLabel_; }
 };

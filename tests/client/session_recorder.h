@@ -9,21 +9,21 @@
 // Records what a session announces for the window to show.
 class SessionRecorder : public QObject {
 public:
-    explicit SessionRecorder(TStorageSession &session) {
-        connect(&session, &TStorageSession::statusText, this,
+    explicit SessionRecorder(StorageSession &session) {
+        connect(&session, &StorageSession::statusText, this,
                 [this](const QString &text) { statusTexts << text; });
-        connect(&session, &TStorageSession::pathLabel, this,
+        connect(&session, &StorageSession::pathLabel, this,
                 [this](const QString &text) { pathLabel = text; });
-        connect(&session, &TStorageSession::mailIndicator, this,
+        connect(&session, &StorageSession::mailIndicator, this,
                 [this](bool shown) { mailIndicator = shown; });
-        connect(&session, &TStorageSession::passwordRejected, this, [this] { ++passwordFieldCleared; });
-        connect(&session, &TStorageSession::exitRequested, this, [this] { ++exitRequests; });
-        connect(&session, &TStorageSession::progressStarted, this, [this] { ++progressStarts; });
-        connect(&session, &TStorageSession::fileControlsEnabled, this, [this](bool on) {
+        connect(&session, &StorageSession::passwordRejected, this, [this] { ++passwordFieldCleared; });
+        connect(&session, &StorageSession::exitRequested, this, [this] { ++exitRequests; });
+        connect(&session, &StorageSession::progressStarted, this, [this] { ++progressStarts; });
+        connect(&session, &StorageSession::fileControlsEnabled, this, [this](bool on) {
             controlsEnabled = on;
             controlSwitches << on;
         });
-        connect(&session, &TStorageSession::busyCursor, this, [this](bool on) { busyCursor = on; });
+        connect(&session, &StorageSession::busyCursor, this, [this](bool on) { busyCursor = on; });
     }
 
     QStringList statusTexts;

@@ -34,7 +34,7 @@ struct TransferSession {
     }
 
     ScriptedPrompts prompts;
-    TStorageSession session;
+    StorageSession session;
     SessionRecorder window{session}; // what the transfers announce
     FileDownloads downloads;
     QTemporaryDir cache;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    TFolderListing listing;
+    FolderListing listing;
     listing.BeginListing(QStringLiteral("/home/demo/sub"), QStringLiteral("/home/demo"));
     // The first byte picks the collection mode; "\x01" in the text marks a cut between reads.
     if (size > 0) {
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
             listing.OnListingLine(line);
-            if (listing.PendingLine().size() > TFolderListing::kMaxPendingLength)
+            if (listing.PendingLine().size() > FolderListing::kMaxPendingLength)
                 __builtin_trap();
         }
     }

@@ -50,11 +50,11 @@ struct ClientEngine {
         transfers.SetCacheFolder(folder);
     }
 
-    TStorageSession session;
+    StorageSession session;
     FileNavigator navigator{session};
     TransferProgress progress{session};
     EditMonitors editMonitors{session};
-    TStorageMailbox mailbox{session, navigator};
+    StorageMailbox mailbox{session, navigator};
     RememberedSignIn rememberedSignIn{std::make_unique<SecretServiceStore>()};
     // Downloads and uploads the user asks for run here, on a connection of their own, so the
     // session stays free. Opening a file for editing does not: its edit lock and its

@@ -13,12 +13,12 @@
 
 #include <QCoreApplication>
 
-ClipboardPaste::ClipboardPaste(TStorageSession &session, FileUploads &uploads, FileChanges &changes,
+ClipboardPaste::ClipboardPaste(StorageSession &session, FileUploads &uploads, FileChanges &changes,
                                CutMarks &marks, QObject *parent)
     : QObject(parent), session_(session), uploads_(uploads), changes_(changes), marks_(marks) {}
 
 bool ClipboardPaste::Paste(const ClipboardContent &content) {
-    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now || session_.QuotaCheck() ||
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now || session_.QuotaCheck() ||
         !session_.FreeSpaceCheck())
         return false;
     const QString owner = content.owner;

@@ -8,7 +8,7 @@
 class CutMarks;
 class FileChanges;
 class FileUploads;
-class TStorageSession;
+class StorageSession;
 
 // What a paste found on the clipboard, in the order the clipboard listed its formats.
 struct ClipboardContent {
@@ -29,7 +29,7 @@ public:
     // Local paths longer than this are not file names a file manager hands over.
     static constexpr int kMaxLocalPathLength = 2048;
 
-    ClipboardPaste(TStorageSession &session, FileUploads &uploads, FileChanges &changes, CutMarks &marks,
+    ClipboardPaste(StorageSession &session, FileUploads &uploads, FileChanges &changes, CutMarks &marks,
                    QObject *parent = nullptr);
 
     // Where pasted local files go instead of being uploaded here: the window's transfers.
@@ -54,7 +54,7 @@ signals:
     void clipboardConsumed();
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     FileUploads &uploads_;
     FileChanges &changes_;
     CutMarks &marks_;

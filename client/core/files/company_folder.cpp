@@ -17,7 +17,7 @@ std::optional<QString> Ask(const char *captionKey, const char *promptKey) {
 
 } // namespace
 
-void CreateCompanyFolder(TStorageSession &session) {
+void CreateCompanyFolder(StorageSession &session) {
     if (session.QuotaCheck())
         return;
     const std::optional<QString> folder = Ask("askforfoldernametitle", "askforfoldername");

@@ -3,8 +3,8 @@
 #include "core/files/clipboard_lines.h"
 #include "core/session/storage_session.h"
 
-CutMarks::CutMarks(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {
-    connect(&session_, &TStorageSession::listingFinished, this, &CutMarks::ShowInList);
+CutMarks::CutMarks(StorageSession &session, QObject *parent) : QObject(parent), session_(session) {
+    connect(&session_, &StorageSession::listingFinished, this, &CutMarks::ShowInList);
 }
 
 void CutMarks::Add(const QString &path) {

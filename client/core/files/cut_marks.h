@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 
-class TStorageSession;
+class StorageSession;
 
 // The entries this window cut to the clipboard, as full remote paths ("//" made "/").
 // After every listing the entries of the shown folder among them are drawn in the cut
@@ -12,7 +12,7 @@ class TStorageSession;
 class CutMarks : public QObject {
     Q_OBJECT
 public:
-    explicit CutMarks(TStorageSession &session, QObject *parent = nullptr);
+    explicit CutMarks(StorageSession &session, QObject *parent = nullptr);
 
     void Add(const QString &path);
     void Clear();
@@ -22,6 +22,6 @@ public:
     void ShowInList();
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     QSet<QString> paths_;
 };

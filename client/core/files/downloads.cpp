@@ -30,8 +30,7 @@ private:
 
 } // namespace
 
-FileDownloads::FileDownloads(TStorageSession &session, QObject *parent)
-    : QObject(parent), session_(session) {}
+FileDownloads::FileDownloads(StorageSession &session, QObject *parent) : QObject(parent), session_(session) {}
 
 QString FileDownloads::OpenFolder(int number) const {
     return QStringLiteral("%1/%2_%3").arg(cacheFolder_).arg(QCoreApplication::applicationPid()).arg(number);
@@ -108,7 +107,7 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
 }
 
 bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
-    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now)
         return false;
     const QString remoteFolder = session_.GetCurrentFolder();
     if (folder.isEmpty())

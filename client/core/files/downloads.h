@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class TFileFoundData;
-class TStorageSession;
+class StorageSession;
 
 // Fetching remote files to the local disk over the session's one connection: the single
 // file primitive every caller shares (opens, thumbnails, search, the player's lists) and the
@@ -19,7 +19,7 @@ public:
     // loop) must not recurse without end.
     static constexpr int kMaxFolderDepth = 64;
 
-    explicit FileDownloads(TStorageSession &session, QObject *parent = nullptr);
+    explicit FileDownloads(StorageSession &session, QObject *parent = nullptr);
 
     // The folder downloads and opens create their folders in (removed with the last window).
     void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
@@ -70,7 +70,7 @@ private:
     // The folder's tree is listed aside: the file list keeps showing the folder the user is in.
     void DownloadFolder(const QString &name, const QString &folder);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     QRecursiveMutex monitorLock_;
     QString cacheFolder_;
     int downloadNumber_ = 0;

@@ -142,16 +142,16 @@ bool TAppMonitorThread::WaitForFileEvent(std::chrono::milliseconds limit) {
 bool TAppMonitorThread::RunStep(std::function<void()> step) {
     if (Stopping())
         return false;
-    const std::shared_ptr<TIdleStep> posted =
+    const std::shared_ptr<IdleStep> posted =
         owner_.Session().IdleQueue().Post([alive = alive_, step = std::move(step)] {
             if (*alive && !ShutdownFlag())
                 step();
         });
-    while (posted->WaitFor(kStepCheckMs) == TIdleStep::State::Pending) {
+    while (posted->WaitFor(kStepCheckMs) == IdleStep::State::Pending) {
         if (Stopping())
             return false;
     }
-    return posted->Current() == TIdleStep::State::Done && !Stopping();
+    return posted->Current() == IdleStep::State::Done && !Stopping();
 }
 
 void TAppMonitorThread::SetLastStamp(const FileStamp &stamp) {
@@ -266,10 +266,10 @@ bool TAppMonitorThread::SaveCycle(bool changed) {
     if (!Pause(kSavePause) || !RunStep([this, forced] { owner_.SaveBack(*this, forced); }))
         return false;
     if (SaveFailed) {
-        StatusText = RefusedForSpace ? FormatText(GetText(QStringLiteral("savewaitsforroom")),
-                                                  {QFileInfo(localPath_).fileName()})
-                                     : FormatMessage(GetMessageText(QStringLiteral("notnow")),
-                                                     QFileInfo(localPath_).fileName());
+        StatusText =
+            RefusedForSpace
+                ? FormatText(GetText(QStringLiteral("savewaitsforroom")), {QFileInfo(localPath_).fileName()})
+                : FormatMessage(GetMessageText(QStringLiteral("notnow")), QFileInfo(localPath_).fileName());
         Log(QStringLiteral("DoForceSave := true;"));
         resting_ = State::ForcePending;
         if (Asked && !RefusedForSpace && !RunStep([this] { owner_.ShowNotNow(*this); }))

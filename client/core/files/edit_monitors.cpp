@@ -20,8 +20,7 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 // Switches the keep-alive timer off for a scope and on again when it was on.
 class KeepAlivePause {
 public:
-    explicit KeepAlivePause(TStorageSession &session)
-        : session_(session), wasOn_(session.KeepAliveRunning()) {
+    explicit KeepAlivePause(StorageSession &session) : session_(session), wasOn_(session.KeepAliveRunning()) {
         session_.PauseKeepAlive();
     }
     ~KeepAlivePause() {
@@ -32,13 +31,13 @@ public:
     KeepAlivePause &operator=(const KeepAlivePause &) = delete;
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     bool wasOn_;
 };
 
 } // namespace
 
-EditMonitors::EditMonitors(TStorageSession &session, QObject *parent)
+EditMonitors::EditMonitors(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session), uploads_(session) {
     EditMonitorHooks hooks;
     hooks.activeMonitorCount = [this] { return active_; };
@@ -48,10 +47,13 @@ EditMonitors::EditMonitors(TStorageSession &session, QObject *parent)
     hooks.waitingText = [this] { return WaitingText(); };
     session_.SetEditMonitorHooks(std::move(hooks));
     // A save that went up inside the upkeep's work lists the folder once that work is over.
-    connect(&session_, &TStorageSession::backgroundWorkEnded, this, [this] {
-        if (!listAgainPending_.isEmpty())
-            ListAgainIfShown(std::exchange(listAgainPending_, QString()));
-    }, Qt::QueuedConnection);
+    connect(
+        &session_, &StorageSession::backgroundWorkEnded, this,
+        [this] {
+            if (!listAgainPending_.isEmpty())
+                ListAgainIfShown(std::exchange(listAgainPending_, QString()));
+        },
+        Qt::QueuedConnection);
 }
 
 EditMonitors::~EditMonitors() {
@@ -113,13 +115,13 @@ void EditMonitors::ListAgainIfShown(const QString &remotePath) {
     if (folderOf(remotePath) != shownFolder)
         return;
     switch (session_.MayStartOperation()) {
-    case TStorageSession::OperationGate::Now:
+    case StorageSession::OperationGate::Now:
         session_.RefreshListing();
         break;
-    case TStorageSession::OperationGate::Later:
+    case StorageSession::OperationGate::Later:
         listAgainPending_ = remotePath;
         break;
-    case TStorageSession::OperationGate::Refused:
+    case StorageSession::OperationGate::Refused:
         break;
     }
 }
@@ -129,8 +131,9 @@ QString EditMonitors::WaitingText() const {
     for (const QString &path : waitingForRoom_)
         if (HasPendingSave(path))
             names << QFileInfo(path).fileName();
-    return names.isEmpty() ? QString()
-                           : FormatText(GetText(QStringLiteral("savewaitsforroom")), {names.join(QStringLiteral(", "))});
+    return names.isEmpty()
+               ? QString()
+               : FormatText(GetText(QStringLiteral("savewaitsforroom")), {names.join(QStringLiteral(", "))});
 }
 
 bool EditMonitors::HasPendingSave(const QString &localPath) const {

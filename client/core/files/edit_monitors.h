@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class TStorageSession;
+class StorageSession;
 
 // The files open for editing in one session: the monitors (one per opened file, kept until
 // the end), how many of them still watch, the saves that failed once their program had
@@ -41,7 +41,7 @@ public:
         TAppMonitorThread *monitor = nullptr;
     };
 
-    explicit EditMonitors(TStorageSession &session, QObject *parent = nullptr);
+    explicit EditMonitors(StorageSession &session, QObject *parent = nullptr);
     // Shutdown, and the session's hooks go.
     ~EditMonitors() override;
 
@@ -53,7 +53,7 @@ public:
     // no file over any more. Callable twice.
     void Shutdown();
 
-    TStorageSession &Session() { return session_; }
+    StorageSession &Session() { return session_; }
     const std::vector<std::unique_ptr<TAppMonitorThread>> &MonitorList() const { return monitors_; }
     int ActiveMonitorCount() const { return active_; }
     const QList<PendingSave> &PendingSaves() const { return pending_; }
@@ -91,7 +91,7 @@ private:
     bool HasPendingSave(const QString &localPath) const;
     void RemovePendingSaves(const QString &localPath);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileUploads uploads_;
     std::vector<std::unique_ptr<TAppMonitorThread>> monitors_;
     int active_ = 0;

@@ -37,7 +37,7 @@ bool IsYes(const QString &key, const QString &shownPath = {}) {
 
 } // namespace
 
-FileChanges::FileChanges(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {
+FileChanges::FileChanges(StorageSession &session, QObject *parent) : QObject(parent), session_(session) {
     newFolderListing_.setSingleShot(true);
     newFolderListing_.setTimerType(Qt::PreciseTimer);
     connect(&newFolderListing_, &QTimer::timeout, this, &FileChanges::ListNewFolder);
@@ -50,7 +50,7 @@ bool FileChanges::IsPlainEntryName(const QString &name) {
 }
 
 QString FileChanges::SharedFolderPath() const {
-    return CollapseSlashes(session_.HomeFolder() + QLatin1Char('/') + TFolderListing::kSharedFolderName);
+    return CollapseSlashes(session_.HomeFolder() + QLatin1Char('/') + FolderListing::kSharedFolderName);
 }
 
 // ---- delete -----------------------------------------------------------------------------
@@ -167,7 +167,7 @@ bool FileChanges::RenameEntry(const QString &fromPath, const QString &toPath) {
 }
 
 bool FileChanges::MayStart() const {
-    return session_.MayStartOperation() == TStorageSession::OperationGate::Now;
+    return session_.MayStartOperation() == StorageSession::OperationGate::Now;
 }
 
 bool FileChanges::WaitUntilNotBusy() {
@@ -187,8 +187,8 @@ void FileChanges::RenameSelected(const QString &name) {
         return;
     }
     session_.SetBusy(true);
-    const TFolderListing &listing = session_.Listing();
-    const bool sharedFolder = name == TFolderListing::kSharedFolderName && listing.AtHome();
+    const FolderListing &listing = session_.Listing();
+    const bool sharedFolder = name == FolderListing::kSharedFolderName && listing.AtHome();
     if (!IsPlainEntryName(name) || !listing.FindEntry(name) || sharedFolder ||
         listing.IsCompanyFolder(name)) {
         session_.SetBusy(false);

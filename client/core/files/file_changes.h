@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class TStorageSession;
+class StorageSession;
 
 // Changes to the remote folder tree on the user's behalf: deleting the selected entries
 // (files first, then folders), renaming one entry and making a folder in the current
@@ -20,7 +20,7 @@ public:
     // Rename waits at most this long for a running operation to end.
     static constexpr int kBusyWaitMs = 60000;
 
-    explicit FileChanges(TStorageSession &session, QObject *parent = nullptr);
+    explicit FileChanges(StorageSession &session, QObject *parent = nullptr);
 
     // Deletes the named entries of the current listing after asking the user.
     void DeleteEntries(const QStringList &names);
@@ -58,7 +58,7 @@ private:
     void ReportRefusal(const QString &key, const QString &shownName);
     void ListNewFolder();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     QTimer newFolderListing_;
     int newFolderListingTries_ = 0;
     QString newFolderName_;

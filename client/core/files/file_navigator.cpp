@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-FileNavigator::FileNavigator(TStorageSession &session, QObject *parent)
+FileNavigator::FileNavigator(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session), pending_(new PendingOperation(session, this)) {}
 
 QString FileNavigator::RemoteFolder() const {
@@ -52,7 +52,7 @@ void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &pa
     session_.SetBusyCursor(true);
     const QString name = entry ? entry->Name() : QString();
     const bool isFile = path.isEmpty() && !entry->IsFolder() && name != QLatin1String(".") &&
-                        name != TFolderListing::kParentName && name != QLatin1String("/");
+                        name != FolderListing::kParentName && name != QLatin1String("/");
     if (isFile)
         ActivateFile(*entry);
     else
@@ -74,7 +74,7 @@ void FileNavigator::ActivateFile(const TFileFoundData &entry) {
 void FileNavigator::EnterFolder(const QString &target) {
     FlagScope moving(navigating_);
     const QString before = session_.CurrentFolder();
-    const QString leaving = target == TFolderListing::kParentName ? LastPathPart(before) : QString();
+    const QString leaving = target == FolderListing::kParentName ? LastPathPart(before) : QString();
     emit navigationStarted();
     session_.BeginListUpdate();
     session_.Listing().EmptyList();
@@ -96,7 +96,7 @@ void FileNavigator::ActionRefreshDir() {
 // The session's current folder, not the component's folder operand: a download clears that.
 void FileNavigator::ActionParentDir() {
     if (session_.CurrentFolder() != session_.HomeFolder())
-        ActivateEntry(nullptr, TFolderListing::kParentName);
+        ActivateEntry(nullptr, FolderListing::kParentName);
 }
 
 void FileNavigator::ActionHomeDir() {

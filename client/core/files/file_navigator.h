@@ -9,7 +9,7 @@ class CutMarks;
 class FileOpener;
 class PendingOperation;
 class PlayerLink;
-class TStorageSession;
+class StorageSession;
 
 // Moving between remote folders and activating entries of the file list: enter a folder,
 // go up, go home, list again, walk to a given path, and hand files to the player or to
@@ -17,7 +17,7 @@ class TStorageSession;
 class FileNavigator : public QObject {
     Q_OBJECT
 public:
-    explicit FileNavigator(TStorageSession &session, QObject *parent = nullptr);
+    explicit FileNavigator(StorageSession &session, QObject *parent = nullptr);
 
     // Either may be null: the file is then not played or opened.
     void SetPlayerLink(PlayerLink *player) { player_ = player; }
@@ -59,7 +59,7 @@ private:
     void EnterFolder(const QString &target);
     QString RemoteFolder() const;
 
-    TStorageSession &session_;
+    StorageSession &session_;
     PlayerLink *player_ = nullptr;
     FileOpener *opener_ = nullptr;
     CutMarks *cutMarks_ = nullptr;

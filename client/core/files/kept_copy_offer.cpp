@@ -22,7 +22,7 @@ void ShowInFileManager(const QString &folder) {
 
 } // namespace
 
-void OfferKeptCopies(TStorageSession &session, const QString &cacheFolder) {
+void OfferKeptCopies(StorageSession &session, const QString &cacheFolder) {
     if (cacheFolder.isEmpty() || !session.IsSignedIn())
         return;
     FileUploads uploads(session);

@@ -15,7 +15,7 @@ bool IsPlainLocalName(const QString &name) {
 }
 
 QString TransferDisplayPath(const QString &folder, const QString &path) {
-    const QString marker = TFolderListing::kSharedFolderName;
+    const QString marker = FolderListing::kSharedFolderName;
     const QString shared = GetText(QStringLiteral("sharedfolder"));
     QString readableFolder = folder;
     QString readablePath = path;

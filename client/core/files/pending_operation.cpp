@@ -3,7 +3,7 @@
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 
-PendingOperation::PendingOperation(TStorageSession &session, QObject *parent)
+PendingOperation::PendingOperation(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session) {
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &PendingOperation::Poll);
@@ -11,14 +11,14 @@ PendingOperation::PendingOperation(TStorageSession &session, QObject *parent)
 
 bool PendingOperation::StartsNow(std::function<void()> operation) {
     switch (session_.MayStartOperation()) {
-    case TStorageSession::OperationGate::Now:
+    case StorageSession::OperationGate::Now:
         return true;
-    case TStorageSession::OperationGate::Later:
+    case StorageSession::OperationGate::Later:
         operation_ = std::move(operation);
         polls_ = 0;
         poll_.start();
         return false;
-    case TStorageSession::OperationGate::Refused:
+    case StorageSession::OperationGate::Refused:
         break;
     }
     return false;
@@ -32,13 +32,13 @@ bool PendingOperation::Deferred(std::function<void()> operation) {
 }
 
 void PendingOperation::Poll() {
-    const TStorageSession::OperationGate gate = session_.MayStartOperation();
-    if (gate == TStorageSession::OperationGate::Later && ++polls_ < kGiveUpMs / kPollMs)
+    const StorageSession::OperationGate gate = session_.MayStartOperation();
+    if (gate == StorageSession::OperationGate::Later && ++polls_ < kGiveUpMs / kPollMs)
         return;
     poll_.stop();
     std::function<void()> operation = std::move(operation_);
     operation_ = nullptr;
-    if (gate == TStorageSession::OperationGate::Now)
+    if (gate == StorageSession::OperationGate::Now)
         operation();
     else
         Log(QStringLiteral("A waiting operation was dropped: the session stayed busy"));

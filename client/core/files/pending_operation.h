@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <functional>
 
-class TStorageSession;
+class StorageSession;
 
 // An operation the user asked for (a key, a menu item, a drop) while only background work
 // ran: it is carried out as soon as the session lets operations start, instead of being
@@ -16,7 +16,7 @@ public:
     static constexpr int kPollMs = 50;
     static constexpr int kGiveUpMs = 60000;
 
-    explicit PendingOperation(TStorageSession &session, QObject *parent = nullptr);
+    explicit PendingOperation(StorageSession &session, QObject *parent = nullptr);
 
     // True when the session lets `operation` start now, and the caller goes on with it.
     // False otherwise; when only background work runs, `operation` is kept for later.
@@ -29,7 +29,7 @@ public:
 private:
     void Poll();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     QTimer poll_;
     std::function<void()> operation_;
     int polls_ = 0;

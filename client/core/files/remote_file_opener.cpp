@@ -19,7 +19,7 @@ void MakeReadOnly(const QString &path) {
 
 } // namespace
 
-RemoteFileOpener::RemoteFileOpener(TStorageSession &session, FileDownloads &downloads, Launcher launcher,
+RemoteFileOpener::RemoteFileOpener(StorageSession &session, FileDownloads &downloads, Launcher launcher,
                                    QObject *parent)
     : QObject(parent), session_(session), downloads_(downloads), launcher_(std::move(launcher)) {}
 
@@ -70,7 +70,7 @@ RemoteFileOpener::LockState RemoteFileOpener::TakeLock(const QString &name, cons
 }
 
 void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockName) {
-    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now || session_.QuotaCheck())
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now || session_.QuotaCheck())
         return;
     Log(QStringLiteral("executefile('%1', '%2')").arg(name, lockName));
     session_.PauseKeepAlive();

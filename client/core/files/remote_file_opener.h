@@ -9,7 +9,7 @@
 
 class EditHandoff;
 class FileDownloads;
-class TStorageSession;
+class StorageSession;
 
 // Opening a remote file in its local program: the server's edit lock (check, take), the
 // download into a folder of its own, the launch, and then either the hand-over to an edit
@@ -20,7 +20,7 @@ public:
     // Starts the program for a local file; the started process, or null when there is none.
     using Launcher = std::function<std::unique_ptr<LaunchedProgram>(const QString &localPath)>;
 
-    RemoteFileOpener(TStorageSession &session, FileDownloads &downloads, Launcher launcher,
+    RemoteFileOpener(StorageSession &session, FileDownloads &downloads, Launcher launcher,
                      QObject *parent = nullptr);
 
     // Without a hand-over every launched file has its lock released at once.
@@ -40,7 +40,7 @@ private:
     // holds a single lock for both.
     void ReleaseUnlessWatched(const QString &lockName, const QString &remotePath);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileDownloads &downloads_;
     Launcher launcher_;
     EditHandoff *handoff_ = nullptr;

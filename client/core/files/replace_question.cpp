@@ -4,7 +4,7 @@
 #include "core/util/message_box.h"
 #include "core/util/text_utils.h"
 
-bool RemoteEntryExists(TStorageSession &session, const QString &path) {
+bool RemoteEntryExists(StorageSession &session, const QString &path) {
     return session.RemoteSize(CollapseSlashes(path)) >= 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TStorageSession;
+class StorageSession;
 
 // Copies on the server itself: no bytes travel through the client.
 class ServerCopy {
@@ -11,7 +11,7 @@ public:
     // stops there.
     static constexpr int kMaxCopyNames = 1000;
 
-    explicit ServerCopy(TStorageSession &session) : session_(session) {}
+    explicit ServerCopy(StorageSession &session) : session_(session) {}
 
     // "SITE CPFR <source>", and only after a 200 "SITE CPTO <destination>": a folder path
     // ending in "/" (the same name inside it) or a full new path. True when both said 200.
@@ -22,5 +22,5 @@ public:
     QString CopyWithNewName(const QString &folder, const QString &name, const QString &displayName);
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
 };

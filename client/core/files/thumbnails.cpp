@@ -9,16 +9,16 @@
 
 #include <QFileInfo>
 
-ThumbnailFetcher::ThumbnailFetcher(TStorageSession &session, FileDownloads &downloads, EntryListModel &model,
+ThumbnailFetcher::ThumbnailFetcher(StorageSession &session, FileDownloads &downloads, EntryListModel &model,
                                    QObject *parent)
     : QObject(parent), session_(session), downloads_(downloads), model_(model) {
-    connect(&session_, &TStorageSession::listingStarted, this, [this] { ++listingGeneration_; });
+    connect(&session_, &StorageSession::listingStarted, this, [this] { ++listingGeneration_; });
 }
 
 void ThumbnailFetcher::FetchThumbnails(const QStringList &names) {
     const int generation = listingGeneration_;
     // The user's operations wait for the whole fetch, not only for its single requests.
-    TStorageSession::BackgroundWork background(session_);
+    StorageSession::BackgroundWork background(session_);
     for (const QString &name : names) {
         if (generation != listingGeneration_ || !session_.IsSignedIn())
             return;

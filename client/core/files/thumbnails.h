@@ -5,7 +5,7 @@
 
 class EntryListModel;
 class FileDownloads;
-class TStorageSession;
+class StorageSession;
 
 // Thumbnails of the pictures of a listing in thumbnail view: the server makes each one on
 // request, it is downloaded into the cache folder and the list shows it framed in place of
@@ -13,7 +13,7 @@ class TStorageSession;
 class ThumbnailFetcher : public QObject {
     Q_OBJECT
 public:
-    ThumbnailFetcher(TStorageSession &session, FileDownloads &downloads, EntryListModel &model,
+    ThumbnailFetcher(StorageSession &session, FileDownloads &downloads, EntryListModel &model,
                      QObject *parent = nullptr);
 
     // `names` are the picture captions in list order.
@@ -22,7 +22,7 @@ public:
 private:
     void FetchOne(const QString &name);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileDownloads &downloads_;
     EntryListModel &model_;
     int listingGeneration_ = 0;

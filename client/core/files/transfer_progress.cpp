@@ -43,15 +43,15 @@ QString TransferStatusText(qint64 count, qint64 total) {
            QLatin1Char(' ') + GetText(QStringLiteral("esctocancel"));
 }
 
-TransferProgress::TransferProgress(TStorageSession &session, QObject *parent)
+TransferProgress::TransferProgress(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session) {
     timer_.setInterval(kStatusIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] { showDue_ = true; });
-    connect(&session_, &TStorageSession::transferProgress, this, &TransferProgress::OnTransferProgress);
+    connect(&session_, &StorageSession::transferProgress, this, &TransferProgress::OnTransferProgress);
     // The next file of an operation starts counting from 0 again.
-    connect(&session_, &TStorageSession::requestFinished, this, [this] { lastCount_ = 0; });
-    connect(&session_, &TStorageSession::progressStarted, this, &TransferProgress::StartProgress);
-    connect(&session_, &TStorageSession::progressStopped, this, &TransferProgress::StopProgress);
+    connect(&session_, &StorageSession::requestFinished, this, [this] { lastCount_ = 0; });
+    connect(&session_, &StorageSession::progressStarted, this, &TransferProgress::StartProgress);
+    connect(&session_, &StorageSession::progressStopped, this, &TransferProgress::StopProgress);
 }
 
 void TransferProgress::StartProgress() {

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-class TStorageSession;
+class StorageSession;
 
 // The progress of the running transfer in thirds of a percent, rounded to the nearest.
 int ProgressThirds(qint64 count, qint64 total);
@@ -20,7 +20,7 @@ class TransferProgress : public QObject {
 public:
     static constexpr int kStatusIntervalMs = 1000;
 
-    explicit TransferProgress(TStorageSession &session, QObject *parent = nullptr);
+    explicit TransferProgress(StorageSession &session, QObject *parent = nullptr);
 
     void StartProgress();
     void StopProgress();
@@ -41,7 +41,7 @@ signals:
     void statusText(const QString &text);
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     QTimer timer_;
     QElapsedTimer started_;
     bool showDue_ = false;

@@ -25,7 +25,7 @@ int SecondsOfDay() {
     return now.hour() * 3600 + now.minute() * 60 + now.second();
 }
 
-DropUploads::DropUploads(TStorageSession &session, FileUploads &uploads, QObject *parent)
+DropUploads::DropUploads(StorageSession &session, FileUploads &uploads, QObject *parent)
     : QObject(parent), session_(session), uploads_(uploads) {}
 
 bool DropUploads::AcceptsDrops() const {
@@ -33,7 +33,7 @@ bool DropUploads::AcceptsDrops() const {
 }
 
 void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry) {
-    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now || !AcceptsDrops() ||
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now || !AcceptsDrops() ||
         session_.QuotaCheck() || !session_.FreeSpaceCheck())
         return;
     uploads_.SetReplaceAll(false);

@@ -5,7 +5,7 @@
 #include <functional>
 
 class FileUploads;
-class TStorageSession;
+class StorageSession;
 
 // Files dropped on the file list from another program: uploaded into the current folder,
 // or into the folder entry they were dropped on, after which the window lists the folder
@@ -17,7 +17,7 @@ class DropUploads : public QObject {
 public:
     static constexpr int kSoundAfterSeconds = 10;
 
-    DropUploads(TStorageSession &session, FileUploads &uploads, QObject *parent = nullptr);
+    DropUploads(StorageSession &session, FileUploads &uploads, QObject *parent = nullptr);
 
     // What plays the end-of-drop sound (the desktop's notification sound by default).
     void SetAttentionSound(std::function<void()> sound) { sound_ = std::move(sound); }
@@ -31,7 +31,7 @@ public:
 private:
     void Upload(const QStringList &localPaths, const QString &folderEntry);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileUploads &uploads_;
     std::function<void()> sound_;
 };

@@ -21,7 +21,7 @@ QString SafeRemoteName(const QString &name) {
     return safe;
 }
 
-FileUploads::FileUploads(TStorageSession &session, QObject *parent) : QObject(parent), session_(session) {}
+FileUploads::FileUploads(StorageSession &session, QObject *parent) : QObject(parent), session_(session) {}
 
 void FileUploads::BeginOperation(const QString &lastListedFolder) {
     lastListed_ = lastListedFolder;
@@ -34,7 +34,7 @@ FileUploads::Question FileUploads::AskBeforeUpload(const QString &localPath, con
                                                    bool unattended) {
     const qint64 freeSpace = session_.ReadFreeSpace();
     const qint64 sizeKb = QFileInfo(localPath).size() / 1024;
-    if (freeSpace != TStorageSession::kNoNumber && session_.Quota() != TStorageSession::kNoNumber &&
+    if (freeSpace != StorageSession::kNoNumber && session_.Quota() != StorageSession::kNoNumber &&
         sizeKb > freeSpace) {
         refusedForSpace_ = true;
         if (!tooLargeSaid_)
@@ -163,7 +163,7 @@ void FileUploads::UploadFolder(const QString &localPath) {
     // The folder is made and entered under the same safe name; a name the server changed
     // on the way in would leave the files outside it.
     const QString remoteName = SafeRemoteName(name);
-    const TListingSnapshot savedListing = session_.Listing().SaveListing();
+    const ListingSnapshot savedListing = session_.Listing().SaveListing();
     MakeRemoteFolder(remoteName);
     const QString remembered = session_.GetCurrentFolder();
     session_.Listing().EmptyList();
@@ -200,7 +200,7 @@ void FileUploads::UploadFolder(const QString &localPath) {
 }
 
 void FileUploads::UploadList(QStringList localPaths) {
-    if (localPaths.isEmpty() || session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+    if (localPaths.isEmpty() || session_.MayStartOperation() != StorageSession::OperationGate::Now)
         return;
     localPaths.sort(Qt::CaseInsensitive);
     BeginOperation(session_.GetCurrentFolder());

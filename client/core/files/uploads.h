@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
-class TStorageSession;
+class StorageSession;
 
 // The remote name of an uploaded file: every ".. " becomes ".._" and every " .." becomes
 // "_..", so no name a user picks can read as a step up on the server.
@@ -21,7 +21,7 @@ public:
     // Local folder trees are followed this deep (a link that points to its own folder).
     static constexpr int kMaxFolderDepth = 64;
 
-    explicit FileUploads(TStorageSession &session, QObject *parent = nullptr);
+    explicit FileUploads(StorageSession &session, QObject *parent = nullptr);
 
     void SetCacheFolder(const QString &folder) { cacheFolder_ = folder; }
 
@@ -63,7 +63,7 @@ private:
     Question AskBeforeUpload(const QString &localPath, const QString &remotePath, bool unattended);
     bool Send(const QString &localPath, const QString &remotePath, bool showProgress);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     QString cacheFolder_;
     QString lastListed_;
     bool replaceAll_ = false;

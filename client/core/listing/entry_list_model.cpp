@@ -6,14 +6,14 @@
 
 #include <QMimeDatabase>
 
-EntryListModel::EntryListModel(const TFolderListing &listing, QObject *parent)
+EntryListModel::EntryListModel(const FolderListing &listing, QObject *parent)
     : QAbstractTableModel(parent), listing_(listing) {
-    connect(&listing, &TFolderListing::aboutToReplaceEntries, this, [this] { beginResetModel(); });
-    connect(&listing, &TFolderListing::entriesReplaced, this, [this] { endResetModel(); });
-    connect(&listing, &TFolderListing::listingStarted, this, [this] { thumbnails_.clear(); });
-    connect(&listing, &TFolderListing::aboutToAddEntry, this,
+    connect(&listing, &FolderListing::aboutToReplaceEntries, this, [this] { beginResetModel(); });
+    connect(&listing, &FolderListing::entriesReplaced, this, [this] { endResetModel(); });
+    connect(&listing, &FolderListing::listingStarted, this, [this] { thumbnails_.clear(); });
+    connect(&listing, &FolderListing::aboutToAddEntry, this,
             [this](int index) { beginInsertRows(QModelIndex(), index, index); });
-    connect(&listing, &TFolderListing::entryAdded, this, [this] { endInsertRows(); });
+    connect(&listing, &FolderListing::entryAdded, this, [this] { endInsertRows(); });
 }
 
 int EntryListModel::rowCount(const QModelIndex &parent) const {
@@ -28,7 +28,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= listing_.Entries().size() || index.column() >= ColumnCount)
         return {};
     const TFileFoundData &entry = listing_.Entries().at(index.row());
-    const bool parent = entry.Name() == TFolderListing::kParentName;
+    const bool parent = entry.Name() == FolderListing::kParentName;
     switch (role) {
     case Qt::DisplayRole:
         return ColumnText(entry, index.column());
@@ -62,7 +62,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant EntryListModel::ColumnText(const TFileFoundData &entry, int column) const {
-    const bool parent = entry.Name() == TFolderListing::kParentName;
+    const bool parent = entry.Name() == FolderListing::kParentName;
     switch (column) {
     case NameColumn:
         return listing_.DisplayName(entry.Name(), false);
@@ -76,7 +76,7 @@ QVariant EntryListModel::ColumnText(const TFileFoundData &entry, int column) con
 }
 
 QString EntryListModel::IconName(const TFileFoundData &entry) const {
-    if (entry.Name() == TFolderListing::kParentName)
+    if (entry.Name() == FolderListing::kParentName)
         return kParentIcon;
     if (entry.companyFolder)
         return kCompanyFolderIcon;

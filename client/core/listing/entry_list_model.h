@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QSet>
 
-class TFolderListing;
+class FolderListing;
 class TFileFoundData;
 
 // The entries of the current listing as the file list shows them: name, date (server time
@@ -35,7 +35,7 @@ public:
     static inline const QString kCompanyFolderIcon = QStringLiteral("entry-company-folder");
     static inline const QString kMp3Icon = QStringLiteral("entry-mp3");
 
-    explicit EntryListModel(const TFolderListing &listing, QObject *parent = nullptr);
+    explicit EntryListModel(const FolderListing &listing, QObject *parent = nullptr);
 
     // The picture of a plain folder or file by its name (MP3 files have their own; other
     // files the icon theme's for their type, found by name alone).
@@ -58,7 +58,7 @@ private:
     QString IconName(const TFileFoundData &entry) const;
     void AnnounceRows(int first, int last, int role);
 
-    const TFolderListing &listing_;
+    const FolderListing &listing_;
     QSet<QString> cutNames_;
     QHash<QString, QString> thumbnails_;
 };

@@ -5,9 +5,9 @@
 #include "core/util/tables.h"
 #include "core/util/text_utils.h"
 
-TFolderListing::TFolderListing(QObject *parent) : QObject(parent) {}
+FolderListing::FolderListing(QObject *parent) : QObject(parent) {}
 
-void TFolderListing::BeginListing(const QString &remoteFolder, const QString &homeFolder) {
+void FolderListing::BeginListing(const QString &remoteFolder, const QString &homeFolder) {
     ReplaceEntries({});
     entryCount_ = 0;
     remoteFolder_ = remoteFolder;
@@ -20,7 +20,7 @@ void TFolderListing::BeginListing(const QString &remoteFolder, const QString &ho
     emit listingStarted();
 }
 
-void TFolderListing::OnListingLine(const QString &line) {
+void FolderListing::OnListingLine(const QString &line) {
     TFtpParse parsed;
     if (!ParseWithPending(line, parsed))
         return;
@@ -37,7 +37,7 @@ void TFolderListing::OnListingLine(const QString &line) {
     AddFoundEntry(record, parsed.modified);
 }
 
-bool TFolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
+bool FolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
     if (ParseListingLine(line, parsed))
         return true;
     for (const qsizetype start : pieceStarts_) {
@@ -50,7 +50,7 @@ bool TFolderListing::ParseWithPending(const QString &line, TFtpParse &parsed) {
     return false;
 }
 
-void TFolderListing::KeepPending(const QString &line) {
+void FolderListing::KeepPending(const QString &line) {
     if (line.isEmpty())
         return; // joins to nothing
     if (!pending_.isEmpty() && pieceStarts_.size() < kMaxPendingPieces &&
@@ -70,19 +70,19 @@ void TFolderListing::KeepPending(const QString &line) {
     }
 }
 
-void TFolderListing::ClearPending() {
+void FolderListing::ClearPending() {
     pending_.clear();
     pieceStarts_.clear();
 }
 
-void TFolderListing::ReportDropped(const QString &text) {
+void FolderListing::ReportDropped(const QString &text) {
     if (droppedReported_)
         return;
     Log(QStringLiteral("Listing: dropped text that is no entry: ") + text.left(80));
     droppedReported_ = true;
 }
 
-void TFolderListing::AddFoundEntry(TFileFoundData record, TDateTime modified) {
+void FolderListing::AddFoundEntry(TFileFoundData record, TDateTime modified) {
     TFileFoundData entry = record.Name() == kParentName && record.AlternateName() == kParentName
                                ? TFileFoundData::ParentEntry()
                                : TFileFoundData(record.Name(), record.IsFolder(), record.Size(), modified);
@@ -96,24 +96,24 @@ void TFolderListing::AddFoundEntry(TFileFoundData record, TDateTime modified) {
     emit statusText(listingPrefix_ + QString::number(entryCount_) + listingSuffix_);
 }
 
-void TFolderListing::AddParentEntryIfNeeded() {
+void FolderListing::AddParentEntryIfNeeded() {
     if (collecting_ || remoteFolder_ == QLatin1String("/") || parentArrived_ || remoteFolder_ == homeFolder_)
         return;
     AddFoundEntry(TFileFoundData::ParentEntry(), 0);
 }
 
-void TFolderListing::EmptyList() {
+void FolderListing::EmptyList() {
     ReplaceEntries({});
     entryCount_ = 0;
     parentArrived_ = false;
 }
 
-TListingSnapshot TFolderListing::SaveListing() const {
+ListingSnapshot FolderListing::SaveListing() const {
     return {entries_,      remoteFolder_, homeFolder_, sharedNames_,
             companyNames_, entryCount_,   atHome_,     parentArrived_};
 }
 
-void TFolderListing::RestoreListing(const TListingSnapshot &saved) {
+void FolderListing::RestoreListing(const ListingSnapshot &saved) {
     remoteFolder_ = saved.remoteFolder;
     homeFolder_ = saved.homeFolder;
     sharedNames_ = saved.sharedNames;
@@ -124,29 +124,29 @@ void TFolderListing::RestoreListing(const TListingSnapshot &saved) {
     ReplaceEntries(saved.entries);
 }
 
-void TFolderListing::ReplaceEntries(const QList<TFileFoundData> &entries) {
+void FolderListing::ReplaceEntries(const QList<TFileFoundData> &entries) {
     emit aboutToReplaceEntries();
     entries_ = entries;
     emit entriesReplaced();
 }
 
-std::optional<TFileFoundData> TFolderListing::FindEntry(const QString &name) const {
+std::optional<TFileFoundData> FolderListing::FindEntry(const QString &name) const {
     return FindEntry(entries_, name);
 }
 
-std::optional<TFileFoundData> TFolderListing::FindEntry(const QList<TFileFoundData> &entries,
-                                                        const QString &name) {
+std::optional<TFileFoundData> FolderListing::FindEntry(const QList<TFileFoundData> &entries,
+                                                       const QString &name) {
     for (const TFileFoundData &entry : entries)
         if (entry.Name() == name)
             return entry;
     return std::nullopt;
 }
 
-bool TFolderListing::IsShared(const QString &name) const {
+bool FolderListing::IsShared(const QString &name) const {
     return sharedNames_.contains(name, Qt::CaseSensitive) || (name == kSharedFolderName && atHome_);
 }
 
-QString TFolderListing::DisplayName(const QString &name, bool special) const {
+QString FolderListing::DisplayName(const QString &name, bool special) const {
     if (name.isEmpty() || name == QLatin1String("/"))
         return name;
     QString result = name == kParentName ? GetText(QStringLiteral("cdupitem")) : name;

@@ -13,7 +13,7 @@
 struct TFtpParse;
 
 // A listing put aside while a recursive operation lists a subfolder.
-struct TListingSnapshot {
+struct ListingSnapshot {
     QList<TFileFoundData> entries;
     QString remoteFolder;
     QString homeFolder;
@@ -27,7 +27,7 @@ struct TListingSnapshot {
 // The entries of the current remote folder as the LIST lines arrive, with the names the
 // storage gives a special meaning, and the collection mode that only gathers names for a
 // recursive operation.
-class TFolderListing : public QObject {
+class FolderListing : public QObject {
     Q_OBJECT
 public:
     static inline const QString kParentName = QStringLiteral("..");
@@ -42,7 +42,7 @@ public:
     static constexpr int kMaxPendingPieces = 4;
     static constexpr qsizetype kMaxPendingLength = 8192;
 
-    explicit TFolderListing(QObject *parent = nullptr);
+    explicit FolderListing(QObject *parent = nullptr);
 
     // Empties the entry list for a new listing of `remoteFolder`. The pending line stays:
     // the first line of the new listing that parses on its own clears it.
@@ -55,8 +55,8 @@ public:
 
     // Empties the entry list; the folder, the names and the pending line stay.
     void EmptyList();
-    TListingSnapshot SaveListing() const;
-    void RestoreListing(const TListingSnapshot &saved);
+    ListingSnapshot SaveListing() const;
+    void RestoreListing(const ListingSnapshot &saved);
 
     const QList<TFileFoundData> &Entries() const { return entries_; }
     // A copy of the first entry named exactly `name`, so a later listing cannot invalidate it.

@@ -12,12 +12,12 @@ const QString kMessageFileName = QStringLiteral(".mail_message");
 
 } // namespace
 
-TMailLinkJob::TMailLinkJob(TStorageSession &session, FileUploads &uploads)
+MailLinkJob::MailLinkJob(StorageSession &session, FileUploads &uploads)
     : session_(session), uploads_(uploads) {}
 
-TMailLinkOutcome TMailLinkJob::SendLinks(const QString &recipients, const QString &message,
-                                         const QStringList &fileNames) {
-    TMailLinkOutcome outcome;
+MailLinkOutcome MailLinkJob::SendLinks(const QString &recipients, const QString &message,
+                                       const QStringList &fileNames) {
+    MailLinkOutcome outcome;
     if (!AcceptRecipients(recipients)) {
         Log(QStringLiteral("MAILALINK not sent: the recipients are not accepted"));
         outcome.skipped = fileNames;
@@ -49,7 +49,7 @@ TMailLinkOutcome TMailLinkJob::SendLinks(const QString &recipients, const QStrin
         // ("ftp.LastResponse = ...").
         const SiteReply reply = session_.SendRawCommand(
             MailALinkLine(url, session_.UserName(), session_.Password(), folder, name, recipients));
-        outcome.sent << TMailLinkNotice{RecipientLines(recipients), name, reply.text, reply.code};
+        outcome.sent << MailLinkNotice{RecipientLines(recipients), name, reply.text, reply.code};
     }
     return outcome;
 }

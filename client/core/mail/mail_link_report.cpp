@@ -9,25 +9,26 @@
 namespace {
 
 // The reply less its status code: the words the server gave.
-QString ReasonOf(const TMailLinkNotice &notice) {
+QString ReasonOf(const MailLinkNotice &notice) {
     if (notice.code == 0 || notice.reply.isEmpty())
         return GetText(QStringLiteral("linknotsent.noreply"));
     return notice.reply.mid(notice.reply.indexOf(QLatin1Char(' ')) + 1).trimmed();
 }
 
-void ShowNotSent(const TMailLinkNotice &notice) {
+void ShowNotSent(const MailLinkNotice &notice) {
     MessageRequest request;
     request.key = QStringLiteral("linknotsent");
     request.kind = MessageKind::Error;
     request.buttons = MessageButtons::Ok;
-    request.text = FormatText(GetMessageText(request.key), {notice.recipientLines, notice.fileName, ReasonOf(notice)});
+    request.text =
+        FormatText(GetMessageText(request.key), {notice.recipientLines, notice.fileName, ReasonOf(notice)});
     CurrentPrompts().ShowMessage(request);
 }
 
 } // namespace
 
-void ReportMailLinks(const TMailLinkOutcome &outcome) {
-    for (const TMailLinkNotice &notice : outcome.sent) {
+void ReportMailLinks(const MailLinkOutcome &outcome) {
+    for (const MailLinkNotice &notice : outcome.sent) {
         if (notice.Sent())
             ShowMessageByKey(QStringLiteral("linksent"), MessageKind::Information, MessageButtons::Ok,
                              notice.recipientLines, notice.fileName);

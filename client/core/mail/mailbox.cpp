@@ -4,28 +4,28 @@
 #include "core/listing/folder_listing.h"
 #include "core/session/storage_session.h"
 
-TStorageMailbox::TStorageMailbox(TStorageSession &session, FileNavigator &navigator, QObject *parent)
+StorageMailbox::StorageMailbox(StorageSession &session, FileNavigator &navigator, QObject *parent)
     : QObject(parent), session_(session), navigator_(navigator) {}
 
-QString TStorageMailbox::MailboxPath() const {
-    return session_.HomeFolder() + QLatin1Char('/') + TFolderListing::kInboxName;
+QString StorageMailbox::MailboxPath() const {
+    return session_.HomeFolder() + QLatin1Char('/') + FolderListing::kInboxName;
 }
 
-bool TStorageMailbox::InMailbox() const {
+bool StorageMailbox::InMailbox() const {
     const QString mailbox = MailboxPath();
     const QString current = session_.CurrentFolder();
     // A sibling such as "Inbox2" is not below the mailbox.
     return current == mailbox || current.startsWith(mailbox + QLatin1Char('/'));
 }
 
-void TStorageMailbox::ShowFilePage() {
+void StorageMailbox::ShowFilePage() {
     if (session_.ShownPage() == SessionPage::Files)
         return;
     session_.SelectPage(SessionPage::Files);
     session_.UpdatePages();
 }
 
-bool TStorageMailbox::imgMailClick() {
+bool StorageMailbox::imgMailClick() {
     if (session_.ListingInProgress() || navigator_.Navigating())
         return false;
     ShowFilePage();
@@ -38,7 +38,7 @@ bool TStorageMailbox::imgMailClick() {
     return true;
 }
 
-bool TStorageMailbox::imgFilesClick(bool searching) {
+bool StorageMailbox::imgFilesClick(bool searching) {
     if (searching)
         return false;
     ShowFilePage();

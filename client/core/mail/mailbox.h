@@ -4,14 +4,14 @@
 #include <QString>
 
 class FileNavigator;
-class TStorageSession;
+class StorageSession;
 
 // The storage mailbox as the main window's mail and files buttons see it: the "Inbox"
 // folder under the home folder, and the folder to go back to when leaving it.
-class TStorageMailbox : public QObject {
+class StorageMailbox : public QObject {
     Q_OBJECT
 public:
-    TStorageMailbox(TStorageSession &session, FileNavigator &navigator, QObject *parent = nullptr);
+    StorageMailbox(StorageSession &session, FileNavigator &navigator, QObject *parent = nullptr);
 
     // The home folder + "/Inbox".
     QString MailboxPath() const;
@@ -31,7 +31,7 @@ public:
 private:
     void ShowFilePage();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileNavigator &navigator_;
     QString returnFolder_;
 };

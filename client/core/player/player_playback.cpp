@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <cmath>
 
-PlayerPlayback::PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent)
+PlayerPlayback::PlayerPlayback(StorageSession &session, PlayerSound &engine, QObject *parent)
     : QObject(parent), session_(session), engine_(engine),
       random_(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())), requests_(session) {
     connect(&requests_, &PlayerRequests::tagsRead, this, [this](const QString &path, const QString &fields) {

@@ -15,7 +15,7 @@ class PlayerSound;
 QString SingleLine(QString text);
 // The time label's text for an elapsed time: "mm:ss", minutes not wrapped at the hour.
 QString ElapsedText(double seconds);
-class TStorageSession;
+class StorageSession;
 
 // What the player does, apart from how it looks: the playlist it plays, the stream of the
 // current track (a token from the server, fetched through the relay), the play state,
@@ -26,7 +26,7 @@ class PlayerPlayback : public QObject {
 public:
     enum PlayState { Playing = 0, Paused = 1, Stopped = 2, Connecting = 3 };
 
-    PlayerPlayback(TStorageSession &session, PlayerSound &engine, QObject *parent = nullptr);
+    PlayerPlayback(StorageSession &session, PlayerSound &engine, QObject *parent = nullptr);
 
     TZpPlaylist &Playlist() { return playlist_; }
     // A new list replaces the played one (playback goes on with what it plays); its tags
@@ -89,7 +89,7 @@ private:
     void OnEnded();
     void ApplyVolume();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     PlayerSound &engine_;
     TZpPlaylist playlist_;
     TZpStreamQueue queue_;

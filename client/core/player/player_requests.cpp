@@ -13,25 +13,25 @@ constexpr int kTooManySessions = 533;
 
 } // namespace
 
-PlayerRequests::PlayerRequests(TStorageSession &session, QObject *parent)
+PlayerRequests::PlayerRequests(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session) {
     connect(&connection_, &PlayerConnection::replied, this, &PlayerRequests::OnConnectionReply);
     // A request of the window's that ended may have been its last: the kills held back go
     // out once the loop that waited for it has returned.
-    connect(&session_, &TStorageSession::requestFinished, this,
+    connect(&session_, &StorageSession::requestFinished, this,
             [this] { QTimer::singleShot(0, this, &PlayerRequests::FlushWindowKills); });
     const auto closeOwn = [this] {
         windowKills_.clear();
         connectionTokens_.clear();
         connection_.Close();
     };
-    connect(&session_, &TStorageSession::signedOut, this, closeOwn);
-    connect(&session_, &TStorageSession::disconnected, this, closeOwn);
+    connect(&session_, &StorageSession::signedOut, this, closeOwn);
+    connect(&session_, &StorageSession::disconnected, this, closeOwn);
 }
 
 bool PlayerRequests::WindowSessionFree() const {
     return session_.IsSignedIn() && session_.Idle() &&
-           session_.MayStartOperation() != TStorageSession::OperationGate::Refused;
+           session_.MayStartOperation() != StorageSession::OperationGate::Refused;
 }
 
 PlayerSignIn PlayerRequests::SignIn() const {

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-class TStorageSession;
+class StorageSession;
 struct SiteReply;
 
 // The player's server requests (stream tokens, their end, tags), on a connection that is
@@ -18,7 +18,7 @@ struct SiteReply;
 class PlayerRequests : public QObject {
     Q_OBJECT
 public:
-    explicit PlayerRequests(TStorageSession &session, QObject *parent = nullptr);
+    explicit PlayerRequests(StorageSession &session, QObject *parent = nullptr);
 
     // `token` empty on failure; `refusal` then the words for the user when the server
     // refused the player's connection. May run before RequestToken returns.
@@ -44,7 +44,7 @@ private:
     void FlushWindowKills();
     void FetchTagsOverConnection(QStringList paths);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     PlayerConnection connection_;
     // What each request on the player's connection waits for.
     QHash<int, std::function<void(int code, const QString &text)>> waiting_;

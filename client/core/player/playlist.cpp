@@ -51,7 +51,7 @@ bool TZpPlaylist::IsPlayed(int index) const {
     return index >= 0 && index < Count() && items_.at(index).played;
 }
 
-void TZpPlaylist::FetchTags(TStorageSession &session) {
+void TZpPlaylist::FetchTags(StorageSession &session) {
     // Window messages run while each reply is awaited and may change the list: the paths are
     // taken first, and each answer goes to the items that still have that path.
     for (const QString &path : UniquePaths()) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class TStorageSession;
+class StorageSession;
 
 // One track of a playlist: a remote MP3 file (or a folder entry, whose path ends in "?Dir")
 // and the tags the server reported for it.
@@ -47,7 +47,7 @@ public:
     bool IsPlayed(int index) const;
 
     // Asks the server for every track's tags, one GETID3 after another.
-    void FetchTags(TStorageSession &session);
+    void FetchTags(StorageSession &session);
     // Each path once, in the list's order.
     QStringList UniquePaths() const;
     // A GETID3 answer for the items that have the path (there may be none any more).

@@ -38,7 +38,7 @@ QStringList ReadListLines(QFile &file) {
 
 } // namespace
 
-PlaylistBuilder::PlaylistBuilder(TStorageSession &session, FileDownloads &downloads)
+PlaylistBuilder::PlaylistBuilder(StorageSession &session, FileDownloads &downloads)
     : session_(session), downloads_(downloads) {}
 
 QStringList PlaylistBuilder::CollectNames(const QList<SelectedEntry> &selection) {

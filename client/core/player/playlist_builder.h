@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class FileDownloads;
-class TStorageSession;
+class StorageSession;
 
 // One entry of the file list's selection.
 struct SelectedEntry {
@@ -19,7 +19,7 @@ struct SelectedEntry {
 // server lists for its tree (MP3LIST), relative to the current folder.
 class PlaylistBuilder {
 public:
-    PlaylistBuilder(TStorageSession &session, FileDownloads &downloads);
+    PlaylistBuilder(StorageSession &session, FileDownloads &downloads);
 
     QStringList CollectNames(const QList<SelectedEntry> &selection);
     // The server writes the list into a file, which is fetched into the cache folder and
@@ -27,7 +27,7 @@ public:
     QStringList FolderTrackNames(const QString &folderName);
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     FileDownloads &downloads_;
 };
 

@@ -34,7 +34,7 @@ QString StreamTokenOf(const SiteReply &reply) {
     return token;
 }
 
-QString RequestStreamToken(TStorageSession &session, const QString &remotePath) {
+QString RequestStreamToken(StorageSession &session, const QString &remotePath) {
     return StreamTokenOf(session.SendSiteCommand(QStringLiteral("STREAM"), remotePath));
 }
 
@@ -47,6 +47,6 @@ bool LogKillReply(const QString &token, int code) {
     return killed;
 }
 
-bool KillStream(TStorageSession &session, const QString &token) {
+bool KillStream(StorageSession &session, const QString &token) {
     return LogKillReply(token, session.SendSiteCommand(QStringLiteral("PLKILL"), token).code);
 }

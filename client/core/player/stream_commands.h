@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TStorageSession;
+class StorageSession;
 struct SiteReply;
 
 // The relay's address for a stream request: "http://127.0.0.1:1501/" and the token for the
@@ -14,10 +14,10 @@ inline QString StreamAddress(int relayPort, const QString &token) {
 // Asks the server for a stream token for the remote path ("STREAM"); empty, with the log
 // line "STREAM failed", when the server refuses or the reply has no token that can stand
 // in an address as it is (letters, digits, "-", ".", "_" and "~", at most 256).
-QString RequestStreamToken(TStorageSession &session, const QString &remotePath);
+QString RequestStreamToken(StorageSession &session, const QString &remotePath);
 // The token of a STREAM reply, checked and logged as RequestStreamToken says.
 QString StreamTokenOf(const SiteReply &reply);
 // Ends the server's side of a stream ("PLKILL") and logs the outcome; true on 200.
-bool KillStream(TStorageSession &session, const QString &token);
+bool KillStream(StorageSession &session, const QString &token);
 // Logs the outcome of a PLKILL; true on 200.
 bool LogKillReply(const QString &token, int code);

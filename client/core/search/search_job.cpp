@@ -21,11 +21,11 @@ bool HasLineBreakOrControl(const QString &text) {
 
 } // namespace
 
-TSearchJob::TSearchJob(TStorageSession &session, FileDownloads &downloads, QObject *parent)
+SearchJob::SearchJob(StorageSession &session, FileDownloads &downloads, QObject *parent)
     : QObject(parent), session_(session), downloads_(downloads) {}
 
-TSearchOutcome TSearchJob::RunSearch(const QString &text) {
-    TSearchOutcome outcome;
+SearchOutcome SearchJob::RunSearch(const QString &text) {
+    SearchOutcome outcome;
     if (searching_) {
         Log(QStringLiteral("Search not started: another search is running"));
         return outcome;
@@ -43,17 +43,17 @@ TSearchOutcome TSearchJob::RunSearch(const QString &text) {
         reply = session_.SendSiteCommand(QStringLiteral("SEARCH"), outcome.searchText);
 
     if (reply.code == 200 && reply.text.startsWith(QLatin1String("200"))) {
-        outcome.status = TSearchOutcome::Status::Found;
+        outcome.status = SearchOutcome::Status::Found;
         outcome.results = FetchResults(reply.text.mid(4).trimmed());
         outcome.listed = ListSearchResults(outcome.results, outcome.searchText, session_.Listing(),
                                            session_.TimeDifference());
         outcome.statusText = FormatText(GetText(QStringLiteral("searchresult")),
                                         {outcome.listed.files, outcome.listed.folders, outcome.searchText});
     } else if (reply.code == 201 && reply.text.startsWith(QLatin1String("201"))) {
-        outcome.status = TSearchOutcome::Status::NothingFound;
+        outcome.status = SearchOutcome::Status::NothingFound;
         outcome.statusText = FormatText(GetText(QStringLiteral("searchnofound")), {outcome.searchText});
     } else {
-        outcome.status = TSearchOutcome::Status::Failed;
+        outcome.status = SearchOutcome::Status::Failed;
         outcome.statusText = GetText(QStringLiteral("searchfailed"));
     }
     emit statusText(outcome.statusText);
@@ -62,7 +62,7 @@ TSearchOutcome TSearchJob::RunSearch(const QString &text) {
     return outcome;
 }
 
-QList<TZpSearchResult> TSearchJob::FetchResults(const QString &fileName) {
+QList<TZpSearchResult> SearchJob::FetchResults(const QString &fileName) {
     if (fileName.isEmpty()) {
         Log(QStringLiteral("SEARCH: the reply names no results file"));
         return {};

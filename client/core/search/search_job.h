@@ -7,10 +7,10 @@
 #include <QString>
 
 class FileDownloads;
-class TStorageSession;
+class StorageSession;
 
 // What a search ended with.
-struct TSearchOutcome {
+struct SearchOutcome {
     enum class Status {
         Found,        // the server named a results file (its rows may still be none)
         NothingFound, // the server found nothing (201)
@@ -21,18 +21,18 @@ struct TSearchOutcome {
     QString searchText;             // as sent: an empty text becomes "*"
     QString statusText;             // for the status line; empty when Refused
     QList<TZpSearchResult> results; // as the results file gives them
-    TSearchRows listed;             // the rows to show, in file order, and their counts
+    SearchRows listed;              // the rows to show, in file order, and their counts
 };
 
 // A search on the server: SITE SEARCH, then the results file the server names is fetched
 // from the home folder into the cache folder under a name of our own, read and deleted.
 // Runs on the caller's thread for the whole exchange, as the session's requests do.
-class TSearchJob : public QObject {
+class SearchJob : public QObject {
     Q_OBJECT
 public:
-    TSearchJob(TStorageSession &session, FileDownloads &downloads, QObject *parent = nullptr);
+    SearchJob(StorageSession &session, FileDownloads &downloads, QObject *parent = nullptr);
 
-    TSearchOutcome RunSearch(const QString &text);
+    SearchOutcome RunSearch(const QString &text);
     bool Searching() const { return searching_; }
 
 signals:
@@ -43,7 +43,7 @@ signals:
 private:
     QList<TZpSearchResult> FetchResults(const QString &fileName);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileDownloads &downloads_;
     bool searching_ = false;
 };

@@ -13,11 +13,11 @@
 namespace {
 
 // The display form of a name or path wherever it lies (special names always replaced).
-QString DisplayForm(const TFolderListing &names, const QString &text) {
+QString DisplayForm(const FolderListing &names, const QString &text) {
     return names.DisplayName(text, true);
 }
 
-QString FolderText(const TZpSearchResult &result, const TFolderListing &names) {
+QString FolderText(const TZpSearchResult &result, const FolderListing &names) {
     QString folder = result.path;
     if (IsAtRoot(folder)) {
         const qsizetype slash = folder.lastIndexOf(u'/');
@@ -53,15 +53,14 @@ QString SearchPatternText(const QString &searchText) {
 }
 
 bool IsListedSearchResult(const TZpSearchResult &result, const QString &searchText) {
-    if (result.path != TFolderListing::kInboxName)
+    if (result.path != FolderListing::kInboxName)
         return true;
     const QString pattern = SearchPatternText(searchText);
     return !pattern.isEmpty() && GetText(QStringLiteral("inbox.name")).contains(pattern, Qt::CaseSensitive);
 }
 
-TSearchRow SearchRowFor(const TZpSearchResult &result, const TFolderListing &names,
-                        TDateTime timeDifference) {
-    TSearchRow row;
+SearchRow SearchRowFor(const TZpSearchResult &result, const FolderListing &names, TDateTime timeDifference) {
+    SearchRow row;
     row.result = result;
     row.caption = result.filename;
     row.folder = FolderText(result, names);
@@ -75,9 +74,9 @@ TSearchRow SearchRowFor(const TZpSearchResult &result, const TFolderListing &nam
     return row;
 }
 
-TSearchRows ListSearchResults(const QList<TZpSearchResult> &results, const QString &searchText,
-                              const TFolderListing &names, TDateTime timeDifference) {
-    TSearchRows listed;
+SearchRows ListSearchResults(const QList<TZpSearchResult> &results, const QString &searchText,
+                             const FolderListing &names, TDateTime timeDifference) {
+    SearchRows listed;
     for (const TZpSearchResult &result : results) {
         if (!IsListedSearchResult(result, searchText))
             continue;
@@ -87,14 +86,14 @@ TSearchRows ListSearchResults(const QList<TZpSearchResult> &results, const QStri
     return listed;
 }
 
-void TSearchSort::HeaderClicked(int clickedColumn) {
+void SearchSort::HeaderClicked(int clickedColumn) {
     if (clickedColumn == column)
         ascending = !ascending;
     else
         column = clickedColumn;
 }
 
-int CompareSearchRows(const TSearchRow &a, const TSearchRow &b, int column, bool ascending) {
+int CompareSearchRows(const SearchRow &a, const SearchRow &b, int column, bool ascending) {
     int order = 0;
     switch (column) {
     case kSearchColumnName:
@@ -115,7 +114,7 @@ int CompareSearchRows(const TSearchRow &a, const TSearchRow &b, int column, bool
     return ascending ? order : -order;
 }
 
-void SortSearchRows(QList<TSearchRow> &rows, const TSearchSort &sort) {
+void SortSearchRows(QList<SearchRow> &rows, const SearchSort &sort) {
     std::vector<int> order(static_cast<std::size_t>(rows.size()));
     std::iota(order.begin(), order.end(), 0);
     if (sort.column == kSearchColumnName || sort.column == kSearchColumnFolder) {
@@ -125,7 +124,7 @@ void SortSearchRows(QList<TSearchRow> &rows, const TSearchSort &sort) {
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(order.size());
-        for (const TSearchRow &row : rows)
+        for (const SearchRow &row : rows)
             // Lower case first: not every collator back end applies its case setting to keys.
             keys.push_back(
                 collator.sortKey((sort.column == kSearchColumnName ? row.caption : row.folder).toLower()));
@@ -138,7 +137,7 @@ void SortSearchRows(QList<TSearchRow> &rows, const TSearchSort &sort) {
             return CompareSearchRows(rows[a], rows[b], sort.column, sort.ascending) < 0;
         });
     }
-    QList<TSearchRow> sorted;
+    QList<SearchRow> sorted;
     sorted.reserve(rows.size());
     for (int index : order)
         sorted.append(std::move(rows[index]));

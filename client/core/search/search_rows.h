@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-class TFolderListing;
+class FolderListing;
 
 // The columns of the search page's list.
 enum TSearchColumn {
@@ -17,7 +17,7 @@ enum TSearchColumn {
 
 // One row of the search page: its texts and the match it stands for. The icon is the one
 // the file list gives `result.filename` and `result.isDirectory`.
-struct TSearchRow {
+struct SearchRow {
     QString caption;
     QString folder; // in display form
     QString date;   // local time; empty without a date
@@ -26,8 +26,8 @@ struct TSearchRow {
 };
 
 // The rows of a search in file order, with the counts the status line reports.
-struct TSearchRows {
-    QList<TSearchRow> rows;
+struct SearchRows {
+    QList<SearchRow> rows;
     int files = 0;
     int folders = 0;
 };
@@ -42,13 +42,13 @@ bool IsListedSearchResult(const TZpSearchResult &result, const QString &searchTe
 
 // The row of one match. `names` gives the display forms (special names shown by their
 // texts); `timeDifference` is the session's local minus server time.
-TSearchRow SearchRowFor(const TZpSearchResult &result, const TFolderListing &names, TDateTime timeDifference);
+SearchRow SearchRowFor(const TZpSearchResult &result, const FolderListing &names, TDateTime timeDifference);
 // The rows of the listed matches and their counts.
-TSearchRows ListSearchResults(const QList<TZpSearchResult> &results, const QString &searchText,
-                              const TFolderListing &names, TDateTime timeDifference);
+SearchRows ListSearchResults(const QList<TZpSearchResult> &results, const QString &searchText,
+                             const FolderListing &names, TDateTime timeDifference);
 
 // The list's order: the column of the last sort and the direction flag.
-struct TSearchSort {
+struct SearchSort {
     int column = kSearchColumnName;
     bool ascending = true;
     // A header click: the same column again turns the direction, another column becomes
@@ -59,6 +59,6 @@ struct TSearchSort {
 // Negative when `a` comes first: names and folders without letter case in the locale's
 // order, dates newest first, sizes smallest first; the whole turned round when not
 // ascending.
-int CompareSearchRows(const TSearchRow &a, const TSearchRow &b, int column, bool ascending);
+int CompareSearchRows(const SearchRow &a, const SearchRow &b, int column, bool ascending);
 // Sorts stably by the sort's column and direction.
-void SortSearchRows(QList<TSearchRow> &rows, const TSearchSort &sort);
+void SortSearchRows(QList<SearchRow> &rows, const SearchSort &sort);

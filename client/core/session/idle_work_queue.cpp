@@ -1,18 +1,18 @@
 #include "core/session/idle_work_queue.h"
 
-TIdleStep::State TIdleStep::WaitFor(int milliseconds) {
+IdleStep::State IdleStep::WaitFor(int milliseconds) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                       [this] { return state_ != State::Pending; });
     return state_;
 }
 
-TIdleStep::State TIdleStep::Current() const {
+IdleStep::State IdleStep::Current() const {
     std::lock_guard lock(mutex_);
     return state_;
 }
 
-void TIdleStep::Finish(State state) {
+void IdleStep::Finish(State state) {
     {
         std::lock_guard lock(mutex_);
         state_ = state;
@@ -21,18 +21,18 @@ void TIdleStep::Finish(State state) {
     changed_.notify_all();
 }
 
-TIdleWorkQueue::TIdleWorkQueue(IdleTest idle, QObject *parent) : QObject(parent), idle_(std::move(idle)) {
+IdleWorkQueue::IdleWorkQueue(IdleTest idle, QObject *parent) : QObject(parent), idle_(std::move(idle)) {
     retry_.setSingleShot(true);
     retry_.setInterval(kRetryMs);
-    connect(&retry_, &QTimer::timeout, this, &TIdleWorkQueue::RunPending);
+    connect(&retry_, &QTimer::timeout, this, &IdleWorkQueue::RunPending);
 }
 
-TIdleWorkQueue::~TIdleWorkQueue() {
+IdleWorkQueue::~IdleWorkQueue() {
     Close();
 }
 
-std::shared_ptr<TIdleStep> TIdleWorkQueue::Post(std::function<void()> work) {
-    std::shared_ptr<TIdleStep> step(new TIdleStep(std::move(work)));
+std::shared_ptr<IdleStep> IdleWorkQueue::Post(std::function<void()> work) {
+    std::shared_ptr<IdleStep> step(new IdleStep(std::move(work)));
     bool queued;
     {
         std::lock_guard lock(mutex_);
@@ -41,29 +41,29 @@ std::shared_ptr<TIdleStep> TIdleWorkQueue::Post(std::function<void()> work) {
             pending_.push_back(step);
     }
     if (queued)
-        QMetaObject::invokeMethod(this, &TIdleWorkQueue::RunPending, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &IdleWorkQueue::RunPending, Qt::QueuedConnection);
     else
-        step->Finish(TIdleStep::State::Cancelled);
+        step->Finish(IdleStep::State::Cancelled);
     return step;
 }
 
-void TIdleWorkQueue::Close() {
-    std::deque<std::shared_ptr<TIdleStep>> dropped;
+void IdleWorkQueue::Close() {
+    std::deque<std::shared_ptr<IdleStep>> dropped;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
         dropped.swap(pending_);
     }
     for (const auto &step : dropped)
-        step->Finish(TIdleStep::State::Cancelled);
+        step->Finish(IdleStep::State::Cancelled);
 }
 
-std::size_t TIdleWorkQueue::PendingCount() const {
+std::size_t IdleWorkQueue::PendingCount() const {
     std::lock_guard lock(mutex_);
     return pending_.size();
 }
 
-void TIdleWorkQueue::RunPending() {
+void IdleWorkQueue::RunPending() {
     // A step that waits for a request processes events; the steps behind it wait for it.
     if (running_)
         return;
@@ -73,7 +73,7 @@ void TIdleWorkQueue::RunPending() {
             retry_.start();
             break;
         }
-        std::shared_ptr<TIdleStep> step;
+        std::shared_ptr<IdleStep> step;
         {
             std::lock_guard lock(mutex_);
             if (pending_.empty())
@@ -82,7 +82,7 @@ void TIdleWorkQueue::RunPending() {
             pending_.pop_front();
         }
         step->work_();
-        step->Finish(TIdleStep::State::Done);
+        step->Finish(IdleStep::State::Done);
     }
     running_ = false;
 }

@@ -10,7 +10,7 @@
 #include <mutex>
 
 // One piece of work handed to the main thread by another thread; the poster may wait for it.
-class TIdleStep {
+class IdleStep {
 public:
     enum class State { Pending, Done, Cancelled };
 
@@ -20,8 +20,8 @@ public:
     State Current() const;
 
 private:
-    friend class TIdleWorkQueue;
-    explicit TIdleStep(std::function<void()> work) : work_(std::move(work)) {}
+    friend class IdleWorkQueue;
+    explicit IdleStep(std::function<void()> work) : work_(std::move(work)) {}
     void Finish(State state);
 
     std::function<void()> work_;
@@ -34,17 +34,17 @@ private:
 // the order it was posted. A step is never refused because a request runs: it waits for its
 // turn. Closing the queue releases every waiter, so a thread waiting for a step can always be
 // joined.
-class TIdleWorkQueue : public QObject {
+class IdleWorkQueue : public QObject {
     Q_OBJECT
 public:
     using IdleTest = std::function<bool()>;
     static constexpr int kRetryMs = 50;
 
-    explicit TIdleWorkQueue(IdleTest idle, QObject *parent = nullptr);
-    ~TIdleWorkQueue() override;
+    explicit IdleWorkQueue(IdleTest idle, QObject *parent = nullptr);
+    ~IdleWorkQueue() override;
 
     // Any thread.
-    std::shared_ptr<TIdleStep> Post(std::function<void()> work);
+    std::shared_ptr<IdleStep> Post(std::function<void()> work);
     // Drops what is pending (its waiters see Cancelled) and cancels every later post.
     void Close();
     std::size_t PendingCount() const;
@@ -56,6 +56,6 @@ private:
     QTimer retry_;
     bool running_ = false;
     mutable std::mutex mutex_;
-    std::deque<std::shared_ptr<TIdleStep>> pending_;
+    std::deque<std::shared_ptr<IdleStep>> pending_;
     bool closed_ = false;
 };

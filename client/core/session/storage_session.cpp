@@ -27,7 +27,7 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 
 } // namespace
 
-TStorageSession::TStorageSession(int relayPort, QObject *parent)
+StorageSession::StorageSession(int relayPort, QObject *parent)
     : QObject(parent), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
       relayPort_(relayPort), portInUse_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
@@ -44,48 +44,48 @@ TStorageSession::TStorageSession(int relayPort, QObject *parent)
         if (line.contains(QStringLiteral("RN")))
             Log(MaskSecrets(line));
     });
-    connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::OnRequestDone);
-    connect(&ftp_, &TFtpClient::requestDone, this, &TStorageSession::requestFinished);
+    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
+    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);
     });
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
-    connect(&listing_, &TFolderListing::statusText, this, &TStorageSession::statusText);
+    connect(&listing_, &FolderListing::statusText, this, &StorageSession::statusText);
 
     tmAlive_.setInterval(kTickMs);
-    connect(&tmAlive_, &QTimer::timeout, this, &TStorageSession::KeepAliveTick);
+    connect(&tmAlive_, &QTimer::timeout, this, &StorageSession::KeepAliveTick);
     tmStatusLabel_.setInterval(kTickMs);
-    connect(&tmStatusLabel_, &QTimer::timeout, this, &TStorageSession::StatusTimerTick);
+    connect(&tmStatusLabel_, &QTimer::timeout, this, &StorageSession::StatusTimerTick);
 }
 
 // ---- the window and the edit monitors ----------------------------------------------------
 
-void TStorageSession::SelectPage(SessionPage page) {
+void StorageSession::SelectPage(SessionPage page) {
     page_ = page;
     emit pageSelected(page);
 }
 
-bool TStorageSession::IdleFolderCheckWanted() const {
+bool StorageSession::IdleFolderCheckWanted() const {
     return !window_ || window_->IdleFolderCheckWanted();
 }
 
-int TStorageSession::ActiveMonitorCount() const {
+int StorageSession::ActiveMonitorCount() const {
     return editMonitors_.activeMonitorCount ? editMonitors_.activeMonitorCount() : 0;
 }
 
-bool TStorageSession::HasPendingSaves() const {
+bool StorageSession::HasPendingSaves() const {
     return editMonitors_.hasPendingSaves && editMonitors_.hasPendingSaves();
 }
 
 // ---- requests -------------------------------------------------------------------------
 
-void TStorageSession::ExpectRequest(FtpRequest request) {
+void StorageSession::ExpectRequest(FtpRequest request) {
     expected_ = request;
     startedBeforeExpected_ = ftp_.RequestsStarted();
 }
 
-void TStorageSession::OnRequestDone(FtpRequest request, bool) {
+void StorageSession::OnRequestDone(FtpRequest request, bool) {
     if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() ||
         ftp_.Aborting()) {
         waiting_ = false;
@@ -94,7 +94,7 @@ void TStorageSession::OnRequestDone(FtpRequest request, bool) {
     }
 }
 
-void TStorageSession::WaitForRequest() {
+void StorageSession::WaitForRequest() {
     // The component returns when its request is done; this only catches a request still
     // finishing while other events run. A request the component refused, because it came
     // from inside another request's wait, is not waited for: that other request can only
@@ -106,13 +106,13 @@ void TStorageSession::WaitForRequest() {
     waiting_ = true;
 }
 
-void TStorageSession::ClearOperands() {
+void StorageSession::ClearOperands() {
     ftp_.Settings().localFileName.clear();
     ftp_.Settings().remoteFolder.clear();
     ftp_.Settings().remoteFileName.clear();
 }
 
-SiteReply TStorageSession::SendRawCommand(const QString &line) {
+SiteReply StorageSession::SendRawCommand(const QString &line) {
     Log(MaskSecrets(line));
     if (!ftp_.Ready()) {
         // Another request is still running (this one came from inside its wait).
@@ -134,7 +134,7 @@ SiteReply TStorageSession::SendRawCommand(const QString &line) {
     return reply;
 }
 
-template <typename Call> bool TStorageSession::RunRequest(FtpRequest request, Call call) {
+template <typename Call> bool StorageSession::RunRequest(FtpRequest request, Call call) {
     OperationScope operation(*this);
     Locker lock(&lock_);
     if (!ftp_.Ready()) {
@@ -147,7 +147,7 @@ template <typename Call> bool TStorageSession::RunRequest(FtpRequest request, Ca
     return ok;
 }
 
-bool TStorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
+bool StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
     return RunRequest(FtpRequest::Get, [&] {
         ftp_.Settings().remoteFolder.clear();
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
@@ -157,7 +157,7 @@ bool TStorageSession::Get(const QString &remotePath, const QString &localPath, q
     });
 }
 
-bool TStorageSession::Put(const QString &localPath, const QString &remotePath) {
+bool StorageSession::Put(const QString &localPath, const QString &remotePath) {
     return RunRequest(FtpRequest::Put, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
@@ -165,35 +165,35 @@ bool TStorageSession::Put(const QString &localPath, const QString &remotePath) {
     });
 }
 
-bool TStorageSession::Dele(const QString &remotePath) {
+bool StorageSession::Dele(const QString &remotePath) {
     return RunRequest(FtpRequest::Delete, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.Delete();
     });
 }
 
-bool TStorageSession::Mkd(const QString &remotePath) {
+bool StorageSession::Mkd(const QString &remotePath) {
     return RunRequest(FtpRequest::MakeDir, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.MakeDir();
     });
 }
 
-bool TStorageSession::Rmd(const QString &remotePath) {
+bool StorageSession::Rmd(const QString &remotePath) {
     return RunRequest(FtpRequest::RemoveDir, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.RemoveDir();
     });
 }
 
-bool TStorageSession::Rename(const QString &fromPath, const QString &toPath) {
+bool StorageSession::Rename(const QString &fromPath, const QString &toPath) {
     return RunRequest(FtpRequest::Rename, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
         return ftp_.Rename(CollapseSlashes(toPath));
     });
 }
 
-SiteReply TStorageSession::SendSiteCommand(const QString &name, const QString &argument) {
+SiteReply StorageSession::SendSiteCommand(const QString &name, const QString &argument) {
     QString line = QStringLiteral("SITE ") + name;
     if (!argument.isEmpty())
         line += QLatin1Char(' ') + argument;
@@ -202,7 +202,7 @@ SiteReply TStorageSession::SendSiteCommand(const QString &name, const QString &a
 
 // ---- connection -------------------------------------------------------------------------
 
-void TStorageSession::SetConnectionState(int state) {
+void StorageSession::SetConnectionState(int state) {
     state_ = state;
     if (state == NotConnected) {
         SetBusyCursor(false);
@@ -217,7 +217,7 @@ void TStorageSession::SetConnectionState(int state) {
     UpdatePages();
 }
 
-bool TStorageSession::CheckConnection() {
+bool StorageSession::CheckConnection() {
     {
         Locker lock(&lock_);
         // A file error (550, 552, ...) leaves the session as it was; only the server's own
@@ -233,7 +233,7 @@ bool TStorageSession::CheckConnection() {
     return ftp_.Connected();
 }
 
-void TStorageSession::EnsureConnected() {
+void StorageSession::EnsureConnected() {
     {
         Locker lock(&lock_);
         ftp_.Settings().timeoutSeconds = kSignedInTimeoutSeconds;
@@ -271,7 +271,7 @@ void TStorageSession::EnsureConnected() {
     }
 }
 
-bool TStorageSession::PrepareRelay() {
+bool StorageSession::PrepareRelay() {
     if (relayPort_ != kUsersRelayPort) {
         if (CountProcesses(RelayProgramPath()) == 0)
             LaunchRelay(relayPort_);
@@ -286,13 +286,13 @@ bool TStorageSession::PrepareRelay() {
     return true;
 }
 
-void TStorageSession::SayRelayUnreachable(const QString &why) {
+void StorageSession::SayRelayUnreachable(const QString &why) {
     Log(QStringLiteral("Sign-in: no relay could be reached: ") + why);
     SetConnectionState(NotConnected);
     ShowMessageByKey(QStringLiteral("relayunreachable"), MessageKind::Error, MessageButtons::Ok);
 }
 
-bool TStorageSession::NetworkAvailable() const {
+bool StorageSession::NetworkAvailable() const {
     // Where no backend reports reachability the network counts as available.
     if (!QNetworkInformation::instance() &&
         !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
@@ -301,12 +301,12 @@ bool TStorageSession::NetworkAvailable() const {
     return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
-bool TStorageSession::ProxyFallbackFound() {
+bool StorageSession::ProxyFallbackFound() {
     proxyText_ = SystemFtpProxyText();
     return !proxyText_.isEmpty();
 }
 
-bool TStorageSession::Login(const QString &userName, const QString &password) {
+bool StorageSession::Login(const QString &userName, const QString &password) {
     OperationScope operation(*this);
     busy_ = false;
     cancel_ = false;
@@ -407,7 +407,7 @@ bool TStorageSession::Login(const QString &userName, const QString &password) {
     return true;
 }
 
-void TStorageSession::SetBusy(bool on) {
+void StorageSession::SetBusy(bool on) {
     if (on) {
         busy_ = true;
         SetBusyCursor(true);
@@ -427,7 +427,7 @@ void TStorageSession::SetBusy(bool on) {
     ClearOperands();
 }
 
-TStorageSession::OperationGate TStorageSession::MayStartOperation() const {
+StorageSession::OperationGate StorageSession::MayStartOperation() const {
     if (!IsSignedIn() || ending_)
         return OperationGate::Refused;
     if (background_ > 0)
@@ -437,7 +437,7 @@ TStorageSession::OperationGate TStorageSession::MayStartOperation() const {
     return OperationGate::Now;
 }
 
-void TStorageSession::CancelOperation() {
+void StorageSession::CancelOperation() {
     cancel_ = true;
     ftp_.CloseDataConnection();
     ClearProgressBar();
@@ -447,7 +447,7 @@ void TStorageSession::CancelOperation() {
 
 // ---- folders ----------------------------------------------------------------------------
 
-QString TStorageSession::GetCurrentFolder() {
+QString StorageSession::GetCurrentFolder() {
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
@@ -463,7 +463,7 @@ QString TStorageSession::GetCurrentFolder() {
     return currentFolder_;
 }
 
-qint64 TStorageSession::RemoteSize(const QString &path) {
+qint64 StorageSession::RemoteSize(const QString &path) {
     if (!CheckConnection())
         return -1;
     ftp_.Settings().remoteFileName = path;
@@ -473,7 +473,7 @@ qint64 TStorageSession::RemoteSize(const QString &path) {
     return ok ? ftp_.SizeResult() : -1;
 }
 
-bool TStorageSession::ProtectedCD(const QString &path) {
+bool StorageSession::ProtectedCD(const QString &path) {
     Log(QStringLiteral("ProtectedCD('%1')").arg(path));
     if (cancel_)
         return false;
@@ -497,7 +497,7 @@ bool TStorageSession::ProtectedCD(const QString &path) {
     return ok;
 }
 
-void TStorageSession::UpdatePermissions() {
+void StorageSession::UpdatePermissions() {
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
@@ -509,15 +509,15 @@ void TStorageSession::UpdatePermissions() {
     streamOnly_ = SendSiteCommand(QStringLiteral("GETPERMS")).code == 205;
 }
 
-QString TStorageSession::RemotePathOf(const QString &name) {
+QString StorageSession::RemotePathOf(const QString &name) {
     return GetCurrentFolder() + QLatin1Char('/') + name;
 }
 
-QString TStorageSession::HomeRelativePath(const QString &path) const {
+QString StorageSession::HomeRelativePath(const QString &path) const {
     return listing_.DisplayName(TextAfter(homeFolder_ + QLatin1Char('/'), path), false);
 }
 
-QString TStorageSession::PathLabelText() const {
+QString StorageSession::PathLabelText() const {
     // The label names the folder the list shows: a walk through a tree moves the connection's
     // current folder, not the list.
     const QString shown = listing_.RemoteFolder().isEmpty() ? currentFolder_ : listing_.RemoteFolder();
@@ -538,13 +538,13 @@ QString TStorageSession::PathLabelText() const {
     return listing_.DisplayName(path, true);
 }
 
-void TStorageSession::UpdatePathLabel() {
+void StorageSession::UpdatePathLabel() {
     ShowPathLabel(PathLabelText());
 }
 
 // ---- quota and mail -------------------------------------------------------------------
 
-qint64 TStorageSession::ReadFreeSpace() {
+qint64 StorageSession::ReadFreeSpace() {
     const SiteReply reply = SendSiteCommand(QStringLiteral("getsp"));
     freeSpaceAnswered_ = reply.code != 0;
     if (reply.code == 0)
@@ -554,7 +554,7 @@ qint64 TStorageSession::ReadFreeSpace() {
     return freeSpace_;
 }
 
-QString TStorageSession::GetQuotaString(qint64 freeSpace) {
+QString StorageSession::GetQuotaString(qint64 freeSpace) {
     if (!CheckConnection())
         return GetText(QStringLiteral("notconnected"));
     if (!listingComplete_)
@@ -577,7 +577,7 @@ QString TStorageSession::GetQuotaString(qint64 freeSpace) {
                        double(qMax<qint64>(freeSpace, 0)) / 1024.0});
 }
 
-bool TStorageSession::QuotaCheck() {
+bool StorageSession::QuotaCheck() {
     const qint64 first = ReadFreeSpace();
     const bool firstAnswered = freeSpaceAnswered_;
     const qint64 second = ReadFreeSpace();
@@ -593,7 +593,7 @@ bool TStorageSession::QuotaCheck() {
     return true;
 }
 
-bool TStorageSession::FreeSpaceCheck() {
+bool StorageSession::FreeSpaceCheck() {
     const qint64 freeSpace = ReadFreeSpace();
     if (freeSpace == kNoNumber)
         return true;
@@ -604,13 +604,13 @@ bool TStorageSession::FreeSpaceCheck() {
     return room;
 }
 
-bool TStorageSession::CheckNewMail() {
+bool StorageSession::CheckNewMail() {
     if (buddyAccount_ || !CheckConnection())
         return false;
     return NewMailFromReply(SendSiteCommand(QStringLiteral("CHKMAIL")).text);
 }
 
-TDateTime TStorageSession::MeasureTimeDifference() {
+TDateTime StorageSession::MeasureTimeDifference() {
     if (!CheckConnection())
         return 0;
     const SiteReply reply = SendRawCommand(QStringLiteral("SITE SYSTIM"));
@@ -621,7 +621,7 @@ TDateTime TStorageSession::MeasureTimeDifference() {
 
 // ---- listing ----------------------------------------------------------------------------
 
-void TStorageSession::RefreshListing() {
+void StorageSession::RefreshListing() {
     OperationScope operation(*this);
     listingInProgress_ = true;
     if (!CheckConnection()) {
@@ -668,7 +668,7 @@ void TStorageSession::RefreshListing() {
     FinishListing();
 }
 
-QList<TFileFoundData> TStorageSession::ListWalkedFolder() {
+QList<TFileFoundData> StorageSession::ListWalkedFolder() {
     OperationScope operation(*this);
     if (!CheckConnection())
         return {};
@@ -694,7 +694,7 @@ QList<TFileFoundData> TStorageSession::ListWalkedFolder() {
     return walkListing_.Entries();
 }
 
-void TStorageSession::FinishListing() {
+void StorageSession::FinishListing() {
     tmAlive_.start();
     listingComplete_ = true;
     EndListUpdate();
@@ -714,7 +714,7 @@ void TStorageSession::FinishListing() {
 
 // ---- timers -----------------------------------------------------------------------------
 
-void TStorageSession::KeepAliveTick() {
+void StorageSession::KeepAliveTick() {
     // A tick that fires inside a request's wait skips its turn: its commands would be
     // refused or answered out of order.
     if (!Idle() || busy_ || !listingComplete_ || background_ > 0) {
@@ -781,7 +781,7 @@ void TStorageSession::KeepAliveTick() {
     QCoreApplication::processEvents();
 }
 
-void TStorageSession::SayEditsWait() {
+void StorageSession::SayEditsWait() {
     ShowStatusText(GetText(QStringLiteral("editswait")));
     if (editsWaitSaid_)
         return;
@@ -789,7 +789,7 @@ void TStorageSession::SayEditsWait() {
     ShowMessageByKey(QStringLiteral("lostconn.editing"), MessageKind::Warning, MessageButtons::Ok);
 }
 
-void TStorageSession::ConnectionBack() {
+void StorageSession::ConnectionBack() {
     if (!editsWaitSaid_)
         return;
     editsWaitSaid_ = false;
@@ -800,15 +800,15 @@ void TStorageSession::ConnectionBack() {
     }
 }
 
-void TStorageSession::BackgroundWorkEnded() {
+void StorageSession::BackgroundWorkEnded() {
     emit backgroundWorkEnded();
     if (!tickDeferred_ || ending_)
         return;
     tickDeferred_ = false;
-    QTimer::singleShot(0, this, &TStorageSession::KeepAliveTick);
+    QTimer::singleShot(0, this, &StorageSession::KeepAliveTick);
 }
 
-void TStorageSession::StatusTimerTick() {
+void StorageSession::StatusTimerTick() {
     if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0 || background_ > 0 || streaming_)
         return;
     BackgroundWork background(*this);
@@ -824,7 +824,7 @@ void TStorageSession::StatusTimerTick() {
 
 // ---- sign-out ---------------------------------------------------------------------------
 
-void TStorageSession::Disconnect() {
+void StorageSession::Disconnect() {
     ending_ = true;
     cancel_ = true;
     SetConnectionState(NotConnected);
@@ -843,7 +843,7 @@ void TStorageSession::Disconnect() {
     ftp_.Settings().password.clear();
 }
 
-void TStorageSession::ConfirmDisconnect() {
+void StorageSession::ConfirmDisconnect() {
     if (ActiveMonitorCount() > 0) {
         const MessageResult answer =
             ShowMessageByKey(QStringLiteral("fileopenwarning"), MessageKind::Warning, MessageButtons::YesNo);
@@ -869,7 +869,7 @@ void TStorageSession::ConfirmDisconnect() {
     UpdatePages();
 }
 
-void TStorageSession::Logout() {
+void StorageSession::Logout() {
     if (listingInProgress_ || !IsSignedIn())
         return;
     if (CheckConnection() && ftp_.Settings().userName != userName_ && ftp_.Settings().password != password_) {
@@ -891,7 +891,7 @@ void TStorageSession::Logout() {
     emit signedOut();
 }
 
-void TStorageSession::Shutdown() {
+void StorageSession::Shutdown() {
     ending_ = true;
     cancel_ = true;
     tmStatusLabel_.stop();
@@ -905,7 +905,7 @@ void TStorageSession::Shutdown() {
     ftp_.Close();
 }
 
-bool TStorageSession::ActionNewWindow(int left, int top) {
+bool StorageSession::ActionNewWindow(int left, int top) {
     WriteLastPosition(left, top);
     return StartProgramAgain();
 }

@@ -33,7 +33,7 @@ struct SiteReply {
 // The session knows no window: it announces what is to be shown through its signals (the
 // file work of core/files announces through the session too), and asks the one question it
 // has through SessionWindow.
-class TStorageSession : public QObject {
+class StorageSession : public QObject {
     Q_OBJECT
 public:
     enum ConnectionState { NotConnected = 0, Connecting = 1, SignedIn = 2 };
@@ -42,7 +42,7 @@ public:
 
     // `relayPort` kUsersRelayPort: the user's relay, found through its record and started
     // when none runs; another port: the relay on that port (a test's own).
-    explicit TStorageSession(int relayPort = kUsersRelayPort, QObject *parent = nullptr);
+    explicit StorageSession(int relayPort = kUsersRelayPort, QObject *parent = nullptr);
     // The port the session connects to (the player's streams go there too).
     int RelayPort() const { return portInUse_; }
 
@@ -92,7 +92,7 @@ public:
     // Marks work the user did not ask for, for as long as it lives.
     class BackgroundWork {
     public:
-        explicit BackgroundWork(TStorageSession &session) : session_(session) { ++session_.background_; }
+        explicit BackgroundWork(StorageSession &session) : session_(session) { ++session_.background_; }
         ~BackgroundWork() {
             if (--session_.background_ == 0)
                 session_.BackgroundWorkEnded();
@@ -101,7 +101,7 @@ public:
         BackgroundWork &operator=(const BackgroundWork &) = delete;
 
     private:
-        TStorageSession &session_;
+        StorageSession &session_;
     };
 
     // Single requests. Each returns whether the server accepted it; LastStatusCode and
@@ -209,9 +209,9 @@ public:
     void SetFileControlsEnabled(bool on) { emit fileControlsEnabled(on); }
 
     // Steps of other threads (edit monitors) that must run on this thread while idle.
-    TIdleWorkQueue &IdleQueue() { return idleQueue_; }
+    IdleWorkQueue &IdleQueue() { return idleQueue_; }
 
-    TFolderListing &Listing() { return listing_; }
+    FolderListing &Listing() { return listing_; }
     EntryListModel &Model() { return model_; }
     QRecursiveMutex &SessionLock() { return lock_; }
 
@@ -280,13 +280,13 @@ private:
     // Marks a session operation (several requests in a row) as running.
     class OperationScope {
     public:
-        explicit OperationScope(TStorageSession &session) : session_(session) { ++session_.operations_; }
+        explicit OperationScope(StorageSession &session) : session_(session) { ++session_.operations_; }
         ~OperationScope() { --session_.operations_; }
         OperationScope(const OperationScope &) = delete;
         OperationScope &operator=(const OperationScope &) = delete;
 
     private:
-        TStorageSession &session_;
+        StorageSession &session_;
     };
     template <typename Call> bool RunRequest(FtpRequest request, Call call);
 
@@ -315,11 +315,11 @@ private:
     SessionWindow *window_ = nullptr;
     EditMonitorHooks editMonitors_;
     TFtpClient ftp_;
-    TFolderListing listing_;
-    TFolderListing walkListing_;
+    FolderListing listing_;
+    FolderListing walkListing_;
     bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
-    TIdleWorkQueue idleQueue_;
+    IdleWorkQueue idleQueue_;
     QRecursiveMutex lock_;
     QTimer tmAlive_;
     QTimer tmStatusLabel_;

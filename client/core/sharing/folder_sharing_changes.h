@@ -2,14 +2,14 @@
 
 #include "core/sharing/folder_sharing_rules.h"
 
-class TStorageSession;
+class StorageSession;
 
 // The changes the sharing dialog sends for one folder: who may change its content, its
 // password, and the end of its sharing. Each tells the user how the server answered, and
 // Changed says whether anything changed on the server (the folder is then listed again).
 class FolderSharingChanges {
 public:
-    FolderSharingChanges(TStorageSession &session, const FolderSharingState &state)
+    FolderSharingChanges(StorageSession &session, const FolderSharingState &state)
         : session_(session), state_(state) {}
 
     void SendWriteAccess(bool allowWrite);
@@ -20,7 +20,7 @@ public:
     bool Changed() const { return changed_; }
 
 private:
-    TStorageSession &session_;
+    StorageSession &session_;
     const FolderSharingState state_;
     bool changed_ = false;
 };

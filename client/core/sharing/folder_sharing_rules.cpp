@@ -15,14 +15,14 @@ QString FolderPasswordFromReply(const SiteReply &reply) {
 } // namespace
 
 bool FolderSharingRules::IsSharedFolderEntry(const TFileFoundData &entry) const {
-    return entry.Name() == TFolderListing::kSharedFolderName &&
+    return entry.Name() == FolderListing::kSharedFolderName &&
            session_.CurrentFolder() == session_.HomeFolder();
 }
 
 bool FolderSharingRules::CanShare(const TFileFoundData &entry) const {
     if (IsSharedFolderEntry(entry))
         return true;
-    return entry.IsFolder() && entry.Name() != TFolderListing::kParentName &&
+    return entry.IsFolder() && entry.Name() != FolderListing::kParentName &&
            !session_.Listing().IsCompanyFolder(entry.Name());
 }
 

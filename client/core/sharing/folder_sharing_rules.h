@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class TStorageSession;
+class StorageSession;
 
 // What the server says about a folder when its sharing dialog opens.
 struct FolderSharingState {
@@ -20,7 +20,7 @@ struct FolderSharingState {
 // password; on any other folder it opens the sharing dialog.
 class FolderSharingRules {
 public:
-    explicit FolderSharingRules(TStorageSession &session) : session_(session) {}
+    explicit FolderSharingRules(StorageSession &session) : session_(session) {}
 
     // The account's shared folder: the marker name, in the home folder only.
     bool IsSharedFolderEntry(const TFileFoundData &entry) const;
@@ -34,5 +34,5 @@ public:
     FolderSharingState ReadState(const TFileFoundData &entry) const;
 
 protected:
-    TStorageSession &session_;
+    StorageSession &session_;
 };

@@ -5,7 +5,7 @@
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
 
-void ChangeSharedFolderPassword(TStorageSession &session) {
+void ChangeSharedFolderPassword(StorageSession &session) {
     TextRequest request;
     request.caption = GetText(QStringLiteral("changeSharedPassword.caption"));
     request.prompt = GetText(QStringLiteral("changeSharedPassword.prompt"));

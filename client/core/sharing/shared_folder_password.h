@@ -1,7 +1,7 @@
 #pragma once
 
-class TStorageSession;
+class StorageSession;
 
 // Asks for a new password of the account's shared folder until the server takes it or the
 // user gives an empty answer; a refused password is asked for again.
-void ChangeSharedFolderPassword(TStorageSession &session);
+void ChangeSharedFolderPassword(StorageSession &session);

@@ -21,12 +21,12 @@ QString ParentOf(const QString &path) {
 
 } // namespace
 
-TransferQueue::TransferQueue(TStorageSession &session, int idleSignOutMs, QObject *parent)
+TransferQueue::TransferQueue(StorageSession &session, int idleSignOutMs, QObject *parent)
     : TransferSource(parent), session_(session), connection_(idleSignOutMs) {
     qRegisterMetaType<TransferRecord>();
     // The window signed out: its transfers stop (they can be retried after the next
     // sign-in) and the connection signed in with its credentials goes.
-    connect(&session_, &TStorageSession::disconnected, this, &TransferQueue::CancelAll);
+    connect(&session_, &StorageSession::disconnected, this, &TransferQueue::CancelAll);
 }
 
 void TransferQueue::CancelAll() {

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class TStorageSession;
+class StorageSession;
 class TransferJob;
 
 // The window's transfers, run one after the other on a connection of their own that is
@@ -23,7 +23,7 @@ class TransferQueue : public TransferSource {
 public:
     static constexpr int kProgressIntervalMs = 250;
 
-    explicit TransferQueue(TStorageSession &session, int idleSignOutMs = TransferConnection::kIdleSignOutMs,
+    explicit TransferQueue(StorageSession &session, int idleSignOutMs = TransferConnection::kIdleSignOutMs,
                            QObject *parent = nullptr);
     ~TransferQueue() override;
 
@@ -72,7 +72,7 @@ private:
     QString PartialFolder();
     TransferRecord NewRecord(TransferRecord::Direction direction) const;
 
-    TStorageSession &session_;
+    StorageSession &session_;
     TransferConnection connection_;
     QString cacheFolder_;
     std::unique_ptr<QTemporaryDir> ownFolder_;

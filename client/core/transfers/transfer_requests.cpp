@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-TransferRequests::TransferRequests(TStorageSession &session, TransferQueue &queue, QObject *parent)
+TransferRequests::TransferRequests(StorageSession &session, TransferQueue &queue, QObject *parent)
     : QObject(parent), session_(session), queue_(queue) {
     connect(&queue_, &TransferQueue::transferEnded, this, &TransferRequests::OnEnded);
     connect(&queue_, &TransferQueue::transferChanged, this, &TransferRequests::ShowProgress);
@@ -76,14 +76,14 @@ bool TransferRequests::QueueDrop(const QStringList &localPaths, const QString &r
 bool TransferRequests::Queue(QStringList localPaths, const QString &remoteFolder, QSet<quint64> &queued) {
     localPaths.sort(Qt::CaseInsensitive);
     bool replaceAll = false;
-    const qint64 freeSpace = localPaths.isEmpty() ? TStorageSession::kNoNumber : session_.ReadFreeSpace();
+    const qint64 freeSpace = localPaths.isEmpty() ? StorageSession::kNoNumber : session_.ReadFreeSpace();
     for (const QString &path : std::as_const(localPaths)) {
         const QFileInfo info(path);
         const QString remoteName = SafeRemoteName(info.fileName());
         if (remoteName.isEmpty() || (!info.isFile() && !info.isDir()))
             continue;
         if (info.isFile()) {
-            if (freeSpace != TStorageSession::kNoNumber && session_.Quota() != TStorageSession::kNoNumber &&
+            if (freeSpace != StorageSession::kNoNumber && session_.Quota() != StorageSession::kNoNumber &&
                 info.size() / 1024 > freeSpace) {
                 ShowMessageByKey(QStringLiteral("filetoolarge"), MessageKind::Error, MessageButtons::Ok);
                 continue;
@@ -149,7 +149,7 @@ void TransferRequests::OnEnded(const TransferRecord &record) {
     // the session (then the next listing shows it).
     if (record.direction == TransferRecord::Direction::Upload && session_.IsSignedIn() &&
         CollapseSlashes(record.remoteFolder) == CollapseSlashes(session_.CurrentFolder()) &&
-        session_.MayStartOperation() == TStorageSession::OperationGate::Now)
+        session_.MayStartOperation() == StorageSession::OperationGate::Now)
         session_.RefreshListing();
 }
 

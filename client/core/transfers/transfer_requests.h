@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-class TStorageSession;
+class StorageSession;
 class TransferQueue;
 struct TransferRecord;
 
@@ -18,7 +18,7 @@ struct TransferRecord;
 class TransferRequests : public QObject {
     Q_OBJECT
 public:
-    TransferRequests(TStorageSession &session, TransferQueue &queue, QObject *parent = nullptr);
+    TransferRequests(StorageSession &session, TransferQueue &queue, QObject *parent = nullptr);
 
     // Entries of the current remote folder (folders with their trees) into `folder`.
     // False when the user stopped at a question.
@@ -48,7 +48,7 @@ private:
     void OnEnded(const TransferRecord &record);
     void ShowProgress();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     TransferQueue &queue_;
     std::function<void()> sound_;
     QList<Drop> drops_;

@@ -10,25 +10,25 @@ const QString kUriList = QStringLiteral("text/uri-list");
 
 } // namespace
 
-TDeferredFileData::TDeferredFileData(QStringList files, Provider provider)
+DeferredFileData::DeferredFileData(QStringList files, Provider provider)
     : files_(std::move(files)), provider_(std::move(provider)) {}
 
-void TDeferredFileData::AddFormat(const QString &mimeType, FormatMaker maker) {
+void DeferredFileData::AddFormat(const QString &mimeType, FormatMaker maker) {
     extra_.append({mimeType, std::move(maker)});
 }
 
-QStringList TDeferredFileData::formats() const {
+QStringList DeferredFileData::formats() const {
     QStringList offered{kUriList};
     for (const auto &format : extra_)
         offered << format.first;
     return offered;
 }
 
-bool TDeferredFileData::hasFormat(const QString &mimeType) const {
+bool DeferredFileData::hasFormat(const QString &mimeType) const {
     return formats().contains(mimeType);
 }
 
-QVariant TDeferredFileData::retrieveData(const QString &mimeType, QMetaType type) const {
+QVariant DeferredFileData::retrieveData(const QString &mimeType, QMetaType type) const {
     for (const auto &format : extra_)
         if (format.first == mimeType)
             return format.second();
@@ -61,10 +61,10 @@ bool TDropFileSource::DragDetect(const QPoint &pressed, const QPoint &now) {
 }
 
 Qt::DropAction TDropFileSource::Execute(QWidget *source) {
-    auto *data = new TDeferredFileData(files_, provider_);
+    auto *data = new DeferredFileData(files_, provider_);
     for (const auto &format : extra_)
         data->AddFormat(format.first, format.second);
-    connect(data, &TDeferredFileData::supplied, this, &TDropFileSource::pasted);
+    connect(data, &DeferredFileData::supplied, this, &TDropFileSource::pasted);
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
     const Qt::DropAction effect = drag->exec(types_, Qt::CopyAction);

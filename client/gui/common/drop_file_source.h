@@ -10,14 +10,14 @@
 // The dragged files' data, made only when a target asks for it: the provider may download
 // the entries first and hand back their local paths. Asked once per drag; a provider that
 // fails (a cancelled download) gives the target nothing.
-class TDeferredFileData : public QMimeData {
+class DeferredFileData : public QMimeData {
     Q_OBJECT
 public:
     using Provider = std::function<bool(QStringList &paths)>;
     // Makes the bytes of a format of our own when a target asks for it (each time).
     using FormatMaker = std::function<QByteArray()>;
 
-    TDeferredFileData(QStringList files, Provider provider);
+    DeferredFileData(QStringList files, Provider provider);
     // Offers `mimeType` besides the files, made by `maker` on demand.
     void AddFormat(const QString &mimeType, FormatMaker maker);
     QStringList formats() const override;
@@ -48,10 +48,10 @@ public:
     // (without one they are offered as they are).
     void SetFiles(const QStringList &files) { files_ = files; }
     QStringList Files() const { return files_; }
-    void SetDataProvider(TDeferredFileData::Provider provider) { provider_ = std::move(provider); }
+    void SetDataProvider(DeferredFileData::Provider provider) { provider_ = std::move(provider); }
     void SetDragTypes(Qt::DropActions types) { types_ = types; }
-    // A format of our own the drag offers besides the files (see TDeferredFileData).
-    void AddFormat(const QString &mimeType, TDeferredFileData::FormatMaker maker) {
+    // A format of our own the drag offers besides the files (see DeferredFileData).
+    void AddFormat(const QString &mimeType, DeferredFileData::FormatMaker maker) {
         extra_.append({mimeType, std::move(maker)});
     }
 
@@ -67,7 +67,7 @@ signals:
 
 private:
     QStringList files_;
-    TDeferredFileData::Provider provider_;
-    QList<std::pair<QString, TDeferredFileData::FormatMaker>> extra_;
+    DeferredFileData::Provider provider_;
+    QList<std::pair<QString, DeferredFileData::FormatMaker>> extra_;
     Qt::DropActions types_ = Qt::CopyAction | Qt::MoveAction;
 };

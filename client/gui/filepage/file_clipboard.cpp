@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-FileClipboard::FileClipboard(TStorageSession &session, CutMarks &marks, ClipboardPaste &paste,
+FileClipboard::FileClipboard(StorageSession &session, CutMarks &marks, ClipboardPaste &paste,
                              PasteDoneChannel &channel, QObject *parent)
     : QObject(parent), session_(session), marks_(marks), paste_(paste), channel_(channel) {
     connect(&paste_, &ClipboardPaste::clipboardConsumed, this, &FileClipboard::EmptyClipboard);
@@ -144,6 +144,6 @@ void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QStr
 
 void FileClipboard::OnPasteDone() {
     marks_.Clear();
-    if (session_.MayStartOperation() == TStorageSession::OperationGate::Now)
+    if (session_.MayStartOperation() == StorageSession::OperationGate::Now)
         session_.RefreshListing();
 }

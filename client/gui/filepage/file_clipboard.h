@@ -9,7 +9,7 @@
 class CutMarks;
 class PasteDoneChannel;
 class QMimeData;
-class TStorageSession;
+class StorageSession;
 
 // Copy, cut and paste of remote entries over the system clipboard. Copies and cuts travel
 // as lines under our own formats, with the socket name of the window that put them there;
@@ -20,7 +20,7 @@ class TStorageSession;
 class FileClipboard : public QObject {
     Q_OBJECT
 public:
-    FileClipboard(TStorageSession &session, CutMarks &marks, ClipboardPaste &paste, PasteDoneChannel &channel,
+    FileClipboard(StorageSession &session, CutMarks &marks, ClipboardPaste &paste, PasteDoneChannel &channel,
                   QObject *parent = nullptr);
     ~FileClipboard() override;
 
@@ -50,7 +50,7 @@ private:
     void EmptyClipboard();
     void OnPasteDone();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     CutMarks &marks_;
     ClipboardPaste &paste_;
     PasteDoneChannel &channel_;

@@ -34,7 +34,7 @@ QFont FileListFontFromView() {
     return font;
 }
 
-FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigator, const QString &skinFolder,
+FileListWidget::FileListWidget(StorageSession &session, FileNavigator &navigator, const QString &skinFolder,
                                QWidget *parent)
     : QWidget(parent), session_(session), navigator_(navigator), proxy_(new FileListProxy(skinFolder, this)) {
     proxy_->setSourceModel(&session_.Model());
@@ -77,9 +77,9 @@ FileListWidget::FileListWidget(TStorageSession &session, FileNavigator &navigato
         connect(view, &QAbstractItemView::doubleClicked, this, &FileListWidget::ActivateIndex);
     }
     connect(reportView_->header(), &QHeaderView::sectionClicked, this, &FileListWidget::SortByColumn);
-    connect(&session_, &TStorageSession::listingStarted, this, &FileListWidget::OnListingStarted);
-    connect(&session_, &TStorageSession::listingFinished, this, &FileListWidget::OnListingFinished);
-    connect(&session_, &TStorageSession::dropHighlightReset, this, [this] { proxy_->SetDropTarget({}); });
+    connect(&session_, &StorageSession::listingStarted, this, &FileListWidget::OnListingStarted);
+    connect(&session_, &StorageSession::listingFinished, this, &FileListWidget::OnListingFinished);
+    connect(&session_, &StorageSession::dropHighlightReset, this, [this] { proxy_->SetDropTarget({}); });
     connect(&navigator_, &FileNavigator::navigationStarted, this, [this] { SetListEnabled(false); });
     connect(&navigator_, &FileNavigator::navigationFinished, this, [this] {
         SetListEnabled(true);
@@ -256,7 +256,7 @@ void FileListWidget::SelectEntry(const QString &name) {
         if (index.data(EntryListModel::NameRole).toString() != name)
             continue;
         CurrentView().selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                    QItemSelectionModel::Rows);
+                                                                   QItemSelectionModel::Rows);
         CurrentView().scrollTo(index);
         return;
     }

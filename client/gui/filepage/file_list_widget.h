@@ -11,7 +11,7 @@ class QAbstractItemView;
 class FileNavigator;
 class QListView;
 class QStackedLayout;
-class TStorageSession;
+class StorageSession;
 
 // The file list of the file page: the report view (or the thumbnail view) over the
 // session's entries, sorted by the clicked header, with the list's keys and activation.
@@ -25,7 +25,7 @@ public:
     static constexpr int kMaxGrowFrom = 12;
     static constexpr int kMinFontSize = 7;
 
-    FileListWidget(TStorageSession &session, FileNavigator &navigator, const QString &skinFolder,
+    FileListWidget(StorageSession &session, FileNavigator &navigator, const QString &skinFolder,
                    QWidget *parent = nullptr);
 
     // A header click: the sort column again reverses the order, another column keeps it.
@@ -76,7 +76,7 @@ private:
     void OnListingFinished();
     void SetListEnabled(bool on);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileNavigator &navigator_;
     FileListProxy *proxy_; // a child created before the views, so any teardown order is safe
     QStackedLayout *stack_ = nullptr;

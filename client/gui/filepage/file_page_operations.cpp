@@ -144,17 +144,17 @@ void FilePageOperations::BuildMenu() {
 }
 
 MenuEntry FilePageOperations::EntryFacts(const QString &name) const {
-    const TFolderListing &listing = session_.Listing();
+    const FolderListing &listing = session_.Listing();
     MenuEntry facts;
     facts.name = name;
-    facts.parent = name == TFolderListing::kParentName;
+    facts.parent = name == FolderListing::kParentName;
     const std::optional<TFileFoundData> entry = listing.FindEntry(name);
     facts.folder = entry && entry->IsFolder();
     facts.company = listing.IsCompanyFolder(name);
     facts.shared = listing.IsShared(name);
-    facts.accountSharedFolder = name == TFolderListing::kSharedFolderName && listing.AtHome();
+    facts.accountSharedFolder = name == FolderListing::kSharedFolderName && listing.AtHome();
     facts.sharedOrCompany = facts.shared || facts.company;
-    facts.inboxAtHome = name == TFolderListing::kInboxName && listing.AtHome();
+    facts.inboxAtHome = name == FolderListing::kInboxName && listing.AtHome();
     return facts;
 }
 
@@ -232,7 +232,7 @@ void FilePageOperations::miOpenClick() {
     const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(names.first());
     if (!entry)
         return;
-    if (entry->IsFolder() || entry->Name() == TFolderListing::kParentName)
+    if (entry->IsFolder() || entry->Name() == FolderListing::kParentName)
         navigator_.ActivateEntry(&*entry);
     else if (!session_.QuotaCheck())
         opener_.OpenRemoteFile(entry->Name(), entry->Name());
@@ -267,7 +267,7 @@ void FilePageOperations::HandToPlayer(bool enqueue, void (FilePageOperations::*h
     QList<SelectedEntry> selection;
     for (const QString &name : names) {
         const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
-        if (entry && name != TFolderListing::kParentName)
+        if (entry && name != FolderListing::kParentName)
             selection.append({name, entry->IsFolder()});
     }
     player->BuildPlaylist(selection, enqueue);
@@ -275,15 +275,15 @@ void FilePageOperations::HandToPlayer(bool enqueue, void (FilePageOperations::*h
 
 void FilePageOperations::miMailFilesToClick() {
     const QStringList names = TargetNames();
-    if (names.isEmpty() || !MenuState().mailTo.Usable() || !StartsNow(&FilePageOperations::miMailFilesToClick) ||
-        session_.QuotaCheck())
+    if (names.isEmpty() || !MenuState().mailTo.Usable() ||
+        !StartsNow(&FilePageOperations::miMailFilesToClick) || session_.QuotaCheck())
         return;
     TdlgMailLink dialog(dialogParent_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     session_.SetBusyCursor(true);
-    const TMailLinkOutcome outcome =
-        TMailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
+    const MailLinkOutcome outcome =
+        MailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
     session_.SetBusyCursor(false);
     ReportMailLinks(outcome);
 }
@@ -348,7 +348,7 @@ void FilePageOperations::miSelectAllClick() {
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         const QString name = index.data(EntryListModel::NameRole).toString();
-        if (name != TFolderListing::kParentName && name != QStringLiteral("."))
+        if (name != FolderListing::kParentName && name != QStringLiteral("."))
             rows.select(index, index);
     }
     view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -379,8 +379,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
     dropTarget.SetDragOverHandler(
         [this](const QPoint &position, Qt::DropActions, Qt::DropAction) { return DragOver(position); });
     connect(&dropTarget, &TDropFileTarget::leave, this, [this] { list_.SetDropTarget(QString()); });
-    connect(&session_, &TStorageSession::dropHighlightReset, this,
-            [this] { list_.SetDropTarget(QString()); });
+    connect(&session_, &StorageSession::dropHighlightReset, this, [this] { list_.SetDropTarget(QString()); });
     connect(&dropTarget, &TDropFileTarget::drop, this,
             [this](const QStringList &paths, const QPoint &position, Qt::DropAction) {
                 const QString folderEntry = FolderEntryAt(position);
@@ -421,7 +420,7 @@ void FilePageOperations::DropFiles(const QStringList &paths, const QString &fold
         return;
     QString folder = session_.GetCurrentFolder();
     if (!folderEntry.isEmpty()) {
-        if (folderEntry == TFolderListing::kParentName) {
+        if (folderEntry == FolderListing::kParentName) {
             const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
             folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
         } else {
@@ -433,14 +432,14 @@ void FilePageOperations::DropFiles(const QStringList &paths, const QString &fold
 
 QString FilePageOperations::FolderEntryAt(const QPoint &position) const {
     const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
-    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == FolderListing::kParentName);
     return onFolder ? entry->Name() : QString();
 }
 
 Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
     // A drop while only background work runs waits for its end; other work refuses it.
     if (!transfers_.AcceptsUploads() ||
-        session_.MayStartOperation() == TStorageSession::OperationGate::Refused) {
+        session_.MayStartOperation() == StorageSession::OperationGate::Refused) {
         list_.SetDropTarget(QString());
         return Qt::IgnoreAction;
     }
@@ -448,7 +447,7 @@ Qt::DropAction FilePageOperations::DragOver(const QPoint &position) {
         return drag_->DragOverOwn(position);
     // Only the shown view takes drops; the position is in its viewport's coordinates.
     const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position));
-    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == TFolderListing::kParentName);
+    const bool onFolder = entry && (entry->IsFolder() || entry->Name() == FolderListing::kParentName);
     list_.SetDropTarget(onFolder ? entry->Name() : QString());
     return Qt::CopyAction;
 }

@@ -23,7 +23,7 @@ class QMenu;
 class QWidget;
 class RemoteFileOpener;
 class TDropFileTarget;
-class TStorageSession;
+class StorageSession;
 class TransferRequests;
 
 // The everyday file work of the file page, wired to the list: the context menu and its
@@ -94,7 +94,7 @@ private:
     void HandToPlayer(bool enqueue, void (FilePageOperations::*handler)());
 
     ClientEngine &engine_;
-    TStorageSession &session_;
+    StorageSession &session_;
     TransferRequests &transfers_;
     FileListWidget &list_;
     FileNavigator &navigator_;

@@ -18,7 +18,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-ListDrag::ListDrag(TStorageSession &session, FileListWidget &list, FileDownloads &downloads,
+ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads,
                    FileChanges &changes, FileClipboard &clipboard, QObject *parent)
     : QObject(parent), session_(session), list_(list), downloads_(downloads), changes_(changes),
       clipboard_(clipboard) {
@@ -69,13 +69,13 @@ bool ListDrag::eventFilter(QObject *watched, QEvent *event) {
 QStringList ListDrag::DraggedNames() const {
     QStringList names;
     for (const QString &name : list_.SelectedNames())
-        if (name != QStringLiteral(".") && name != TFolderListing::kParentName)
+        if (name != QStringLiteral(".") && name != FolderListing::kParentName)
             names << name;
     return names;
 }
 
 void ListDrag::StartDrag(QAbstractItemView &view) {
-    if (dragging_ || session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+    if (dragging_ || session_.MayStartOperation() != StorageSession::OperationGate::Now)
         return;
     dragged_ = DraggedNames();
     if (dragged_.isEmpty())
@@ -126,8 +126,8 @@ Qt::DropAction ListDrag::DragOverOwn(const QPoint &position) {
     };
     if (!entry)
         return refuse();
-    const TFolderListing &listing = session_.Listing();
-    if (entry->Name() != TFolderListing::kParentName) {
+    const FolderListing &listing = session_.Listing();
+    if (entry->Name() != FolderListing::kParentName) {
         if (!entry->IsFolder())
             return refuse();
         for (const QString &name : std::as_const(dragged_))
@@ -146,11 +146,11 @@ void ListDrag::DroppedOnOwn(const QPoint &position) {
 }
 
 void ListDrag::MoveOnto(const QStringList &names, const QString &target) {
-    if (session_.MayStartOperation() != TStorageSession::OperationGate::Now)
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now)
         return;
     const QString folder = session_.GetCurrentFolder();
     QString targetFolder = folder + QLatin1Char('/') + target;
-    if (target == TFolderListing::kParentName) {
+    if (target == FolderListing::kParentName) {
         targetFolder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
         if (targetFolder.isEmpty())
             targetFolder = QStringLiteral("/");

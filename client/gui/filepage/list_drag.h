@@ -10,7 +10,7 @@ class FileClipboard;
 class FileDownloads;
 class FileListWidget;
 class QAbstractItemView;
-class TStorageSession;
+class StorageSession;
 
 // Dragging entries out of the file list. The drag offers the entries; a program that
 // takes the drop asks for their files, which are then downloaded into a temporary folder
@@ -20,7 +20,7 @@ class TStorageSession;
 class ListDrag : public QObject {
     Q_OBJECT
 public:
-    ListDrag(TStorageSession &session, FileListWidget &list, FileDownloads &downloads, FileChanges &changes,
+    ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, FileChanges &changes,
              FileClipboard &clipboard, QObject *parent = nullptr);
 
     // The effect of a drag of this list's own entries at `position` (viewport coordinates),
@@ -49,7 +49,7 @@ private:
     // A stream-only folder lets nothing out: says so after the drop, and true.
     bool RefusedAsStreamOnly();
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileListWidget &list_;
     FileDownloads &downloads_;
     FileChanges &changes_;

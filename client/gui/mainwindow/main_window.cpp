@@ -77,33 +77,33 @@ void TfrmVYX::ListenToSession() {
     connect(&progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
     connect(&progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
 
-    connect(&session_, &TStorageSession::statusText, this, &TfrmVYX::SetStatusText);
-    connect(&session_, &TStorageSession::pathLabel, this, &TfrmVYX::SetPathLabel);
-    connect(&session_, &TStorageSession::pageSelected, this, [this] { SetStatusText(QString()); });
-    connect(&session_, &TStorageSession::pagesChanged, this, &TfrmVYX::UpdatePages);
-    connect(&session_, &TStorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
-    connect(&session_, &TStorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
-    connect(&session_, &TStorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
-    connect(&session_, &TStorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
-    connect(&session_, &TStorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
-    connect(&session_, &TStorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
+    connect(&session_, &StorageSession::statusText, this, &TfrmVYX::SetStatusText);
+    connect(&session_, &StorageSession::pathLabel, this, &TfrmVYX::SetPathLabel);
+    connect(&session_, &StorageSession::pageSelected, this, [this] { SetStatusText(QString()); });
+    connect(&session_, &StorageSession::pagesChanged, this, &TfrmVYX::UpdatePages);
+    connect(&session_, &StorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
+    connect(&session_, &StorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
+    connect(&session_, &StorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
+    connect(&session_, &StorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
+    connect(&session_, &StorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
+    connect(&session_, &StorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
     // A batch update of the file list holds its painting back.
-    connect(&session_, &TStorageSession::listUpdateBegun, this,
+    connect(&session_, &StorageSession::listUpdateBegun, this,
             [this] { FileList().setUpdatesEnabled(false); });
-    connect(&session_, &TStorageSession::listUpdateEnded, this,
+    connect(&session_, &StorageSession::listUpdateEnded, this,
             [this] { FileList().setUpdatesEnabled(true); });
 
-    connect(&session_, &TStorageSession::passwordRejected, welcome_, &TWelcomeFrame::ClearPassword);
-    connect(&session_, &TStorageSession::disconnected, welcome_, &TWelcomeFrame::ClearCredentials);
-    connect(&session_, &TStorageSession::signInAccepted, this, [this] {
+    connect(&session_, &StorageSession::passwordRejected, welcome_, &TWelcomeFrame::ClearPassword);
+    connect(&session_, &StorageSession::disconnected, welcome_, &TWelcomeFrame::ClearCredentials);
+    connect(&session_, &StorageSession::signInAccepted, this, [this] {
         FileList().SetThumbnailView(false);
         welcome_->ClearCredentials();
     });
-    connect(&session_, &TStorageSession::signedIn, this, [this] {
+    connect(&session_, &StorageSession::signedIn, this, [this] {
         if (helpShown_ && help_)
             help_->OpenHelpPage(session_.UserName(), session_.Password(), session_.BuddyAccount());
     });
-    connect(&session_, &TStorageSession::signedOut, this, &TfrmVYX::OnSignedOut);
+    connect(&session_, &StorageSession::signedOut, this, &TfrmVYX::OnSignedOut);
 }
 
 void TfrmVYX::SetCacheFolder(const QString &folder) {
@@ -130,8 +130,8 @@ TfrmVYX::~TfrmVYX() {
 
 // ---- composition ------------------------------------------------------------------------
 
-TSkinImage *TfrmVYX::Image(QWidget *parent, const QString &name, bool stretch) {
-    auto *image = new TSkinImage(parent);
+SkinImage *TfrmVYX::Image(QWidget *parent, const QString &name, bool stretch) {
+    auto *image = new SkinImage(parent);
     image->setObjectName(name);
     image->SetStretch(stretch);
     image->installEventFilter(this); // border pictures move the window
@@ -170,7 +170,8 @@ void TfrmVYX::CreateActions() {
     });
     action(QStringLiteral("ActionHelp"), QKeySequence(Qt::Key_F1), [this] { imgHelpClick(); });
     action(QStringLiteral("ActionSearch"), QKeySequence(Qt::Key_F3), [this] { ActionSearch(); });
-    action(QStringLiteral("ActionTransfers"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ActionTransfers(); });
+    action(QStringLiteral("ActionTransfers"), QKeySequence(Qt::CTRL | Qt::Key_T),
+           [this] { ActionTransfers(); });
     action(QStringLiteral("ActionEscape"), QKeySequence(Qt::Key_Escape), [this] {
         if (session_.IsSignedIn())
             navigator_.Escape();
@@ -343,7 +344,7 @@ void TfrmVYX::ImplementUISettings() {
                                         {imgCenterTop_, "centerTop"}})
         SizeImage(image, QLatin1String(prefix));
     // Pictures of a fixed size keep it; stretched ones span their panel.
-    for (TSkinImage *fixed : {imgTopLeft_, imgLeftTop_, imgLeftBottom_, imgRightTop_, imgRightBottom_})
+    for (SkinImage *fixed : {imgTopLeft_, imgLeftTop_, imgLeftBottom_, imgRightTop_, imgRightBottom_})
         fixed->setFixedSize(fixed->PictureSize());
     pnlCenterTop_->setFixedHeight(imgCenterTop_->PictureSize().height());
     pnlTop_->setFixedHeight(imgTopLeft_->PictureSize().height());
@@ -375,7 +376,7 @@ void TfrmVYX::ImplementUISettings() {
         LoadSkinPictureOfKey(QStringLiteral("progress.bitmap"), devicePixelRatioF()).picture);
 
     StyleLabel(lblStatus_, QStringLiteral("statuslabel"), false);
-    session_.SetConnectionState(TStorageSession::NotConnected);
+    session_.SetConnectionState(StorageSession::NotConnected);
     StyleLabel(lblBusyAnimation_, QStringLiteral("animation"), false);
     lblBusyAnimation_->hide();
     StyleLabel(lblPath_, QStringLiteral("pathlabel"), false);
@@ -412,8 +413,8 @@ void TfrmVYX::AttachTransfers(TransferSource &source) {
     if (laidOut_)
         transferPage_->ImplementUISettings();
     connect(&transferPage_->Model(), &TransferListModel::runningChanged, this, &TfrmVYX::ShowTransferTotals);
-    new TransferNotifier(transferPage_->Model(), [this] { return isActiveWindow(); }, QDBusConnection::sessionBus(),
-                         this);
+    new TransferNotifier(
+        transferPage_->Model(), [this] { return isActiveWindow(); }, QDBusConnection::sessionBus(), this);
     UpdatePages();
 }
 
@@ -649,7 +650,7 @@ void TfrmVYX::StartRememberedSignIn() {
 void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password) {
     // A sign-in waits for the server with events running: Enter or a click meanwhile must not
     // start a second one inside it.
-    if (session_.ConnectionStateValue() != TStorageSession::NotConnected)
+    if (session_.ConnectionStateValue() != StorageSession::NotConnected)
         return;
     rememberMe_->SignInStarting();
     if (session_.Login(userName, password)) {
@@ -747,7 +748,7 @@ void TfrmVYX::mouseReleaseEvent(QMouseEvent *) {
 }
 
 bool TfrmVYX::eventFilter(QObject *watched, QEvent *event) {
-    const bool border = qobject_cast<TSkinImage *>(watched) || watched == lblPath_ || watched == lblStatus_ ||
+    const bool border = qobject_cast<SkinImage *>(watched) || watched == lblPath_ || watched == lblStatus_ ||
                         watched == lblBusyAnimation_ || watched == imgProgress_;
     const QEvent::Type type = event->type();
     const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||

@@ -19,12 +19,12 @@ class RememberMeFlow;
 class QStackedWidget;
 class TDropFileTarget;
 class TESimageFM;
-class TSkinImage;
-class TStorageSession;
+class SkinImage;
+class StorageSession;
 class TWelcomeFrame;
 class TZpLabel;
 class TSearchFrame;
-class TStorageMailbox;
+class StorageMailbox;
 class TfrmHelp;
 class TransferProgress;
 class TransferPage;
@@ -76,7 +76,7 @@ public:
     void ActionShowVersionNumber();
     void Logout();
 
-    TStorageSession &Session() { return session_; }
+    StorageSession &Session() { return session_; }
     FileNavigator &Navigator() { return navigator_; }
     FilePage &Files() { return *filePage_; }
     FileListWidget &FileList();
@@ -123,7 +123,7 @@ private:
     void ListenToSession();
     void OnSignedOut();
     void CreateActions();
-    TSkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
+    SkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
     TESimageFM *NewButton(QWidget *parent, const QString &name);
     // The running transfers of the source together on the window's bar, while the window's own
     // session does not draw it.
@@ -132,10 +132,10 @@ private:
     QRect WorkArea() const;
     int HelpWidth() const;
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileNavigator &navigator_;
     TransferProgress &progress_;
-    TStorageMailbox &mailbox_;
+    StorageMailbox &mailbox_;
     PendingOperation &pendingPage_; // a side button pressed during background work
     TfrmHelp *help_ = nullptr;
     FramelessWindow *frame_ = nullptr;
@@ -144,11 +144,11 @@ private:
     QWidget *pnlTop_ = nullptr, *pnlTopRight_ = nullptr, *pnlRight_ = nullptr, *pnlBottom_ = nullptr;
     QWidget *pnlBottomLeft_ = nullptr, *pnlBottomMiddle_ = nullptr, *pnlBottomRight_ = nullptr;
     QWidget *pnlLeft_ = nullptr, *pnlCenter_ = nullptr, *pnlCenterTop_ = nullptr;
-    TSkinImage *imgTopLeft_ = nullptr, *imgTopMiddle_ = nullptr, *imgTopRight_ = nullptr;
-    TSkinImage *imgRightTop_ = nullptr, *imgRightMiddle_ = nullptr, *imgRightBottom_ = nullptr;
-    TSkinImage *imgLeftTop_ = nullptr, *imgLeftMiddle_ = nullptr, *imgLeftBottom_ = nullptr;
-    TSkinImage *imgBottomLeft_ = nullptr, *imgBottomMiddle_ = nullptr, *imgBottomRight_ = nullptr;
-    TSkinImage *imgCenterTop_ = nullptr, *imgResize_ = nullptr;
+    SkinImage *imgTopLeft_ = nullptr, *imgTopMiddle_ = nullptr, *imgTopRight_ = nullptr;
+    SkinImage *imgRightTop_ = nullptr, *imgRightMiddle_ = nullptr, *imgRightBottom_ = nullptr;
+    SkinImage *imgLeftTop_ = nullptr, *imgLeftMiddle_ = nullptr, *imgLeftBottom_ = nullptr;
+    SkinImage *imgBottomLeft_ = nullptr, *imgBottomMiddle_ = nullptr, *imgBottomRight_ = nullptr;
+    SkinImage *imgCenterTop_ = nullptr, *imgResize_ = nullptr;
     TESimageFM *imgMinimise_ = nullptr, *imgMaximize_ = nullptr, *imgRestore_ = nullptr, *imgClose_ = nullptr;
     TESimageFM *imgFiles_ = nullptr, *imgMail_ = nullptr, *imgMailGotMail_ = nullptr, *imgSearch_ = nullptr;
     TESimageFM *imgTransfers_ = nullptr;

@@ -8,7 +8,7 @@
 
 #include <QLineEdit>
 
-RememberMeFlow::RememberMeFlow(TWelcomeFrame &welcome, TStorageSession &session, RememberedSignIn &remembered,
+RememberMeFlow::RememberMeFlow(TWelcomeFrame &welcome, StorageSession &session, RememberedSignIn &remembered,
                                QObject *parent)
     : QObject(parent), welcome_(welcome), session_(session), remembered_(remembered) {
     countdown_.setSingleShot(true);
@@ -25,7 +25,7 @@ RememberMeFlow::RememberMeFlow(TWelcomeFrame &welcome, TStorageSession &session,
                 Stop();
         });
     // A password changed on the server since: tried once, then forgotten.
-    connect(&session_, &TStorageSession::passwordRejected, this, [this] {
+    connect(&session_, &StorageSession::passwordRejected, this, [this] {
         if (!automatic_)
             return;
         Log(QStringLiteral("The remembered password was refused; it is forgotten"));
@@ -40,7 +40,7 @@ void RememberMeFlow::Start() {
 
 void RememberMeFlow::OnRecalled(const QString &userName, const QString &password) {
     // Someone began a sign-in of their own meanwhile.
-    if (session_.ConnectionStateValue() != TStorageSession::NotConnected)
+    if (session_.ConnectionStateValue() != StorageSession::NotConnected)
         return;
     welcome_.UserNameBox().setText(userName);
     welcome_.PasswordBox().setText(password);
@@ -78,8 +78,8 @@ void RememberMeFlow::SignInAccepted(const QString &userName, const QString &pass
 void RememberMeFlow::OfferToForget(const QString &userName) {
     if (userName.isEmpty() || remembered_.RememberedUser() != userName)
         return;
-    if (ShowMessageByKey(QStringLiteral("forgetpassword"), MessageKind::Warning, MessageButtons::YesNo, userName) !=
-        MessageResult::Yes)
+    if (ShowMessageByKey(QStringLiteral("forgetpassword"), MessageKind::Warning, MessageButtons::YesNo,
+                         userName) != MessageResult::Yes)
         return;
     remembered_.Forget();
     welcome_.SetRememberWanted(false);

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 class RememberedSignIn;
-class TStorageSession;
+class StorageSession;
 class TWelcomeFrame;
 
 // The welcome page's "Remember my password": at the start a remembered sign-in fills the
@@ -16,7 +16,7 @@ class RememberMeFlow : public QObject {
 public:
     static constexpr int kDelayMs = 2000;
 
-    RememberMeFlow(TWelcomeFrame &welcome, TStorageSession &session, RememberedSignIn &remembered,
+    RememberMeFlow(TWelcomeFrame &welcome, StorageSession &session, RememberedSignIn &remembered,
                    QObject *parent = nullptr);
 
     // The program's start (not for opening one file): recall and sign in.
@@ -39,7 +39,7 @@ private:
     void SignInRemembered();
 
     TWelcomeFrame &welcome_;
-    TStorageSession &session_;
+    StorageSession &session_;
     RememberedSignIn &remembered_;
     QTimer countdown_;
     bool automatic_ = false; // the sign-in under way uses the remembered password

@@ -5,7 +5,7 @@
 #include "core/util/tables.h"
 #include "gui/player/player_window.h"
 
-PlayerEntry::PlayerEntry(TStorageSession &session, FileDownloads &downloads, QObject *parent)
+PlayerEntry::PlayerEntry(StorageSession &session, FileDownloads &downloads, QObject *parent)
     : QObject(parent), session_(session), downloads_(downloads) {}
 
 PlayerEntry::~PlayerEntry() = default;

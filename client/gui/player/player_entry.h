@@ -6,7 +6,7 @@
 #include <memory>
 
 class FileDownloads;
-class TStorageSession;
+class StorageSession;
 class TfrmPlayer;
 
 // The way from the file list to the player: a selection or an activated file becomes a
@@ -16,7 +16,7 @@ class PlayerEntry : public QObject, public PlayerLink {
     Q_OBJECT
 public:
     // The playlist files come through `downloads` (the engine's).
-    PlayerEntry(TStorageSession &session, FileDownloads &downloads, QObject *parent = nullptr);
+    PlayerEntry(StorageSession &session, FileDownloads &downloads, QObject *parent = nullptr);
     ~PlayerEntry() override;
 
     void PlayRemoteFile(const QString &name, const QString &folder) override;
@@ -31,7 +31,7 @@ private:
     // From the quota check on: the names (relative to `folder`) become the list.
     void HandOver(const QStringList &names, const QString &folder, bool enqueue);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileDownloads &downloads_;
     std::unique_ptr<TfrmPlayer> player_;
 };

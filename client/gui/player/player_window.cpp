@@ -44,7 +44,7 @@ void SetPressed(TESimageFM *button, bool pressed) {
 
 } // namespace
 
-TfrmPlayer::TfrmPlayer(TStorageSession &session, QWidget *parent)
+TfrmPlayer::TfrmPlayer(StorageSession &session, QWidget *parent)
     : QWidget(parent), engine_(std::make_unique<AudioEngine>()),
       playback_(std::make_unique<PlayerPlayback>(session, *engine_)) {
     setObjectName(QStringLiteral("frmPlayer"));
@@ -81,7 +81,7 @@ TfrmPlayer::~TfrmPlayer() {
 // ---- building ------------------------------------------------------------------------------
 
 void TfrmPlayer::BuildWindow() {
-    imgBackground_ = new TSkinImage(this);
+    imgBackground_ = new SkinImage(this);
     imgBackground_->setObjectName(QStringLiteral("imgBackground"));
     PlaceImage(imgBackground_, QStringLiteral("player.background"));
     imgBackground_->move(0, 0);

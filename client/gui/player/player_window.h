@@ -12,8 +12,8 @@ class PlayerPlayback;
 class QMenu;
 class QSystemTrayIcon;
 class TESimageFM;
-class TSkinImage;
-class TStorageSession;
+class SkinImage;
+class StorageSession;
 class TZpLabel;
 class TZpPlaylist;
 class TfrmPlaylist;
@@ -28,7 +28,7 @@ class VolumeBar;
 class TfrmPlayer : public QWidget {
     Q_OBJECT
 public:
-    TfrmPlayer(TStorageSession &session, QWidget *parent = nullptr);
+    TfrmPlayer(StorageSession &session, QWidget *parent = nullptr);
     ~TfrmPlayer() override;
 
     PlayerPlayback &Playback() { return *playback_; }
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<PlayerPlayback> playback_;
     std::unique_ptr<TfrmPlaylist> playlistWindow_;
     FramelessWindow *frame_;
-    TSkinImage *imgBackground_;
+    SkinImage *imgBackground_;
     TESimageFM *imgPrev_;
     TESimageFM *imgPlay_;
     TESimageFM *imgPause_;

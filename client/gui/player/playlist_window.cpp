@@ -94,8 +94,8 @@ TfrmPlaylist::TfrmPlaylist(TfrmPlayer &player) : QWidget(nullptr), player_(playe
 
 // ---- building ------------------------------------------------------------------------------
 
-TSkinImage *TfrmPlaylist::FramePiece(const char *name, const QString &prefix, bool stretch) {
-    auto *piece = new TSkinImage(this);
+SkinImage *TfrmPlaylist::FramePiece(const char *name, const QString &prefix, bool stretch) {
+    auto *piece = new SkinImage(this);
     piece->setObjectName(QLatin1String(name));
     SizeImage(piece, prefix);
     piece->SetStretch(stretch);
@@ -289,7 +289,7 @@ bool TfrmPlaylist::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     }
-    if (!qobject_cast<TSkinImage *>(watched))
+    if (!qobject_cast<SkinImage *>(watched))
         return false;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;

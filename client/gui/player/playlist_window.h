@@ -8,7 +8,7 @@ class QAction;
 class QListWidget;
 class QMenu;
 class TESimageFM;
-class TSkinImage;
+class SkinImage;
 class TfrmPlayer;
 
 // The player's playlist window: a skinned frame as wide as the player, docked under it,
@@ -44,15 +44,15 @@ private:
     void BuildFrame();
     void BuildList();
     void LayOut();
-    TSkinImage *FramePiece(const char *name, const QString &prefix, bool stretch);
+    SkinImage *FramePiece(const char *name, const QString &prefix, bool stretch);
 
     TfrmPlayer &player_;
     FramelessWindow *frame_;
-    TSkinImage *imgTop_;
-    TSkinImage *imgBottom_;
-    TSkinImage *imgLeft_;
-    TSkinImage *imgRight_;
-    TSkinImage *imgResize_;
+    SkinImage *imgTop_;
+    SkinImage *imgBottom_;
+    SkinImage *imgLeft_;
+    SkinImage *imgRight_;
+    SkinImage *imgResize_;
     TESimageFM *imgClose_ = nullptr;
     QListWidget *list_ = nullptr;
     QMenu *menu_;

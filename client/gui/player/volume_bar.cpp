@@ -8,7 +8,7 @@
 #include <cmath>
 
 VolumeBar::VolumeBar(QWidget &window)
-    : QObject(&window), background_(new TSkinImage(&window)), slider_(new TSkinImage(&window)),
+    : QObject(&window), background_(new SkinImage(&window)), slider_(new SkinImage(&window)),
       leftMargin_(GetViewIntOr(QStringLiteral("player.volume.slider.leftmargin"), 0)),
       rightMargin_(GetViewIntOr(QStringLiteral("player.volume.slider.rightmargin"), 0)) {
     background_->setObjectName(QStringLiteral("imgVolumeBackground"));

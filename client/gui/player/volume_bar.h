@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class TSkinImage;
+class SkinImage;
 class QWidget;
 
 // The player's volume bar: a background picture and a slider picture over it, placed from
@@ -15,8 +15,8 @@ public:
 
     // Moves the slider to show the volume.
     void Show(int volume);
-    TSkinImage *Background() const { return background_; }
-    TSkinImage *Slider() const { return slider_; }
+    SkinImage *Background() const { return background_; }
+    SkinImage *Slider() const { return slider_; }
 
 signals:
     void volumePicked(int volume);
@@ -27,8 +27,8 @@ protected:
 private:
     void PickAt(int xInWindow);
 
-    TSkinImage *background_;
-    TSkinImage *slider_;
+    SkinImage *background_;
+    SkinImage *slider_;
     int leftMargin_;
     int rightMargin_;
     bool dragging_ = false;

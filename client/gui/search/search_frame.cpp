@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1; // the row's index in rows_
 
-bool IsMp3Match(const TSearchRow &row) {
+bool IsMp3Match(const SearchRow &row) {
     return !row.result.isDirectory && row.result.filename.toLower().endsWith(QLatin1String(".mp3"));
 }
 
@@ -50,9 +50,9 @@ TSearchFrame::TSearchFrame(ClientEngine &engine, QAction *logoutAction, QAction 
 
     connect(imgSearch_, &TESimageFM::clicked, this, [this] { RunSearch(edSearchStr_->text()); });
     connect(edSearchStr_, &QLineEdit::returnPressed, this, [this] { RunSearch(edSearchStr_->text()); });
-    connect(&job_, &TSearchJob::statusText, &session_, &TStorageSession::ShowStatusText);
-    connect(&job_, &TSearchJob::statusText, this, [this](const QString &text) { lastStatus_ = text; });
-    connect(&session_, &TStorageSession::signedOut, this, [this] { lastStatus_.clear(); });
+    connect(&job_, &SearchJob::statusText, &session_, &StorageSession::ShowStatusText);
+    connect(&job_, &SearchJob::statusText, this, [this](const QString &text) { lastStatus_ = text; });
+    connect(&session_, &StorageSession::signedOut, this, [this] { lastStatus_.clear(); });
 }
 
 void TSearchFrame::BuildList() {
@@ -161,7 +161,7 @@ void TSearchFrame::RunSearch(const QString &text) {
     lvSearch_->clear();
     rows_.clear();
     session_.SetBusyCursor(true);
-    const TSearchOutcome outcome = job_.RunSearch(text);
+    const SearchOutcome outcome = job_.RunSearch(text);
     session_.SetBusyCursor(false);
     rows_ = outcome.listed.rows;
     ShowRows();
@@ -180,7 +180,7 @@ void TSearchFrame::ShowRows() {
     QList<QTreeWidgetItem *> items;
     items.reserve(rows_.size());
     for (int i = 0; i < rows_.size(); ++i) {
-        const TSearchRow &row = rows_[i];
+        const SearchRow &row = rows_[i];
         auto *item = new QTreeWidgetItem({row.caption, row.folder, row.date, row.size});
         item->setIcon(kSearchColumnName, IconFor(row.result));
         item->setTextAlignment(kSearchColumnSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -203,7 +203,7 @@ QIcon TSearchFrame::IconFor(const TZpSearchResult &result) {
 
 // ---- acting on a match ---------------------------------------------------------------------
 
-const TSearchRow *TSearchFrame::SelectedRow() const {
+const SearchRow *TSearchFrame::SelectedRow() const {
     const QList<QTreeWidgetItem *> selected = lvSearch_->selectedItems();
     if (selected.isEmpty())
         return nullptr;
@@ -212,7 +212,7 @@ const TSearchRow *TSearchFrame::SelectedRow() const {
 }
 
 void TSearchFrame::ActOnMatch() {
-    const TSearchRow *row = SelectedRow();
+    const SearchRow *row = SelectedRow();
     if (!row || job_.Searching())
         return;
     if (IsMp3Match(*row))
@@ -224,7 +224,7 @@ void TSearchFrame::ActOnMatch() {
 }
 
 void TSearchFrame::miOpenClick() {
-    const TSearchRow *row = SelectedRow();
+    const SearchRow *row = SelectedRow();
     if (!row)
         return;
     if (row->result.isDirectory)
@@ -234,12 +234,12 @@ void TSearchFrame::miOpenClick() {
 }
 
 void TSearchFrame::miStreamClick() {
-    if (const TSearchRow *row = SelectedRow(); row && IsMp3Match(*row))
+    if (const SearchRow *row = SelectedRow(); row && IsMp3Match(*row))
         Stream(*row);
 }
 
 void TSearchFrame::miGotoFolderClick() {
-    if (const TSearchRow *row = SelectedRow())
+    if (const SearchRow *row = SelectedRow())
         ListFolder(row->result.path);
 }
 
@@ -248,14 +248,14 @@ void TSearchFrame::ListFolder(const QString &path) {
     navigator_.ActivateEntry(nullptr, session_.HomeFolder() + path);
 }
 
-void TSearchFrame::OpenFile(const TSearchRow &row) {
+void TSearchFrame::OpenFile(const SearchRow &row) {
     if (!session_.IsSignedIn())
         return;
     emit filePageWanted();
     navigator_.OpenFileInFolder(row.result.filename, session_.HomeFolder() + row.result.path);
 }
 
-void TSearchFrame::Stream(const TSearchRow &row) {
+void TSearchFrame::Stream(const SearchRow &row) {
     if (PlayerLink *player = navigator_.Player())
         player->PlayRemoteFile(row.result.filename,
                                session_.HomeFolder() + QLatin1Char('/') + row.result.path);
@@ -264,7 +264,7 @@ void TSearchFrame::Stream(const TSearchRow &row) {
 // ---- the menu and keys -------------------------------------------------------------------
 
 void TSearchFrame::PopupMenu(const QPoint &globalPosition) {
-    const TSearchRow *row = SelectedRow();
+    const SearchRow *row = SelectedRow();
     miOpen_->setEnabled(row);
     miOpen_->setVisible(row && !row->result.isDirectory);
     miStream_->setEnabled(false);

@@ -16,7 +16,7 @@ class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class TESimageFM;
-class TStorageSession;
+class StorageSession;
 
 // The search page: a toolbar with the search text and its button, and the list of the
 // matches anywhere in the storage. A match is opened, played, or its folder shown in the
@@ -63,17 +63,17 @@ private:
     void ShowRows();
     void PopupMenu(const QPoint &globalPosition);
     // The match of the selected row; nothing without a selection.
-    const TSearchRow *SelectedRow() const;
+    const SearchRow *SelectedRow() const;
     void ListFolder(const QString &path);
-    void OpenFile(const TSearchRow &row);
-    void Stream(const TSearchRow &row);
+    void OpenFile(const SearchRow &row);
+    void Stream(const SearchRow &row);
     void ChangeFontSize(int step);
     QIcon IconFor(const TZpSearchResult &result);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     FileNavigator &navigator_;
     FileDownloads &downloads_;
-    TSearchJob job_;
+    SearchJob job_;
     FileListIcons icons_;
     QAction *logoutAction_;
     QAction *newWindowAction_;
@@ -86,8 +86,8 @@ private:
     QAction *miOpen_;
     QAction *miStream_;
     QAction *miGotoFolder_;
-    QList<TSearchRow> rows_;
-    TSearchSort sort_;
+    QList<SearchRow> rows_;
+    SearchSort sort_;
     QHash<QString, QString> iconNames_; // by lower-case suffix ("/" for folders)
     QString lastStatus_;
 };

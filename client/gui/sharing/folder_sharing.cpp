@@ -4,7 +4,7 @@
 #include "core/sharing/shared_folder_password.h"
 #include "gui/sharing/sharing_dialog.h"
 
-FolderSharing::FolderSharing(TStorageSession &session, QWidget *dialogParent)
+FolderSharing::FolderSharing(StorageSession &session, QWidget *dialogParent)
     : FolderSharingRules(session), dialogParent_(dialogParent),
       runDialog_([](TfrmSharing &dialog) { return dialog.exec(); }) {}
 

@@ -26,7 +26,7 @@ public:
     // Shows the dialog and gives its result; by default modally, tests drive it themselves.
     using DialogRunner = std::function<int(TfrmSharing &)>;
 
-    FolderSharing(TStorageSession &session, QWidget *dialogParent);
+    FolderSharing(StorageSession &session, QWidget *dialogParent);
 
     void miSharingClick(const TFileFoundData &entry);
 

@@ -26,7 +26,7 @@ QString Text(const char *key) {
 
 } // namespace
 
-TfrmSharing::TfrmSharing(TStorageSession &session, const FolderSharingState &state, QWidget *parent)
+TfrmSharing::TfrmSharing(StorageSession &session, const FolderSharingState &state, QWidget *parent)
     : TfrmZpDialog(parent), session_(session), state_(state), changes_(session, state),
       lblTop_(new QLabel(Text("dlg.sharing.label_top"))),
       cbShare_(new QCheckBox(Text("dlg.sharing.checkbox_share"))),

@@ -9,7 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TStorageSession;
+class StorageSession;
 
 // The sharing dialog of one folder: share it or stop sharing, its password, and whether
 // the people who have the password may change the folder's content. OK sends the changes;
@@ -17,7 +17,7 @@ class TStorageSession;
 class TfrmSharing : public TfrmZpDialog {
     Q_OBJECT
 public:
-    TfrmSharing(TStorageSession &session, const FolderSharingState &state, QWidget *parent = nullptr);
+    TfrmSharing(StorageSession &session, const FolderSharingState &state, QWidget *parent = nullptr);
 
     QLabel *TopLabel() const { return lblTop_; }
     QCheckBox *ShareBox() const { return cbShare_; }
@@ -38,7 +38,7 @@ private:
     void UpdateEnabling();
     void OnPasswordEdited(const QString &text);
 
-    TStorageSession &session_;
+    StorageSession &session_;
     const FolderSharingState state_;
     FolderSharingChanges changes_;
     QLabel *lblTop_;

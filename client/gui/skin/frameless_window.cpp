@@ -13,8 +13,8 @@ FramelessWindow::FramelessWindow(QWidget &window) : QObject(&window), window_(wi
     window_.installEventFilter(this);
 }
 
-void FramelessWindow::SetCorners(const TSkinImage *topLeft, const TSkinImage *topRight,
-                                 const TSkinImage *bottomLeft, const TSkinImage *bottomRight) {
+void FramelessWindow::SetCorners(const SkinImage *topLeft, const SkinImage *topRight,
+                                 const SkinImage *bottomLeft, const SkinImage *bottomRight) {
     corners_[0] = topLeft;
     corners_[1] = topRight;
     corners_[2] = bottomLeft;
@@ -28,7 +28,7 @@ void FramelessWindow::UpdateMask() {
     // The corner pictures sit in the window's corners whatever the layout has done so far.
     QRegion region(window_.rect());
     for (int i = 0; i < 4; ++i) {
-        const TSkinImage *corner = corners_[i];
+        const SkinImage *corner = corners_[i];
         if (!corner || corner->Picture().isNull())
             continue;
         const QPixmap &picture = corner->Picture();

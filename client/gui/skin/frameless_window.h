@@ -5,7 +5,7 @@
 #include <QRect>
 
 class QWidget;
-class TSkinImage;
+class SkinImage;
 
 // The frame work of a borderless skinned window. The corner pictures' key-coloured pixels
 // are cut out of the window (a mask, rebuilt on every resize), so the corners are
@@ -17,8 +17,8 @@ public:
     explicit FramelessWindow(QWidget &window);
 
     // The corner pictures the mask is cut from; any may be null.
-    void SetCorners(const TSkinImage *topLeft, const TSkinImage *topRight, const TSkinImage *bottomLeft,
-                    const TSkinImage *bottomRight);
+    void SetCorners(const SkinImage *topLeft, const SkinImage *topRight, const SkinImage *bottomLeft,
+                    const SkinImage *bottomRight);
     void UpdateMask();
 
     // Start a move, or a resize by the bottom-right corner, at the pointer's position.
@@ -33,7 +33,7 @@ protected:
 
 private:
     QWidget &window_;
-    const TSkinImage *corners_[4] = {};
+    const SkinImage *corners_[4] = {};
     enum class Drag { None, Move, Resize } drag_ = Drag::None;
     QPoint dragOrigin_;
     QRect dragStartGeometry_;

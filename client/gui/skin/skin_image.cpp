@@ -3,29 +3,29 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TSkinImage::TSkinImage(QWidget *parent) : QWidget(parent) {}
+SkinImage::SkinImage(QWidget *parent) : QWidget(parent) {}
 
-void TSkinImage::SetPicture(const QPixmap &picture) {
+void SkinImage::SetPicture(const QPixmap &picture) {
     picture_ = picture;
     updateGeometry();
     update();
 }
 
-void TSkinImage::SetStretch(bool on) {
+void SkinImage::SetStretch(bool on) {
     stretch_ = on;
     update();
 }
 
-QSize TSkinImage::PictureSize() const {
+QSize SkinImage::PictureSize() const {
     return picture_.deviceIndependentSize().toSize();
 }
 
-void TSkinImage::SizeToPicture() {
+void SkinImage::SizeToPicture() {
     if (!picture_.isNull())
         resize(PictureSize());
 }
 
-void TSkinImage::paintEvent(QPaintEvent *) {
+void SkinImage::paintEvent(QPaintEvent *) {
     if (picture_.isNull())
         return;
     QPainter painter(this);
@@ -35,7 +35,7 @@ void TSkinImage::paintEvent(QPaintEvent *) {
         painter.drawPixmap(QRect(QPoint(0, 0), PictureSize()), picture_);
 }
 
-void TSkinImage::mousePressEvent(QMouseEvent *event) {
+void SkinImage::mousePressEvent(QMouseEvent *event) {
     emit pressed(event);
     QWidget::mousePressEvent(event);
 }

@@ -5,10 +5,10 @@
 
 // A skin picture on a window: drawn at its own size at the top left, or stretched over the
 // whole widget. Sizes are device-independent pixels.
-class TSkinImage : public QWidget {
+class SkinImage : public QWidget {
     Q_OBJECT
 public:
-    explicit TSkinImage(QWidget *parent = nullptr);
+    explicit SkinImage(QWidget *parent = nullptr);
 
     const QPixmap &Picture() const { return picture_; }
     void SetPicture(const QPixmap &picture);

@@ -84,8 +84,8 @@ TZpStaticForm::TZpStaticForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     imgTopMiddle_->installEventFilter(this);
 }
 
-TSkinImage *TZpStaticForm::BorderImage(const QString &name, const QString &viewPrefix, QWidget *panel) {
-    auto *image = new TSkinImage(panel);
+SkinImage *TZpStaticForm::BorderImage(const QString &name, const QString &viewPrefix, QWidget *panel) {
+    auto *image = new SkinImage(panel);
     image->setObjectName(name);
     SizeImage(image, viewPrefix);
     return image;

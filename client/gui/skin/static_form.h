@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class FramelessWindow;
-class TSkinImage;
+class SkinImage;
 class TZpPanel;
 
 // A borderless window framed by eight border pictures ("zp.topLeft" .. "zp.bottomRight"),
@@ -23,16 +23,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TSkinImage *BorderImage(const QString &name, const QString &viewPrefix, QWidget *panel);
+    SkinImage *BorderImage(const QString &name, const QString &viewPrefix, QWidget *panel);
 
-    TSkinImage *imgTopLeft_;
-    TSkinImage *imgTopMiddle_;
-    TSkinImage *imgTopRight_;
-    TSkinImage *imgBottomLeft_;
-    TSkinImage *imgBottomMiddle_;
-    TSkinImage *imgBottomRight_;
-    TSkinImage *imgLeftMiddle_;
-    TSkinImage *imgRightMiddle_;
+    SkinImage *imgTopLeft_;
+    SkinImage *imgTopMiddle_;
+    SkinImage *imgTopRight_;
+    SkinImage *imgBottomLeft_;
+    SkinImage *imgBottomMiddle_;
+    SkinImage *imgBottomRight_;
+    SkinImage *imgLeftMiddle_;
+    SkinImage *imgRightMiddle_;
     TZpPanel *pnlCenter_;
     FramelessWindow *frame_;
     bool movable_ = true;

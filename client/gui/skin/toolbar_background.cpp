@@ -4,7 +4,7 @@
 
 #include <QEvent>
 
-ToolbarBackground::ToolbarBackground(QWidget *panel, TSkinImage *left, TSkinImage *middle, TSkinImage *right)
+ToolbarBackground::ToolbarBackground(QWidget *panel, SkinImage *left, SkinImage *middle, SkinImage *right)
     : QObject(panel), panel_(panel), left_(left), middle_(middle), right_(right) {
     panel->installEventFilter(this);
 }

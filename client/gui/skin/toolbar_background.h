@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class TSkinImage;
+class SkinImage;
 class QWidget;
 
 // Lays three pictures over a panel's width: the left one at its left edge, the right one
@@ -11,7 +11,7 @@ class QWidget;
 class ToolbarBackground : public QObject {
     Q_OBJECT
 public:
-    ToolbarBackground(QWidget *panel, TSkinImage *left, TSkinImage *middle, TSkinImage *right);
+    ToolbarBackground(QWidget *panel, SkinImage *left, SkinImage *middle, SkinImage *right);
 
     void Arrange();
 
@@ -20,7 +20,7 @@ protected:
 
 private:
     QWidget *panel_;
-    QPointer<TSkinImage> left_;
-    QPointer<TSkinImage> middle_;
-    QPointer<TSkinImage> right_;
+    QPointer<SkinImage> left_;
+    QPointer<SkinImage> middle_;
+    QPointer<SkinImage> right_;
 };

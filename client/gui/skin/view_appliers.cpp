@@ -63,7 +63,7 @@ QPixmap ImagePicture(const QString &prefix, const QWidget *widget, const SkinTem
     return lookup.picture;
 }
 
-void ShowPicture(TSkinImage *image, const QString &prefix, const SkinTemplates *templates = nullptr) {
+void ShowPicture(SkinImage *image, const QString &prefix, const SkinTemplates *templates = nullptr) {
     image->SetPicture(ImagePicture(prefix, image, templates));
     image->SizeToPicture();
 }
@@ -98,8 +98,8 @@ void PlaceButton(TESimageFM *button, const QString &prefix, const QString &secon
     button->move(LeftTopOf(secondPrefix.isEmpty() ? prefix : secondPrefix));
 }
 
-TSkinImage *NewToolbarImage(QWidget *panel, const QString &prefix, const SkinTemplates *templates) {
-    auto *image = new TSkinImage(panel);
+SkinImage *NewToolbarImage(QWidget *panel, const QString &prefix, const SkinTemplates *templates) {
+    auto *image = new SkinImage(panel);
     image->setObjectName(prefix);
     ShowPicture(image, prefix, templates);
     image->lower();
@@ -109,13 +109,13 @@ TSkinImage *NewToolbarImage(QWidget *panel, const QString &prefix, const SkinTem
 
 } // namespace
 
-void PlaceImage(TSkinImage *image, const QString &prefix) {
+void PlaceImage(SkinImage *image, const QString &prefix) {
     ShowPicture(image, prefix);
     const std::optional<QPoint> position = PositionOfKey(prefix);
     image->move(position ? *position : LeftTopOf(prefix));
 }
 
-void SizeImage(TSkinImage *image, const QString &prefix) {
+void SizeImage(SkinImage *image, const QString &prefix) {
     ShowPicture(image, prefix);
 }
 

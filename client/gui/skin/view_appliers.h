@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 class TESimageFM;
-class TSkinImage;
+class SkinImage;
 
 // Set-up of skinned controls from the view table. Each applier reads the keys formed by
 // its prefix K and a suffix ("K.left", "K.normal"); missing keys are logged by the lookups.
@@ -29,9 +29,9 @@ struct SkinTemplates {
 
 // The picture of K.bitmap, the image sized to it; position from "K.pos" ("left,top") when
 // set, else from K.left and K.top.
-void PlaceImage(TSkinImage *image, const QString &prefix);
+void PlaceImage(SkinImage *image, const QString &prefix);
 // The picture of K.bitmap, the image sized to it.
-void SizeImage(TSkinImage *image, const QString &prefix);
+void SizeImage(SkinImage *image, const QString &prefix);
 
 // Pictures from the templates or K.normal and K.rollover (unreadable ones are logged as
 // `Can't load images for "K"`), the button sized to them; position from K.pos; else with
@@ -52,9 +52,9 @@ void StyleLabel(QLabel *label, const QString &prefix, bool autoSize);
 void StyleListView(QAbstractItemView *view);
 
 struct ToolbarParts {
-    TSkinImage *left = nullptr;
-    TSkinImage *middle = nullptr;
-    TSkinImage *right = nullptr;
+    SkinImage *left = nullptr;
+    SkinImage *middle = nullptr;
+    SkinImage *right = nullptr;
     TESimageFM *logout = nullptr;    // when asked for
     TESimageFM *newWindow = nullptr; // when asked for
 };
