@@ -6,6 +6,7 @@
 #include "core/listing/size_text.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "strings_table_folder.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -54,21 +55,12 @@ struct Listed {
 class EntryModelTest : public QObject {
     Q_OBJECT
 
-    testsupport::TempDir dir_;
+    StringsTableFolder tables_{
+        "cdupitem=[Up]\ncompanyfolderdisplay=Company\nfilenamecol=Name\nfiledatecol=Modified\n"
+        "filesizecol=Size\nbytes= bytes\nkb= KB\nmb= MB\ngb= GB\nlistingprefix=Listing\n"
+        "listingsuffix= items\n"};
 
 private slots:
-    void initTestCase() {
-        const QString folder = QString::fromStdString(dir_.path().string()) + "/";
-        QDir().mkpath(folder + "data/z2");
-        QFile strings(folder + "data/z2/strings.txt");
-        QVERIFY(strings.open(QIODevice::WriteOnly));
-        strings.write("cdupitem=[Up]\ncompanyfolderdisplay=Company\nfilenamecol=Name\nfiledatecol=Modified\n"
-                      "filesizecol=Size\nbytes= bytes\nkb= KB\nmb= MB\ngb= GB\nlistingprefix=Listing\n"
-                      "listingsuffix= items\n");
-        strings.close();
-        SetProgramFolderOverride(folder);
-        ReloadTables();
-    }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void sizeTexts_data() {

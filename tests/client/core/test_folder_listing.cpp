@@ -4,6 +4,7 @@
 #include "core/listing/folder_listing.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "strings_table_folder.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -23,22 +24,11 @@ const QString fileLine = "-rw-r--r-- 1 demo demo 5368709120 Mar 12  2004 big.iso
 class FolderListingTest : public QObject {
     Q_OBJECT
 
-    testsupport::TempDir dir_;
+    StringsTableFolder tables_{"cdupitem=[Up]\nsharedfolder=Shared\ninbox.name=Mail\nlistingprefix=Listing\n"
+                               "listingsuffix= items\nbuildinglist=Collecting \nitemsfound= "
+                               "found\ncompanyfolderdisplay=Company\n"};
 
 private slots:
-    void initTestCase() {
-        const QString folder = QString::fromStdString(dir_.path().string()) + "/";
-        QDir().mkpath(folder + "data/z2");
-        QFile strings(folder + "data/z2/strings.txt");
-        QVERIFY(strings.open(QIODevice::WriteOnly));
-        strings.write("cdupitem=[Up]\nsharedfolder=Shared\ninbox.name=Mail\nlistingprefix=Listing\n"
-                      "listingsuffix= items\nbuildinglist=Collecting \nitemsfound= "
-                      "found\ncompanyfolderdisplay=Company\n");
-        strings.close();
-        SetProgramFolderOverride(folder);
-        ReloadTables();
-    }
-
     void sizeSplitBy65535() {
         const TFileFoundData big("big.iso", false, 5368709120LL);
         QCOMPARE(big.SizeHigh(), 81921u);
