@@ -9,10 +9,6 @@ namespace {
 // this time is not going to, and the track is better given up than waited for.
 constexpr int kRequestTimeoutSeconds = 15;
 
-QString SignInKey(int relayPort, const QString &userName, const QString &password, const QString &proxyText) {
-    return QStringList{QString::number(relayPort), userName, password, proxyText}.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 PlayerConnection::PlayerConnection(QObject *parent) : QObject(parent), worker_(new PlayerConnectionWorker) {
@@ -40,11 +36,10 @@ void PlayerConnection::SetIdleCloseMs(int ms) {
     QMetaObject::invokeMethod(worker_, [worker = worker_, ms] { worker->SetIdleCloseMs(ms); });
 }
 
-int PlayerConnection::Send(const PlayerSignIn &signIn, const QString &line) {
+int PlayerConnection::Send(const SignInRoute &route, const QString &line) {
     const int id = ++lastId_;
-    QMetaObject::invokeMethod(worker_, [worker = worker_, id, signIn, line] {
-        worker->Send(id, signIn.relayPort, signIn.userName, signIn.password, signIn.proxyText, line);
-    });
+    QMetaObject::invokeMethod(worker_,
+                              [worker = worker_, id, route, line] { worker->Send(id, route, line); });
     return id;
 }
 
@@ -66,8 +61,8 @@ void PlayerConnectionWorker::Start() {
     idle_->setSingleShot(true);
     connect(idle_.get(), &QTimer::timeout, this, &PlayerConnectionWorker::CloseIfIdle);
     connect(ftp_.get(), &TFtpClient::sessionClosed, this, [this] {
-        if (!signedInAs_.isEmpty()) {
-            signedInAs_.clear();
+        if (signedInAs_) {
+            signedInAs_.reset();
             held_.clear();
             emit openChanged(false);
         }
@@ -78,21 +73,13 @@ void PlayerConnectionWorker::SetIdleCloseMs(int ms) {
     idleCloseMs_ = ms;
 }
 
-int PlayerConnectionWorker::SignIn(int relayPort, const QString &userName, const QString &password,
-                                   const QString &proxyText) {
-    const QString key = SignInKey(relayPort, userName, password, proxyText);
-    if (signedInAs_ == key && ftp_->Connected())
+int PlayerConnectionWorker::SignIn(const SignInRoute &route) {
+    if (signedInAs_ == route && ftp_->Connected())
         return 230;
     Disconnect();
     FtpSettings &settings = ftp_->Settings();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QString::number(relayPort);
-    settings.userName = userName;
-    settings.password = password;
+    route.ApplyTo(settings);
     settings.timeoutSeconds = kRequestTimeoutSeconds;
-    settings.connectionType = proxyText.isEmpty() ? FtpConnectionType::Direct : FtpConnectionType::FtpProxy;
-    settings.proxyHost = proxyText.section(QLatin1Char(':'), 0, 0);
-    settings.proxyPort = proxyText.section(QLatin1Char(':'), 1).toInt();
     if (!ftp_->Connect() || ftp_->StatusCode() != 230) {
         const int code = ftp_->StatusCode();
         emit logged(QStringLiteral("Player connection not opened: ") +
@@ -101,14 +88,13 @@ int PlayerConnectionWorker::SignIn(int relayPort, const QString &userName, const
         return code == 230 ? 0 : code;
     }
     emit logged(QStringLiteral("Player connection opened"));
-    signedInAs_ = key;
+    signedInAs_ = route;
     emit openChanged(true);
     return 230;
 }
 
-void PlayerConnectionWorker::Send(int id, int relayPort, const QString &userName, const QString &password,
-                                  const QString &proxyText, const QString &line) {
-    queue_.append({id, relayPort, userName, password, proxyText, line});
+void PlayerConnectionWorker::Send(int id, const SignInRoute &route, const QString &line) {
+    queue_.append({id, route, line});
     if (running_)
         return;
     running_ = true;
@@ -116,12 +102,12 @@ void PlayerConnectionWorker::Send(int id, int relayPort, const QString &userName
     while (!queue_.isEmpty())
         Run(queue_.takeFirst());
     running_ = false;
-    if (!signedInAs_.isEmpty())
+    if (signedInAs_)
         idle_->start(idleCloseMs_);
 }
 
 void PlayerConnectionWorker::Run(const Request &request) {
-    const int signIn = SignIn(request.relayPort, request.userName, request.password, request.proxyText);
+    const int signIn = SignIn(request.route);
     if (signIn != 230) {
         emit replied(request.id, signIn, ftp_->LastResponse().section(QLatin1Char('\n'), -1));
         return;
@@ -136,7 +122,7 @@ void PlayerConnectionWorker::Run(const Request &request) {
 void PlayerConnectionWorker::Hold(const QString &token, bool on) {
     if (on)
         held_.insert(token);
-    else if (held_.remove(token) && held_.isEmpty() && !signedInAs_.isEmpty() && !running_)
+    else if (held_.remove(token) && held_.isEmpty() && signedInAs_ && !running_)
         idle_->start(idleCloseMs_);
 }
 
@@ -155,9 +141,9 @@ void PlayerConnectionWorker::Close() {
 
 void PlayerConnectionWorker::Disconnect() {
     held_.clear();
-    if (signedInAs_.isEmpty())
+    if (!signedInAs_)
         return;
-    signedInAs_.clear();
+    signedInAs_.reset();
     if (ftp_->Connected())
         ftp_->Quit();
     ftp_->Close();

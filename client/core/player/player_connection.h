@@ -1,18 +1,12 @@
 #pragma once
 
+#include "core/session/sign_in_route.h"
+
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 class PlayerConnectionWorker;
-
-// Where and as whom the player's own connection signs in: the window's relay and account.
-struct PlayerSignIn {
-    int relayPort = 0;
-    QString userName;
-    QString password;
-    QString proxyText; // "host:port" of an FTP proxy, empty for none
-};
 
 // The player's own FTP connection, on a thread of its own so that its waits never stack
 // with the window's: opened by the first request, closed after an idle time in which no
@@ -29,7 +23,7 @@ public:
     void SetIdleCloseMs(int ms);
     // One raw command line; the answer names the returned id. A sign-in that fails answers
     // every request sent before the failure was known with its code.
-    int Send(const PlayerSignIn &signIn, const QString &line);
+    int Send(const SignInRoute &route, const QString &line);
     // While a stream of the token plays, the connection stays: its end would end the token.
     void Hold(const QString &token, bool on);
     // Closes the connection now (a sign-out); the next request opens it again.

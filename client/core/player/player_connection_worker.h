@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 // The part that runs on the connection's thread; its FTP component is made there too.
 class PlayerConnectionWorker : public QObject {
@@ -16,8 +17,7 @@ public:
     ~PlayerConnectionWorker() override;
 
     void Start();
-    void Send(int id, int relayPort, const QString &userName, const QString &password,
-              const QString &proxyText, const QString &line);
+    void Send(int id, const SignInRoute &route, const QString &line);
     void Hold(const QString &token, bool on);
     void SetIdleCloseMs(int ms);
     void Close();
@@ -31,17 +31,14 @@ signals:
 private:
     struct Request {
         int id;
-        int relayPort;
-        QString userName;
-        QString password;
-        QString proxyText;
+        SignInRoute route;
         QString line;
     };
     // A request's wait lets the next request arrive: it joins the queue, which the first
     // call works off in order.
     void Run(const Request &request);
     // Signs in unless signed in as this account already; the sign-in's code on failure.
-    int SignIn(int relayPort, const QString &userName, const QString &password, const QString &proxyText);
+    int SignIn(const SignInRoute &route);
     void CloseIfIdle();
     // QUIT and the socket closed; the queue stays.
     void Disconnect();
@@ -51,6 +48,6 @@ private:
     QList<Request> queue_;
     bool running_ = false;
     QSet<QString> held_;
-    QString signedInAs_; // "port user", empty while closed
+    std::optional<SignInRoute> signedInAs_; // none while closed
     int idleCloseMs_ = PlayerConnection::kIdleCloseMs;
 };

@@ -34,10 +34,6 @@ bool PlayerRequests::WindowSessionFree() const {
            session_.MayStartOperation() != StorageSession::OperationGate::Refused;
 }
 
-PlayerSignIn PlayerRequests::SignIn() const {
-    return {session_.RelayPort(), session_.UserName(), session_.Password(), session_.ProxyText()};
-}
-
 void PlayerRequests::RequestToken(const QString &path, TokenDone done) {
     // Not signed in (a lost connection): the window's session says why, as it always did.
     if (WindowSessionFree() || !session_.IsSignedIn()) {
@@ -45,7 +41,7 @@ void PlayerRequests::RequestToken(const QString &path, TokenDone done) {
         return;
     }
     Log(QStringLiteral("STREAM over the player's connection"));
-    const int id = connection_.Send(SignIn(), QStringLiteral("SITE STREAM ") + path);
+    const int id = connection_.Send(session_.Route(), QStringLiteral("SITE STREAM ") + path);
     waiting_.insert(id, [this, done](int code, const QString &text) {
         const QString token = StreamTokenOf(SiteReply{code, text});
         if (!token.isEmpty()) {
@@ -66,7 +62,7 @@ void PlayerRequests::KillStream(const QString &token) {
     if (token.isEmpty())
         return;
     if (connectionTokens_.remove(token)) {
-        const int id = connection_.Send(SignIn(), QStringLiteral("SITE PLKILL ") + token);
+        const int id = connection_.Send(session_.Route(), QStringLiteral("SITE PLKILL ") + token);
         waiting_.insert(id, [this, token](int code, const QString &) {
             LogKillReply(token, code);
             connection_.Hold(token, false);
@@ -105,7 +101,7 @@ void PlayerRequests::FetchTagsOverConnection(QStringList paths) {
     if (paths.isEmpty())
         return;
     const QString path = paths.takeFirst();
-    const int id = connection_.Send(SignIn(), QStringLiteral("SITE GETID3 ") + path);
+    const int id = connection_.Send(session_.Route(), QStringLiteral("SITE GETID3 ") + path);
     waiting_.insert(id, [this, path, paths](int code, const QString &text) {
         if (code == 200)
             emit tagsRead(path, text.mid(4));

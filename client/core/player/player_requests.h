@@ -39,7 +39,6 @@ signals:
 private:
     // The window's session has no request in flight and no operation of the user's running.
     bool WindowSessionFree() const;
-    PlayerSignIn SignIn() const;
     void OnConnectionReply(int id, int code, const QString &text);
     void FlushWindowKills();
     void FetchTagsOverConnection(QStringList paths);

@@ -325,19 +325,9 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
         Log(QStringLiteral("The system reports no network; trying the connection anyway"));
 
     FtpSettings &settings = ftp_.Settings();
-    settings.userName = userName;
-    settings.password = password;
-    if (proxyText_.isEmpty()) {
-        settings.connectionType = FtpConnectionType::Direct;
-    } else {
-        settings.connectionType = FtpConnectionType::FtpProxy;
-        settings.proxyHost = proxyText_.section(QLatin1Char(':'), 0, 0);
-        settings.proxyPort = ProxyPortOf(proxyText_);
-    }
+    SignInRoute{portInUse_, userName, password, proxyText_}.ApplyTo(settings);
     settings.passive = true;
     settings.timeoutSeconds = kSignedInTimeoutSeconds;
-    settings.host = QLatin1String(kRelayHost);
-    settings.port = QString::number(portInUse_);
 
     ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();

@@ -6,6 +6,7 @@
 #include "core/session/edit_monitor_hooks.h"
 #include "core/session/idle_work_queue.h"
 #include "core/session/session_page.h"
+#include "core/session/sign_in_route.h"
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
 
@@ -228,6 +229,8 @@ public:
     qint64 FreeSpace() const { return freeSpace_; }
     qint64 Quota() const { return quota_; }
     QString ProxyText() const { return proxyText_; }
+    // How the window's other connections (transfers, the player) sign in as this one did.
+    SignInRoute Route() const { return {portInUse_, userName_, password_, proxyText_}; }
 
     // Where the relay's host is taken from for the FTP connection.
     static constexpr const char *kRelayHost = "127.0.0.1";

@@ -30,10 +30,8 @@ TransferConnection::~TransferConnection() {
     thread_.wait();
 }
 
-void TransferConnection::SetCredentials(int relayPort, const QString &userName, const QString &password) {
-    QMetaObject::invokeMethod(worker_, [worker = worker_, relayPort, userName, password] {
-        worker->SetCredentials(relayPort, userName, password);
-    });
+void TransferConnection::SetRoute(const SignInRoute &route) {
+    QMetaObject::invokeMethod(worker_, [worker = worker_, route] { worker->SetRoute(route); });
 }
 
 bool TransferConnection::Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/sign_in_route.h"
 #include "core/transfers/transfer_step.h"
 
 #include <QObject>
@@ -20,8 +21,8 @@ public:
     ~TransferConnection() override;
 
     // The relay's port is known only once the window signed in (a relay of the user's own
-    // picks its port then), so it comes with the credentials.
-    void SetCredentials(int relayPort, const QString &userName, const QString &password);
+    // picks its port then), so it comes with the account.
+    void SetRoute(const SignInRoute &route);
     // Runs `step`; `done` gets its result. Refused (false) while another step runs.
     bool Run(const TransferStep &step, std::function<void(const TransferStepResult &)> done);
     bool Running() const { return static_cast<bool>(done_); }

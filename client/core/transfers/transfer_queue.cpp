@@ -100,7 +100,7 @@ void TransferQueue::StartNext() {
         Entry &entry = entries_[running_];
         entry.speedClock.start();
         entry.speedBase = entry.job->Record().done;
-        connection_.SetCredentials(session_.RelayPort(), session_.UserName(), session_.Password());
+        connection_.SetRoute(session_.Route());
         entry.job->Start();
     }
     if (Active() != wasActive_) {

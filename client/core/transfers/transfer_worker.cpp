@@ -21,19 +21,16 @@ TransferWorker::TransferWorker(int idleSignOutMs) : idleSignOutMs_(idleSignOutMs
 
 TransferWorker::~TransferWorker() = default;
 
-void TransferWorker::SetCredentials(int relayPort, const QString &userName, const QString &password) {
-    if (relayPort != relayPort_ || userName != userName_ || password != password_)
+void TransferWorker::SetRoute(const SignInRoute &route) {
+    if (!(route == route_))
         SignOut();
-    relayPort_ = relayPort;
-    userName_ = userName;
-    password_ = password;
+    route_ = route;
 }
 
 void TransferWorker::EnsureClient() {
     if (ftp_)
         return;
     ftp_ = std::make_unique<TFtpClient>();
-    ftp_->Settings().host = QStringLiteral("127.0.0.1");
     ftp_->Settings().timeoutSeconds = kTimeoutSeconds;
     connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::progress);
     connect(ftp_.get(), &TFtpClient::command, this, [](const QString &line) {
@@ -49,9 +46,7 @@ void TransferWorker::EnsureClient() {
 bool TransferWorker::EnsureSignedIn(TransferStepResult &result) {
     if (ftp_->Connected() && signedIn_)
         return true;
-    ftp_->Settings().port = QString::number(relayPort_);
-    ftp_->Settings().userName = userName_;
-    ftp_->Settings().password = password_;
+    route_.ApplyTo(ftp_->Settings());
     const bool ok = ftp_->Connect() && ftp_->TypeImage();
     if (signedIn_ != ok) {
         signedIn_ = ok;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/sign_in_route.h"
 #include "core/transfers/transfer_step.h"
 
 #include <QObject>
@@ -18,9 +19,9 @@ public:
     ~TransferWorker() override;
 
 public slots:
-    // The relay's port is the session's at the time (the user's relay may have moved since
-    // the program started); a change of any of the three signs out.
-    void SetCredentials(int relayPort, const QString &userName, const QString &password);
+    // The window's route at the time (the user's relay may have moved since the program
+    // started, the sign-in may have fallen back to the system's FTP proxy); a change signs out.
+    void SetRoute(const SignInRoute &route);
     void Run(const TransferStep &step);
     // Ends the running step: an upload is cut (the server keeps the part), a download's
     // connection closes. Queued, it runs inside the step's wait.
@@ -41,9 +42,7 @@ private:
     void MakeDir(const TransferStep &step, TransferStepResult &result);
     void Conclude(TransferStepResult &result, bool signedIn);
 
-    int relayPort_ = 0;
-    QString userName_;
-    QString password_;
+    SignInRoute route_;
     std::unique_ptr<TFtpClient> ftp_; // made on this thread, on first use
     QTimer *idle_ = nullptr;
     int idleSignOutMs_;

@@ -5,6 +5,7 @@
 #include "core/transfers/transfer_requests.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
+#include "session_internals.h"
 #include "stepping_clock.h"
 #include "transfer_fixture.h"
 
@@ -287,6 +288,28 @@ private slots:
             QVERIFY2(resumed > 0 && qAbs(resumed - cuts[id]) <= size / 10, qPrintable(figures));
             QVERIFY2(moved.Moved(id) <= size * 11 / 10, qPrintable(figures));
         }
+    }
+
+    // A window whose sign-in fell back to the system's FTP proxy: its transfers go through
+    // that proxy too, naming the relay as the server, as the window's own requests do.
+    void transfersTakeTheWindowsProxyFallback() {
+        const QByteArray data = "through the proxy\n";
+        ScriptedFtpPeer proxy;
+        proxy.On("SIZE", "213 " + QByteArray::number(data.size()) + "\r\n");
+        proxy.On("RETR", [&](const QByteArray &) { return ScriptedFtpPeer::Reply{"226 Done\r\n", data}; });
+        constexpr int kRelayPort = 9; // nothing listens there: only the proxy can answer
+        StorageSession session(kRelayPort);
+        SessionInternals::SetProxyText(session, "127.0.0.1:" + QString::number(proxy.Port()));
+        TransferQueue queue(session);
+        QTemporaryDir cache, local;
+        queue.SetCacheFolder(cache.path());
+        const quint64 id = queue.Download("/home/x/data.txt", false, data.size(), local.path(), "data.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 20000);
+        QVERIFY2(RecordOf(queue, id).state == TransferRecord::State::Finished,
+                 qPrintable(RecordOf(queue, id).failure));
+        QCOMPARE(ReadAll(local.path() + "/data.txt"), data);
+        QVERIFY2(proxy.Received().contains(QStringLiteral("USER @127.0.0.1:%1").arg(kRelayPort)),
+                 qPrintable(proxy.Received().join(", ")));
     }
 
     // A download cut off goes on by itself: a server that refuses REST sends the whole file
