@@ -4,6 +4,7 @@
 #include "core/files/cut_marks.h"
 #include "core/files/downloads.h"
 #include "core/files/edit_monitors.h"
+#include "core/files/entry_moves.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
 #include "core/files/paste_done_channel.h"
@@ -70,6 +71,7 @@ struct ClientEngine {
     RemoteFileOpener opener{session, downloads, &LaunchEditor};
     ThumbnailFetcher thumbnails{session, downloads, session.Model()};
     FileChanges changes{session};
+    EntryMoves moves{session, changes};
     CutMarks cutMarks{session};
     ClipboardPaste clipboardPaste{session, uploads, changes, cutMarks};
     // Where another window tells this one that it pasted this window's cut.

@@ -288,7 +288,7 @@ private slots:
         } else if (way == "drag") {
             QVERIFY(window->Go(place));
             putExisting();
-            window->Ops().Drag().MoveOnto({"x.txt"}, "Dst");
+            window->engine.moves.MoveOnto({"x.txt"}, "Dst");
         } else if (way == "cut" || way == "copy") {
             QVERIFY(window->Go(place));
             window->Select({"x.txt"});
@@ -325,12 +325,12 @@ private slots:
         auto window = SignedIn();
         QVERIFY(window);
         QVERIFY(window->Go("Drag"));
-        window->Ops().Drag().MoveOnto({"m1.txt", "m2"}, "Sub");
+        window->engine.moves.MoveOnto({"m1.txt", "m2"}, "Sub");
         QCOMPARE(TreeOf(root_ / "Drag"), QStringList({"Sub/", "Sub/m1.txt", "Sub/m2/", "Sub/m2/deep.txt"}));
         QVERIFY(!window->page.List().NamesInOrder().contains("m1.txt")); // listed again
 
         QVERIFY(window->Go("Drag/Sub"));
-        window->Ops().Drag().MoveOnto({"m1.txt", "m2"}, "..");
+        window->engine.moves.MoveOnto({"m1.txt", "m2"}, "..");
         QCOMPARE(TreeOf(root_ / "Drag"), QStringList({"Sub/", "m1.txt", "m2/", "m2/deep.txt"}));
     }
 
