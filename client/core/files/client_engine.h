@@ -30,6 +30,8 @@ struct ClientEngine {
         navigator.SetCutMarks(&cutMarks);
         opener.SetEditHandoff(&editMonitors);
         clipboardPaste.SetOwnName(pasteDone.Name());
+        QObject::connect(&pasteDone, &PasteDoneChannel::pasteDone, &clipboardPaste,
+                         &ClipboardPaste::CutPastedElsewhere);
         // Files copied in a file manager go up as transfers, like the dialog's and drops.
         clipboardPaste.SetLocalFilesHandler([this](const QStringList &paths, const QString &folder) {
             transferRequests.QueueUploads(paths, folder);

@@ -60,6 +60,31 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     return true;
 }
 
+bool ClipboardPaste::PasteDrop(const ClipboardContent &content, const QString &folderEntry) {
+    if (!session_.IsSignedIn() || !session_.WriteAllowed() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+        return false;
+    QString shown;
+    if (!folderEntry.isEmpty()) {
+        shown = session_.GetCurrentFolder();
+        // A folder that can not be entered takes nothing: the paste goes where the list is.
+        if (!session_.ProtectedCD(shown + QLatin1Char('/') + folderEntry))
+            shown.clear();
+    }
+    const bool ran = Paste(content);
+    if (!shown.isEmpty()) {
+        session_.ProtectedCD(shown);
+        session_.RefreshListing();
+    }
+    session_.FreeSpaceCheck();
+    return ran;
+}
+
+void ClipboardPaste::CutPastedElsewhere() {
+    marks_.Clear();
+    if (session_.MayStartOperation() == StorageSession::OperationGate::Now)
+        session_.RefreshListing();
+}
+
 void ClipboardPaste::PasteLocalFiles(const QStringList &paths, const QString &pasteFolder) {
     if (localFiles_) {
         QStringList files;

@@ -42,6 +42,15 @@ public:
     // Runs the whole paste. False when it did not start (quota, free space, nothing to
     // paste, another operation running); the clipboard is left alone then.
     bool Paste(const ClipboardContent &content);
+    // A drop of entries that another window of this program copied for it (`content`):
+    // pasted into the folder entry `folderEntry` of the current folder ("" for the current
+    // folder itself, ".." for its parent) when the folder is writable and the account has
+    // room; the current folder stays the one shown. False when nothing ran.
+    bool PasteDrop(const ClipboardContent &content, const QString &folderEntry);
+    // Another window pasted this window's cut: the marks go and the folder is listed again
+    // (at once unless other work runs on the session).
+    void CutPastedElsewhere();
+
     // The steps of one format, into `pasteFolder` (as the server names it).
     void PasteLocalFiles(const QStringList &paths, const QString &pasteFolder);
     void PasteCopy(QStringList lines, const QString &pasteFolder);

@@ -404,9 +404,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 // After the drag has ended: the other window waits for the drop's answer.
                 QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
                     const auto drop = [this, folderEntry, owner] {
-                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() &&
-                            session_.FreeSpaceCheck())
-                            clipboard_->DropFromAnotherWindow(folderEntry, owner);
+                        clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
                     if (pending_.StartsNow(drop))
                         drop();

@@ -2,6 +2,7 @@
 // real relay and the reference server; every case looks at the server's tree afterwards.
 #include "core/files/client_engine.h"
 #include "core/files/clipboard_lines.h"
+#include "core/files/copy_list_file.h"
 #include "core/files/cut_marks.h"
 #include "core/files/file_changes.h"
 #include "core/files/paste_done_channel.h"
@@ -332,6 +333,41 @@ private slots:
         QVERIFY(window->Go("Drag/Sub"));
         window->engine.moves.MoveOnto({"m1.txt", "m2"}, "..");
         QCOMPARE(TreeOf(root_ / "Drag"), QStringList({"Sub/", "m1.txt", "m2/", "m2/deep.txt"}));
+    }
+
+    // Entries dragged from another window (which wrote their copy lines to copy.dat) and
+    // dropped on a folder entry, on "..", or beside the entries: copied there on the server,
+    // while the list stays on the folder it showed.
+    void dropFromAnotherWindowPastesWhereItFell_data() {
+        QTest::addColumn<QString>("folderEntry");
+        QTest::addColumn<QString>("into"); // below the case's folder
+        QTest::newRow("on a folder entry") << "Into" << "Shown/Into";
+        QTest::newRow("on the parent") << ".." << "";
+        QTest::newRow("beside the entries") << "" << "Shown";
+    }
+    void dropFromAnotherWindowPastesWhereItFell() {
+        QFETCH(QString, folderEntry);
+        QFETCH(QString, into);
+        static int cases = 0;
+        const QString place = QString("WindowDrop%1").arg(++cases);
+        MakeTree(root_ / place.toStdString(), {"From/", "From/d.txt", "Shown/", "Shown/Into/"});
+        auto first = SignedIn();
+        auto second = SignedIn();
+        QVERIFY(first && second);
+        QVERIFY(first->Go(place + "/From"));
+        QVERIFY(second->Go(place + "/Shown"));
+        const QString owner = first->Ops().Clipboard().OwnName();
+        first->Select({"d.txt"});
+        first->Ops().Clipboard().Copy({"d.txt"});
+        WriteCopyList(QString::fromStdString(second->cache.path().string()), ClipboardLines(kCopyMimeType));
+
+        second->Ops().Clipboard().DropFromAnotherWindow(folderEntry, owner);
+
+        const fs::path target = root_ / place.toStdString() / into.toStdString();
+        QCOMPARE(testsupport::ReadFile(target / "d.txt"), "content of From/d.txt");
+        QCOMPARE(second->engine.session.CurrentFolder(), kHome + '/' + place + "/Shown");
+        QCOMPARE(second->page.List().NamesInOrder().contains("d.txt"), into == "Shown");
+        QVERIFY(fs::exists(root_ / place.toStdString() / "From" / "d.txt"));
     }
 
     // Files copied in a file manager are uploaded into the current folder; the clipboard
