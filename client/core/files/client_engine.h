@@ -30,6 +30,12 @@ struct ClientEngine {
         navigator.SetCutMarks(&cutMarks);
         opener.SetEditHandoff(&editMonitors);
         clipboardPaste.SetOwnName(pasteDone.Name());
+        // No move or paste changes what a transfer works on.
+        const auto guard = [this](const QStringList &paths) {
+            return transferRequests.RefusePathsWhileTransferred(paths);
+        };
+        moves.SetTransferGuard(guard);
+        clipboardPaste.SetTransferGuard(guard);
         QObject::connect(&pasteDone, &PasteDoneChannel::pasteDone, &clipboardPaste,
                          &ClipboardPaste::CutPastedElsewhere);
         // Files copied in a file manager go up as transfers, like the dialog's and drops.

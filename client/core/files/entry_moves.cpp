@@ -21,13 +21,22 @@ void EntryMoves::MoveOnto(const QStringList &names, const QString &target) {
         return;
     const QString folder = session_.GetCurrentFolder();
     const QString targetFolder = TargetFolder(folder, target);
-    session_.SetBusy(true);
-    bool replaceAll = false;
+    QStringList movable;
+    QStringList touched; // where each entry is and where it would go
     for (const QString &name : names) {
-        if (session_.Cancelled())
-            break;
         if (session_.Listing().IsShared(name) || !FileChanges::IsPlainEntryName(name))
             continue;
+        movable << name;
+        touched << CollapseSlashes(folder + QLatin1Char('/') + name)
+                << CollapseSlashes(targetFolder + QLatin1Char('/') + name);
+    }
+    if (guard_ && !touched.isEmpty() && guard_(touched))
+        return;
+    session_.SetBusy(true);
+    bool replaceAll = false;
+    for (const QString &name : std::as_const(movable)) {
+        if (session_.Cancelled())
+            break;
         const QString moved = targetFolder + QLatin1Char('/') + name;
         // The target folder may hold an entry of that name: RNTO would rename over it.
         if (!replaceAll && RemoteEntryExists(session_, moved)) {
