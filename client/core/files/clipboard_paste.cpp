@@ -80,8 +80,9 @@ QStringList ClipboardPaste::TouchedPaths(const ClipboardContent &content, const 
                 continue;
             paths << CollapseSlashes(target);
             if (fromHome)
-                paths << CollapseSlashes(CopyTarget(pasteFolder, base, entry->path,
-                                                    session_.Listing().DisplayName(LastPathPart(entry->path), true)));
+                paths << CollapseSlashes(
+                    CopyTarget(pasteFolder, base, entry->path,
+                               session_.Listing().DisplayName(LastPathPart(entry->path), true)));
         }
     }
     if (content.order.contains(ClipboardContent::Kind::Cut)) {
@@ -98,7 +99,8 @@ QStringList ClipboardPaste::TouchedPaths(const ClipboardContent &content, const 
 }
 
 bool ClipboardPaste::PasteDrop(const ClipboardContent &content, const QString &folderEntry) {
-    if (!session_.IsSignedIn() || !session_.WriteAllowed() || session_.QuotaCheck() || !session_.FreeSpaceCheck())
+    if (!session_.IsSignedIn() || !session_.WriteAllowed() || session_.QuotaCheck() ||
+        !session_.FreeSpaceCheck())
         return false;
     QString shown;
     if (!folderEntry.isEmpty()) {

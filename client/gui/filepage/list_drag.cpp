@@ -15,8 +15,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads,
-                   EntryMoves &moves, FileClipboard &clipboard, QObject *parent)
+ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, EntryMoves &moves,
+                   FileClipboard &clipboard, QObject *parent)
     : QObject(parent), session_(session), list_(list), downloads_(downloads), moves_(moves),
       clipboard_(clipboard) {
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
