@@ -93,6 +93,7 @@ class ClipboardPasteTest : public QObject {
 
     std::unique_ptr<StorageFixture> fixture_;
     fs::path root_;
+    std::unique_ptr<Window> carol_; // signed in as carol, whose account allows one session
 
     std::unique_ptr<Window> SignedIn() {
         auto window = std::make_unique<Window>(fixture_->RelayPort());
@@ -107,6 +108,7 @@ private slots:
     }
 
     void init() { QGuiApplication::clipboard()->clear(); }
+    void cleanupTestCase() { carol_.reset(); }
 
     // Two files and a folder copied from one folder and pasted into another: sorted lines
     // (three entries, one base) on the clipboard and in copy.dat, one CPFR per entry each
@@ -408,8 +410,13 @@ private slots:
             testsupport::WriteFile(folder / "Dst" / "x.txt", "older text");
         const QStringList before = TreeOf(folder);
         ScriptedPrompts prompts;
-        Window window(fixture_->RelayPort());
-        QVERIFY(window.SignIn("carol"));
+        // One window for every case: her one session is not given back at once when a window
+        // closes.
+        if (!carol_) {
+            carol_ = std::make_unique<Window>(fixture_->RelayPort());
+            QVERIFY(carol_->SignIn("carol"));
+        }
+        Window &window = *carol_;
         const QString home = window.engine.session.HomeFolder();
         TransferQueue &queue = window.engine.transfers;
         queue.SetRetryPauses({120000});
@@ -419,7 +426,7 @@ private slots:
         queue.Download(home + '/' + place + '/' + transferred, folderDownload, -1, localFolder,
                        LastPathPart(transferred));
         // Refused by the server, the transfer connection's sign-in is tried again much later.
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.Records().isEmpty() &&
+        QTRY_VERIFY_WITH_TIMEOUT(queue.Records().size() == 1 &&
                                      queue.Records().first().state == TransferRecord::State::Resuming,
                                  20000);
 
@@ -455,6 +462,7 @@ private slots:
         QVERIFY(queue.Active());
         queue.CancelAll();
         QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 20000);
+        queue.ClearEnded();
         if (refused) {
             prompts.messages.clear();
             prompts.Answer(MessageResult::Yes); // the copy over Dst/x.txt asks first
