@@ -57,6 +57,7 @@ protected:
     void SetState(TransferRecord::State state, const QString &failure = {});
     void SetDone(qint64 done);
     void SetSize(qint64 size);
+
     TransferRecord record_;
     TransferConnection &connection_;
     bool retrying_ = false; // the step that runs now takes up one that was cut
