@@ -4,6 +4,7 @@
 #include "core/files/cut_marks.h"
 #include "core/files/downloads.h"
 #include "core/files/edit_monitors.h"
+#include "core/files/entry_moves.h"
 #include "core/files/file_changes.h"
 #include "core/files/file_navigator.h"
 #include "core/files/paste_done_channel.h"
@@ -29,6 +30,14 @@ struct ClientEngine {
         navigator.SetCutMarks(&cutMarks);
         opener.SetEditHandoff(&editMonitors);
         clipboardPaste.SetOwnName(pasteDone.Name());
+        // No move or paste changes what a transfer works on.
+        const auto guard = [this](const QStringList &paths) {
+            return transferRequests.RefusePathsWhileTransferred(paths);
+        };
+        moves.SetTransferGuard(guard);
+        clipboardPaste.SetTransferGuard(guard);
+        QObject::connect(&pasteDone, &PasteDoneChannel::pasteDone, &clipboardPaste,
+                         &ClipboardPaste::CutPastedElsewhere);
         // Files copied in a file manager go up as transfers, like the dialog's and drops.
         clipboardPaste.SetLocalFilesHandler([this](const QStringList &paths, const QString &folder) {
             transferRequests.QueueUploads(paths, folder);
@@ -70,6 +79,7 @@ struct ClientEngine {
     RemoteFileOpener opener{session, downloads, &LaunchEditor};
     ThumbnailFetcher thumbnails{session, downloads, session.Model()};
     FileChanges changes{session};
+    EntryMoves moves{session, changes};
     CutMarks cutMarks{session};
     ClipboardPaste clipboardPaste{session, uploads, changes, cutMarks};
     // Where another window tells this one that it pasted this window's cut.

@@ -24,8 +24,13 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     const QString owner = content.owner;
     if (content.IsEmpty())
         return false;
-    session_.SetFileControlsEnabled(false);
     const QString pasteFolder = session_.GetCurrentFolder();
+    if (guard_) {
+        const QStringList touched = TouchedPaths(content, pasteFolder);
+        if (!touched.isEmpty() && guard_(touched))
+            return false;
+    }
+    session_.SetFileControlsEnabled(false);
     session_.SetBusy(true);
     processed_ = 0;
 
@@ -58,6 +63,65 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     if (!owner.isEmpty() && owner != ownName_)
         PasteDoneChannel::Notify(owner);
     return true;
+}
+
+QStringList ClipboardPaste::TouchedPaths(const ClipboardContent &content, const QString &pasteFolder) const {
+    QStringList paths;
+    if (content.order.contains(ClipboardContent::Kind::Copy)) {
+        const QString base = ClipboardBase(content.copyLines);
+        const bool fromHome = base == session_.HomeFolder();
+        for (const QString &line : content.copyLines) {
+            const std::optional<ClipboardEntryLine> entry = ParseEntryLine(line);
+            if (!entry)
+                continue;
+            const QString target = CopyTarget(pasteFolder, base, entry->path, QString());
+            // Into its own folder a copy takes a free name: nothing there is replaced.
+            if (FolderPart(target) == CollapseSlashes(FolderPart(entry->path)))
+                continue;
+            paths << CollapseSlashes(target);
+            if (fromHome)
+                paths << CollapseSlashes(
+                    CopyTarget(pasteFolder, base, entry->path,
+                               session_.Listing().DisplayName(LastPathPart(entry->path), true)));
+        }
+    }
+    if (content.order.contains(ClipboardContent::Kind::Cut)) {
+        for (const QString &line : content.cutLines) {
+            const std::optional<ClipboardEntryLine> entry = ParseEntryLine(line);
+            if (!entry || entry->path.isEmpty())
+                continue;
+            const QString target = CollapseSlashes(CutTarget(pasteFolder, entry->path));
+            if (target != CollapseSlashes(entry->path))
+                paths << CollapseSlashes(entry->path) << target;
+        }
+    }
+    return paths;
+}
+
+bool ClipboardPaste::PasteDrop(const ClipboardContent &content, const QString &folderEntry) {
+    if (!session_.IsSignedIn() || !session_.WriteAllowed() || session_.QuotaCheck() ||
+        !session_.FreeSpaceCheck())
+        return false;
+    QString shown;
+    if (!folderEntry.isEmpty()) {
+        shown = session_.GetCurrentFolder();
+        // A folder that can not be entered takes nothing: the paste goes where the list is.
+        if (!session_.ProtectedCD(shown + QLatin1Char('/') + folderEntry))
+            shown.clear();
+    }
+    const bool ran = Paste(content);
+    if (!shown.isEmpty()) {
+        session_.ProtectedCD(shown);
+        session_.RefreshListing();
+    }
+    session_.FreeSpaceCheck();
+    return ran;
+}
+
+void ClipboardPaste::CutPastedElsewhere() {
+    marks_.Clear();
+    if (session_.MayStartOperation() == StorageSession::OperationGate::Now)
+        session_.RefreshListing();
 }
 
 void ClipboardPaste::PasteLocalFiles(const QStringList &paths, const QString &pasteFolder) {

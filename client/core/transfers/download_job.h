@@ -19,10 +19,10 @@ public:
                 TransferConnection &connection, QObject *parent = nullptr);
 
     void Discard() override;
+    QString RemotePath() const override { return remotePath_; }
 
 protected:
     void Next() override;
-    QString RemotePath() const override { return remotePath_; }
 
 private:
     struct File {

@@ -38,6 +38,8 @@ public:
     void SetRetryPauses(QList<int> pausesMs) { pausesMs_ = std::move(pausesMs); }
     // Whether the job touches this remote path (itself, inside it, or a folder above it).
     bool Touches(const QString &remotePath) const;
+    // The remote path the job works on: the file or folder downloaded, the upload's target.
+    virtual QString RemotePath() const = 0;
     // Drops what the job keeps locally for taking it up again (its row is cleared).
     virtual void Discard() {}
 
@@ -55,8 +57,6 @@ protected:
     void SetState(TransferRecord::State state, const QString &failure = {});
     void SetDone(qint64 done);
     void SetSize(qint64 size);
-    // The path the job works on, for Touches.
-    virtual QString RemotePath() const = 0;
 
     TransferRecord record_;
     TransferConnection &connection_;

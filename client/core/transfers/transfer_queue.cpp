@@ -189,12 +189,16 @@ bool TransferQueue::Active() const {
 }
 
 bool TransferQueue::Touches(const QString &remotePath) const {
+    return !TouchedBy(remotePath).isEmpty();
+}
+
+QString TransferQueue::TouchedBy(const QString &remotePath) const {
     QString path = remotePath;
     path.replace(QStringLiteral("//"), QStringLiteral("/"));
     if (running_ != 0 && entries_.value(running_).job->Touches(path))
-        return true;
+        return entries_.value(running_).job->RemotePath();
     for (const quint64 id : waiting_)
         if (entries_.value(id).job->Touches(path))
-            return true;
-    return false;
+            return entries_.value(id).job->RemotePath();
+    return QString();
 }

@@ -46,6 +46,8 @@ public:
     bool Active() const override;
     // A queued or running job works on this remote path, inside it or on a folder above it.
     bool Touches(const QString &remotePath) const;
+    // The remote path of the job that touches `remotePath`, empty when none does.
+    QString TouchedBy(const QString &remotePath) const;
 
     TransferConnection &Connection() { return connection_; }
     void SetRetryPauses(QList<int> pausesMs) { pausesMs_ = std::move(pausesMs); }

@@ -132,6 +132,18 @@ bool TransferRequests::RefuseWhileTransferred(const QStringList &names) {
     return false;
 }
 
+bool TransferRequests::RefusePathsWhileTransferred(const QStringList &remotePaths) {
+    for (const QString &path : remotePaths) {
+        const QString transferred = queue_.TouchedBy(path);
+        if (!transferred.isEmpty()) {
+            ShowMessageByKey(QStringLiteral("transfer.entrybusy"), MessageKind::Warning, MessageButtons::Ok,
+                             session_.HomeRelativePath(CollapseSlashes(transferred)));
+            return true;
+        }
+    }
+    return false;
+}
+
 void TransferRequests::OnEnded(const TransferRecord &record) {
     for (qsizetype i = drops_.size() - 1; i >= 0; --i) {
         Drop &drop = drops_[i];

@@ -35,6 +35,9 @@ public:
     // A queued or running transfer works on this entry of the current folder (or inside it):
     // says so ("transfer.entrybusy") and answers true, so the change is not made.
     bool RefuseWhileTransferred(const QStringList &names);
+    // The same for full remote paths a move or a paste would change; the message names the
+    // entry the transfer works on, as the user reads its path.
+    bool RefusePathsWhileTransferred(const QStringList &remotePaths);
 
     TransferQueue &Queue() { return queue_; }
 

@@ -16,10 +16,10 @@ public:
     // `remotePath`: where the file or folder goes (the remote folder, "/", its safe name).
     UploadJob(TransferRecord record, const QString &remotePath, TransferConnection &connection,
               QObject *parent = nullptr);
+    QString RemotePath() const override { return remotePath_; }
 
 protected:
     void Next() override;
-    QString RemotePath() const override { return remotePath_; }
 
 private:
     struct Item {

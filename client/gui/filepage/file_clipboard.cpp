@@ -14,7 +14,6 @@ FileClipboard::FileClipboard(StorageSession &session, CutMarks &marks, Clipboard
                              PasteDoneChannel &channel, QObject *parent)
     : QObject(parent), session_(session), marks_(marks), paste_(paste), channel_(channel) {
     connect(&paste_, &ClipboardPaste::clipboardConsumed, this, &FileClipboard::EmptyClipboard);
-    connect(&channel_, &PasteDoneChannel::pasteDone, this, &FileClipboard::OnPasteDone);
 }
 
 FileClipboard::~FileClipboard() = default;
@@ -123,27 +122,11 @@ void FileClipboard::DropFromAnotherWindow(const QString &folderEntry, const QStr
     const std::optional<QStringList> lines = TakeCopyList(cacheFolder_);
     if (!lines)
         return;
+    // On the clipboard too: a drop that can not be pasted now can be pasted later.
     Publish(kCopyMimeType, *lines);
-    QString remembered;
-    if (!folderEntry.isEmpty()) {
-        remembered = session_.GetCurrentFolder();
-        if (!session_.ProtectedCD(remembered + QLatin1Char('/') + folderEntry))
-            remembered.clear();
-    }
     ClipboardContent content;
     content.order << ClipboardContent::Kind::Copy;
     content.copyLines = *lines;
     content.owner = OwnName();
-    paste_.Paste(content);
-    if (!remembered.isEmpty()) {
-        session_.ProtectedCD(remembered);
-        session_.RefreshListing();
-    }
-    session_.FreeSpaceCheck();
-}
-
-void FileClipboard::OnPasteDone() {
-    marks_.Clear();
-    if (session_.MayStartOperation() == StorageSession::OperationGate::Now)
-        session_.RefreshListing();
+    paste_.PasteDrop(content, folderEntry);
 }

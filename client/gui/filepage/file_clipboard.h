@@ -14,9 +14,9 @@ class StorageSession;
 // Copy, cut and paste of remote entries over the system clipboard. Copies and cuts travel
 // as lines under our own formats, with the socket name of the window that put them there;
 // copies also go to "copy.dat" for drops between windows. A cut is offered for pasting
-// only by the window that cut; a paste of it tells that window, which then forgets its
-// cut marks and lists its folder again. The marks, the paste and the channel between windows
-// are the engine's.
+// only by the window that cut; a paste of it tells that window, whose engine then forgets
+// its cut marks and lists its folder again. The marks, the paste and the channel between
+// windows are the engine's: this class only reads and fills the clipboard.
 class FileClipboard : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +35,8 @@ public:
     // The clipboard holds files, a copy, or a cut of this window.
     bool PasteOffered() const;
     // A drop whose drag came from another window of this program (which wrote copy.dat):
-    // pasted into `folderEntry` when the drop point was on one, else the current folder.
+    // the engine pastes it into `folderEntry` when the drop point was on one, else into the
+    // current folder.
     void DropFromAnotherWindow(const QString &folderEntry, const QString &owner);
 
     // What the clipboard holds, as a paste would take it.
@@ -48,7 +49,6 @@ private:
     QList<ClipboardEntry> EntriesOf(const QStringList &names) const;
     void Publish(const QString &format, const QStringList &lines);
     void EmptyClipboard();
-    void OnPasteDone();
 
     StorageSession &session_;
     CutMarks &marks_;

@@ -46,7 +46,7 @@ FilePageOperations::FilePageOperations(ClientEngine &engine, FileListWidget &lis
       pending_(engine.pendingFileWork), dropTarget_(dropTarget) {
     transfers_.SetAttentionSound(&PlayAttentionSound);
     clipboard_ = new FileClipboard(session_, engine.cutMarks, engine.clipboardPaste, engine.pasteDone, this);
-    drag_ = new ListDrag(session_, list_, downloads_, changes_, *clipboard_, this);
+    drag_ = new ListDrag(session_, list_, downloads_, engine.moves, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     connect(&list_, &FileListWidget::thumbnailsWanted, &engine.thumbnails,
             &ThumbnailFetcher::FetchThumbnails);
@@ -404,9 +404,7 @@ void FilePageOperations::WireDrops(TDropFileTarget &dropTarget) {
                 // After the drag has ended: the other window waits for the drop's answer.
                 QTimer::singleShot(0, this, [this, folderEntry, owner = QString::fromUtf8(owner)] {
                     const auto drop = [this, folderEntry, owner] {
-                        if (transfers_.AcceptsUploads() && !session_.QuotaCheck() &&
-                            session_.FreeSpaceCheck())
-                            clipboard_->DropFromAnotherWindow(folderEntry, owner);
+                        clipboard_->DropFromAnotherWindow(folderEntry, owner);
                     };
                     if (pending_.StartsNow(drop))
                         drop();

@@ -2,13 +2,10 @@
 
 #include "core/files/clipboard_lines.h"
 #include "core/files/downloads.h"
-#include "core/files/file_changes.h"
-#include "core/files/replace_question.h"
+#include "core/files/entry_moves.h"
 #include "core/listing/folder_listing.h"
 #include "core/session/storage_session.h"
-#include "core/util/log.h"
 #include "core/util/message_box.h"
-#include "core/util/text_utils.h"
 #include "gui/common/drop_file_source.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_view.h"
@@ -18,9 +15,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads,
-                   FileChanges &changes, FileClipboard &clipboard, QObject *parent)
-    : QObject(parent), session_(session), list_(list), downloads_(downloads), changes_(changes),
+ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, EntryMoves &moves,
+                   FileClipboard &clipboard, QObject *parent)
+    : QObject(parent), session_(session), list_(list), downloads_(downloads), moves_(moves),
       clipboard_(clipboard) {
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
                                     static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
@@ -101,7 +98,7 @@ void ListDrag::StartDrag(QAbstractItemView &view) {
     dragging_ = false;
     list_.SetDropTarget(QString());
     if (!moveTarget_.isEmpty())
-        MoveOnto(dragged_, std::exchange(moveTarget_, QString()));
+        moves_.MoveOnto(dragged_, std::exchange(moveTarget_, QString()));
 }
 
 bool ListDrag::RefusedAsStreamOnly() {
@@ -143,36 +140,4 @@ void ListDrag::DroppedOnOwn(const QPoint &position) {
         return;
     if (const std::optional<TFileFoundData> entry = list_.EntryAt(list_.CurrentView().indexAt(position)))
         moveTarget_ = entry->Name();
-}
-
-void ListDrag::MoveOnto(const QStringList &names, const QString &target) {
-    if (session_.MayStartOperation() != StorageSession::OperationGate::Now)
-        return;
-    const QString folder = session_.GetCurrentFolder();
-    QString targetFolder = folder + QLatin1Char('/') + target;
-    if (target == FolderListing::kParentName) {
-        targetFolder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
-        if (targetFolder.isEmpty())
-            targetFolder = QStringLiteral("/");
-    }
-    session_.SetBusy(true);
-    bool replaceAll = false;
-    for (const QString &name : names) {
-        if (session_.Cancelled())
-            break;
-        if (session_.Listing().IsShared(name) || !FileChanges::IsPlainEntryName(name))
-            continue;
-        const QString target = targetFolder + QLatin1Char('/') + name;
-        // The target folder may hold an entry of that name: RNTO would rename over it.
-        if (!replaceAll && RemoteEntryExists(session_, target)) {
-            const ReplaceAnswer answer = AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), true);
-            if (answer == ReplaceAnswer::No)
-                continue;
-            replaceAll = answer == ReplaceAnswer::YesToAll;
-        }
-        changes_.RenameEntry(folder + QLatin1Char('/') + name, target);
-    }
-    session_.SetBusy(false);
-    session_.RefreshListing();
-    session_.FreeSpaceCheck();
 }

@@ -5,7 +5,7 @@
 #include <QPoint>
 #include <QStringList>
 
-class FileChanges;
+class EntryMoves;
 class FileClipboard;
 class FileDownloads;
 class FileListWidget;
@@ -20,19 +20,15 @@ class StorageSession;
 class ListDrag : public QObject {
     Q_OBJECT
 public:
-    ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, FileChanges &changes,
+    ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, EntryMoves &moves,
              FileClipboard &clipboard, QObject *parent = nullptr);
 
     // The effect of a drag of this list's own entries at `position` (viewport coordinates),
     // with the entry there highlighted when the entries may be moved into it.
     Qt::DropAction DragOverOwn(const QPoint &position);
-    // The drag of this list's entries ended on the entry at `position`: the entries move
-    // there once the drag has returned.
+    // The drag of this list's entries ended on the entry at `position`: the engine moves
+    // the entries there once the drag has returned.
     void DroppedOnOwn(const QPoint &position);
-    // Moves the named entries of the current folder into the folder entry `target` (or to
-    // the parent for ".."); shared folders stay where they are.
-    void MoveOnto(const QStringList &names, const QString &target);
-
     // The entries a drag carries when a program asks for their files: downloaded into a
     // new temporary folder, `names` replaced by their local paths. False refuses the drop
     // (a stream-only folder, a cancelled download).
@@ -52,7 +48,7 @@ private:
     StorageSession &session_;
     FileListWidget &list_;
     FileDownloads &downloads_;
-    FileChanges &changes_;
+    EntryMoves &moves_;
     FileClipboard &clipboard_;
     QPoint pressedAt_;
     QPersistentModelIndex pressed_; // the entry the left button went down on

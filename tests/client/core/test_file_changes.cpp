@@ -1,6 +1,7 @@
 // Delete, rename, new folder and company folder through the real relay and the reference
 // server; every case looks at the server's tree on disk afterwards.
 #include "core/files/company_folder.h"
+#include "core/files/entry_moves.h"
 #include "core/files/file_changes.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
@@ -754,6 +755,33 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(prompts.questions.isEmpty());
         QCOMPARE(TreeOf(place.work), QStringList({"sub/", "sub/moved.txt"}));
+    }
+    // A move onto a folder entry leaves a shared folder and names that would reach outside
+    // the folder where they are, asks nothing when nothing is in the way, and lists the
+    // folder again.
+    void moveOntoAFolderSkipsWhatMustStay() {
+        const fs::path home = fs::path(fixture_->Root().toStdString()) / "demo";
+        MakeTree(home, {"moved.txt", "MoveInto/"});
+        const QStringList sharedBefore = TreeOf(home / "_XyAQ23__9ui");
+        ScriptedPrompts prompts;
+        auto session = SignIn("demo", "/home/demo");
+        QVERIFY(session);
+        FileChanges changes(*session);
+        EntryMoves moves(*session, changes);
+        QSignalSpy commands(&SessionInternals::Ftp(*session), &TFtpClient::command);
+        QSignalSpy listed(session.get(), &StorageSession::listingFinished);
+
+        moves.MoveOnto({"_XyAQ23__9ui", "..", "../outside.txt", "MoveInto/../moved.txt", "moved.txt"},
+                       "MoveInto");
+
+        QCOMPARE(ChangeRequests(commands, "/home/demo"),
+                 QStringList({"RNFR moved.txt", "RNTO MoveInto/moved.txt"}));
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(TreeOf(home / "MoveInto"), QStringList{"moved.txt"});
+        QCOMPARE(TreeOf(home / "_XyAQ23__9ui"), sharedBefore);
+        QVERIFY(!listed.isEmpty());
+        QVERIFY(!session->Listing().FindEntry("moved.txt"));
+        fs::remove_all(home / "MoveInto");
     }
 };
 

@@ -2,13 +2,16 @@
 // real relay and the reference server; every case looks at the server's tree afterwards.
 #include "core/files/client_engine.h"
 #include "core/files/clipboard_lines.h"
+#include "core/files/copy_list_file.h"
 #include "core/files/cut_marks.h"
 #include "core/files/file_changes.h"
 #include "core/files/paste_done_channel.h"
 #include "core/listing/entry_list_model.h"
+#include "core/transfers/transfer_queue.h"
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "core/util/text_utils.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page.h"
@@ -52,10 +55,10 @@ struct Window {
         page.SetCacheFolder(QString::fromStdString(cache.path().string()));
         page.resize(600, 400);
     }
-    bool SignIn() { return engine.session.Login("frank", "frank-pass"); }
+    bool SignIn(const QString &user = "frank") { return engine.session.Login(user, user + "-pass"); }
     bool Go(const QString &folder) {
-        return engine.navigator.GoToFolder(kHome + '/' + folder, false) &&
-               engine.session.CurrentFolder() == kHome + '/' + folder;
+        const QString path = engine.session.HomeFolder() + '/' + folder;
+        return engine.navigator.GoToFolder(path, false) && engine.session.CurrentFolder() == path;
     }
     void Select(const QStringList &names) {
         QAbstractItemView &view = page.List().CurrentView();
@@ -90,6 +93,7 @@ class ClipboardPasteTest : public QObject {
 
     std::unique_ptr<StorageFixture> fixture_;
     fs::path root_;
+    std::unique_ptr<Window> carol_; // signed in as carol, whose account allows one session
 
     std::unique_ptr<Window> SignedIn() {
         auto window = std::make_unique<Window>(fixture_->RelayPort());
@@ -104,6 +108,7 @@ private slots:
     }
 
     void init() { QGuiApplication::clipboard()->clear(); }
+    void cleanupTestCase() { carol_.reset(); }
 
     // Two files and a folder copied from one folder and pasted into another: sorted lines
     // (three entries, one base) on the clipboard and in copy.dat, one CPFR per entry each
@@ -288,7 +293,7 @@ private slots:
         } else if (way == "drag") {
             QVERIFY(window->Go(place));
             putExisting();
-            window->Ops().Drag().MoveOnto({"x.txt"}, "Dst");
+            window->engine.moves.MoveOnto({"x.txt"}, "Dst");
         } else if (way == "cut" || way == "copy") {
             QVERIFY(window->Go(place));
             window->Select({"x.txt"});
@@ -325,13 +330,151 @@ private slots:
         auto window = SignedIn();
         QVERIFY(window);
         QVERIFY(window->Go("Drag"));
-        window->Ops().Drag().MoveOnto({"m1.txt", "m2"}, "Sub");
+        window->engine.moves.MoveOnto({"m1.txt", "m2"}, "Sub");
         QCOMPARE(TreeOf(root_ / "Drag"), QStringList({"Sub/", "Sub/m1.txt", "Sub/m2/", "Sub/m2/deep.txt"}));
         QVERIFY(!window->page.List().NamesInOrder().contains("m1.txt")); // listed again
 
         QVERIFY(window->Go("Drag/Sub"));
-        window->Ops().Drag().MoveOnto({"m1.txt", "m2"}, "..");
+        window->engine.moves.MoveOnto({"m1.txt", "m2"}, "..");
         QCOMPARE(TreeOf(root_ / "Drag"), QStringList({"Sub/", "m1.txt", "m2/", "m2/deep.txt"}));
+    }
+
+    // Entries dragged from another window (which wrote their copy lines to copy.dat) and
+    // dropped on a folder entry, on "..", or beside the entries: copied there on the server,
+    // while the list stays on the folder it showed.
+    void dropFromAnotherWindowPastesWhereItFell_data() {
+        QTest::addColumn<QString>("folderEntry");
+        QTest::addColumn<QString>("into"); // below the case's folder
+        QTest::newRow("on a folder entry") << "Into" << "Shown/Into";
+        QTest::newRow("on the parent") << ".." << "";
+        QTest::newRow("beside the entries") << "" << "Shown";
+    }
+    void dropFromAnotherWindowPastesWhereItFell() {
+        QFETCH(QString, folderEntry);
+        QFETCH(QString, into);
+        static int cases = 0;
+        const QString place = QString("WindowDrop%1").arg(++cases);
+        MakeTree(root_ / place.toStdString(), {"From/", "From/d.txt", "Shown/", "Shown/Into/"});
+        auto first = SignedIn();
+        auto second = SignedIn();
+        QVERIFY(first && second);
+        QVERIFY(first->Go(place + "/From"));
+        QVERIFY(second->Go(place + "/Shown"));
+        const QString owner = first->Ops().Clipboard().OwnName();
+        first->Select({"d.txt"});
+        first->Ops().Clipboard().Copy({"d.txt"});
+        WriteCopyList(QString::fromStdString(second->cache.path().string()), ClipboardLines(kCopyMimeType));
+
+        second->Ops().Clipboard().DropFromAnotherWindow(folderEntry, owner);
+
+        const fs::path target = root_ / place.toStdString() / into.toStdString();
+        QCOMPARE(testsupport::ReadFile(target / "d.txt"), "content of From/d.txt");
+        QCOMPARE(second->engine.session.CurrentFolder(), kHome + '/' + place + "/Shown");
+        QCOMPARE(second->page.List().NamesInOrder().contains("d.txt"), into == "Shown");
+        QVERIFY(fs::exists(root_ / place.toStdString() / "From" / "d.txt"));
+    }
+
+    // A move (dragged or cut and pasted), a pasted copy and a drop from another window are
+    // refused with a message while a transfer is queued or running on what they would change:
+    // a moved entry, the folder it would go into, the folder a copy would go into. Nothing
+    // on the server changes and the download stays whole; once the transfer has ended, the
+    // same operation runs. Entries beside the transfer are free. Carol's account allows one
+    // session, so her transfer connection is refused and the download waits to try again for
+    // as long as the case needs.
+    void movesAndPastesWaitForTheTransfers_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("transferred"); // the download, below the case's folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("drag of a folder being downloaded") << "drag Busy" << "Busy" << true;
+        QTest::newRow("drag of a folder with a file being downloaded") << "drag Busy" << "Busy/b.txt" << true;
+        QTest::newRow("drag into a folder being downloaded") << "drag x.txt" << "Dst" << true;
+        QTest::newRow("drag beside a download") << "drag x.txt" << "Busy" << false;
+        QTest::newRow("cut of a folder with a file being downloaded") << "cut Busy" << "Busy/b.txt" << true;
+        QTest::newRow("cut of a file being downloaded") << "cut x.txt" << "x.txt" << true;
+        QTest::newRow("cut into a folder being downloaded") << "cut x.txt" << "Dst" << true;
+        QTest::newRow("copy into a folder being downloaded") << "copy x.txt" << "Dst" << true;
+        QTest::newRow("copy over a file being downloaded") << "copy x.txt" << "Dst/x.txt" << true;
+        QTest::newRow("copy of a file being downloaded") << "copy x.txt" << "x.txt" << false;
+        QTest::newRow("drop into a folder being downloaded") << "drop x.txt" << "Dst" << true;
+        QTest::newRow("drop beside a download") << "drop x.txt" << "Busy" << false;
+    }
+    void movesAndPastesWaitForTheTransfers() {
+        QFETCH(QString, way);
+        QFETCH(QString, transferred);
+        QFETCH(bool, refused);
+        static int cases = 0;
+        const QString place = QString("Guard%1").arg(++cases);
+        const fs::path folder = fs::path(fixture_->Root().toStdString()) / "carol" / place.toStdString();
+        MakeTree(folder, {"x.txt", "Busy/", "Busy/b.txt", "Dst/", "Dst/d.txt"});
+        if (transferred == "Dst/x.txt")
+            testsupport::WriteFile(folder / "Dst" / "x.txt", "older text");
+        const QStringList before = TreeOf(folder);
+        ScriptedPrompts prompts;
+        // One window for every case: her one session is not given back at once when a window
+        // closes.
+        if (!carol_) {
+            carol_ = std::make_unique<Window>(fixture_->RelayPort());
+            QVERIFY(carol_->SignIn("carol"));
+        }
+        Window &window = *carol_;
+        const QString home = window.engine.session.HomeFolder();
+        TransferQueue &queue = window.engine.transfers;
+        queue.SetRetryPauses({120000});
+        testsupport::TempDir local;
+        const QString localFolder = QString::fromStdString(local.path().string());
+        const bool folderDownload = !transferred.contains('.');
+        queue.Download(home + '/' + place + '/' + transferred, folderDownload, -1, localFolder,
+                       LastPathPart(transferred));
+        // Refused by the server, the transfer connection's sign-in is tried again much later.
+        QTRY_VERIFY_WITH_TIMEOUT(queue.Records().size() == 1 &&
+                                     queue.Records().first().state == TransferRecord::State::Resuming,
+                                 20000);
+
+        const QString entry = way.section(' ', 1);
+        const auto operate = [&] {
+            QVERIFY(window.Go(place));
+            if (way.startsWith("drag")) {
+                window.engine.moves.MoveOnto({entry}, "Dst");
+                return;
+            }
+            window.Select({entry});
+            if (way.startsWith("drop")) {
+                window.Ops().Clipboard().Copy({entry});
+                window.Ops().Clipboard().DropFromAnotherWindow("Dst", "another window");
+                return;
+            }
+            way.startsWith("cut") ? window.Ops().miCutClick() : window.Ops().miCopyClick();
+            QVERIFY(window.Go(place + "/Dst"));
+            window.Ops().miPasteClick();
+        };
+        operate();
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(prompts.Keys(), refused ? QStringList{"transfer.entrybusy"} : QStringList{});
+        if (refused) {
+            QCOMPARE(prompts.messages[0].text,
+                     FormatMessage(GetMessageText("transfer.entrybusy"), place + '/' + transferred));
+            QCOMPARE(TreeOf(folder), before);
+            if (transferred == "Dst/x.txt")
+                QCOMPARE(testsupport::ReadFile(folder / "Dst" / "x.txt"), "older text");
+        }
+        QVERIFY(queue.Active());
+        queue.CancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 20000);
+        queue.ClearEnded();
+        if (refused) {
+            prompts.messages.clear();
+            prompts.Answer(MessageResult::Yes); // the copy over Dst/x.txt asks first
+            operate();
+            QVERIFY(!prompts.Keys().contains("transfer.entrybusy"));
+        }
+        const bool moved = way.startsWith("drag") || way.startsWith("cut");
+        QCOMPARE(fs::exists(folder / entry.toStdString()), !moved);
+        if (entry == "x.txt")
+            QCOMPARE(testsupport::ReadFile(folder / "Dst" / "x.txt"), "content of x.txt");
+        else
+            QCOMPARE(testsupport::ReadFile(folder / "Dst" / "Busy" / "b.txt"), "content of Busy/b.txt");
     }
 
     // Files copied in a file manager are uploaded into the current folder; the clipboard
