@@ -404,20 +404,25 @@ void TFtpClient::CutUpload() {
         dataCut_ = true; // no further chunk goes out
     if (transferCommandSent_ && !uploadDone_ && Connected()) {
         // The data connection stays open, silent, until ABOR is answered (Transfer resets
-        // it). Written past Send: the replies of the transfer that is being cut must not be
-        // dropped.
-        if (!aborSent_) {
-            aborSent_ = true;
-            aborSentAt_.start();
-            emit command(QStringLiteral("ABOR"));
-            control_.write("ABOR\r\n");
-        }
+        // it). Before the preliminary reply ABOR waits for it (Transfer sends it then).
+        if (preliminaryCame_)
+            SendAbor();
     } else {
         // No transfer on the server yet, or all of the file handed over with an orderly
         // end: the server's final reply answers the reset alone, and ABOR would cross it.
         ResetDataSocket();
     }
     Wake();
+}
+
+// Written past Send: the replies of the transfer that is being cut must not be dropped.
+void TFtpClient::SendAbor() {
+    if (aborSent_ || !Connected())
+        return;
+    aborSent_ = true;
+    aborSentAt_.start();
+    emit command(QStringLiteral("ABOR"));
+    control_.write("ABOR\r\n");
 }
 
 void TFtpClient::ResetDataSocket() {
@@ -641,6 +646,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     dataCut_ = false;
     transferCommandSent_ = false;
     aborSent_ = false;
+    preliminaryCame_ = false;
     restartTaken_ = 0;
     if (mode == DataMode::Download && settings_.keepPartial) {
         if (!OpenPartial())
@@ -678,7 +684,6 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     transferCommandSent_ = true;
     // The preliminary and final replies may come before, during or after the data (a
     // relay may hold the replies until the data is through).
-    bool started = false;
     bool finished = false;
     bool failed = false;
     auto takeReplies = [&] {
@@ -687,9 +692,11 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
             lastResponse_ = reply.join(QLatin1Char('\n'));
             statusCode_ = CodeOf(reply.last());
             if (statusCode_ / 100 == 1) {
-                if (!started && mode == DataMode::Upload)
+                if (!preliminaryCame_ && mode == DataMode::Upload && dataCut_)
+                    SendAbor(); // cut before the server began: ABOR could have crossed this reply
+                else if (!preliminaryCame_ && mode == DataMode::Upload)
                     WriteUploadChunk();
-                started = true;
+                preliminaryCame_ = true;
             } else if (statusCode_ / 100 == 2) {
                 finished = true;
             } else {

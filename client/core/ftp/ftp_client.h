@@ -167,6 +167,7 @@ private:
     void DropDataConnection(); // socket and file
     void DropDataSocket();
     void CutUpload();
+    void SendAbor();
     void ResetDataSocket(); // ends the data connection with a reset, not an orderly close
 
     FtpSettings settings_;
@@ -203,4 +204,5 @@ private:
     bool transferCommandSent_ = false; // RETR, STOR or LIST of the running transfer went out
     bool aborSent_ = false;            // ABOR went out for the running upload; its reply is due
     QElapsedTimer aborSentAt_;
+    bool preliminaryCame_ = false; // the running transfer's 1xx reply came
 };
