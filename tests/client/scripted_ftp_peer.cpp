@@ -62,8 +62,8 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     if (!socket_)
         return;
     // 426 ends a transfer that began (its data broken off); every other 4xx and 5xx refuses.
-    const bool refused = (reply.control.startsWith('4') && !reply.control.startsWith("426")) ||
-                         reply.control.startsWith('5');
+    const bool refused =
+        (reply.control.startsWith('4') && !reply.control.startsWith("426")) || reply.control.startsWith('5');
     if ((verb != "LIST" && verb != "RETR" && verb != "STOR") || refused) {
         // A refused transfer gets no data: its data connection goes unused.
         if (refused && verb != "PASV")

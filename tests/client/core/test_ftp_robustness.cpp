@@ -254,9 +254,8 @@ private slots:
         QFETCH(bool, cutBeforePreliminary);
         ScriptedFtpPeer peer;
         bool openAtAbor = false;
-        const QByteArray aborAnswer = serverWatchesControl
-                                          ? "426 Transfer aborted.\r\n226 ABOR command successful.\r\n"
-                                          : "";
+        const QByteArray aborAnswer =
+            serverWatchesControl ? "426 Transfer aborted.\r\n226 ABOR command successful.\r\n" : "";
         peer.On("ABOR", [&](const QByteArray &) {
             openAtAbor = peer.StoreDataOpen();
             return ScriptedFtpPeer::Reply(aborAnswer);
