@@ -1,6 +1,9 @@
 #include "scripted_ftp_peer.h"
 
 #include <QTimer>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 constexpr int kDataConnectionWaitMs = 5000;
@@ -58,7 +61,9 @@ void ScriptedFtpPeer::Answer(const QByteArray &verb, const QByteArray &argument)
 void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     if (!socket_)
         return;
-    const bool refused = reply.control.startsWith('4') || reply.control.startsWith('5');
+    // 426 ends a transfer that began (its data broken off); every other 4xx and 5xx refuses.
+    const bool refused =
+        (reply.control.startsWith('4') && !reply.control.startsWith("426")) || reply.control.startsWith('5');
     if ((verb != "LIST" && verb != "RETR" && verb != "STOR") || refused) {
         // A refused transfer gets no data: its data connection goes unused.
         if (refused && verb != "PASV")
@@ -79,6 +84,7 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
         // What arrives is kept; the final reply comes when the client ends the data, unless
         // the transfer is to stall.
         stored_.clear();
+        storeData_ = data;
         connect(data, &QTcpSocket::readyRead, this, [this, data] { stored_ += data->readAll(); });
         if (!reply.keepDataOpen)
             connect(data, &QTcpSocket::disconnected, this, [this, data, reply] {
@@ -94,6 +100,15 @@ void ScriptedFtpPeer::SendReply(const QByteArray &verb, const Reply &reply) {
     }
     data->disconnectFromHost();
     QTimer::singleShot(20, this, [this, reply] { WriteControl(reply.control, reply.byteIntervalMs); });
+}
+
+bool ScriptedFtpPeer::StoreDataOpen() const {
+    if (!storeData_ || storeData_->socketDescriptor() < 0)
+        return false;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(int(storeData_->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+           info.tcpi_state == TCP_ESTABLISHED;
 }
 
 QTcpSocket *ScriptedFtpPeer::TakeDataConnection() {

@@ -54,6 +54,9 @@ public:
     QStringList Received() const { return received_; }
     // The bytes of the last STOR's data connection so far.
     QByteArray Stored() const { return stored_; }
+    // Whether the client still holds the last STOR's data connection open, as the system
+    // knows it now (also before this peer's event loop has taken what came).
+    bool StoreDataOpen() const;
     bool ClientConnected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     // Control connections accepted so far.
     int Connections() const { return connections_; }
@@ -75,5 +78,6 @@ private:
     QStringList received_;
     QByteArray greeting_ = "220 scripted peer\r\n";
     QByteArray stored_;
+    QPointer<QTcpSocket> storeData_;
     int connections_ = 0;
 };

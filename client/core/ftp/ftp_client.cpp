@@ -22,6 +22,9 @@ constexpr qint64 kUploadQueued = 256 * 1024;
 constexpr int kConnectRetryMs = 100;
 constexpr qint64 kConnectRetryWindowMs = 5000;
 constexpr int kGreetingCode = 220;
+// A server that reads ABOR only once the data has ended gets the data connection's reset
+// after this long without an answer.
+constexpr qint64 kAborAnswerWaitMs = 3000;
 
 QString RemotePath(const QString &path) {
     QString result = path;
@@ -397,19 +400,37 @@ void TFtpClient::CloseDataConnection() {
 }
 
 void TFtpClient::CutUpload() {
-    if (data_) {
-        dataCut_ = true;
-        const linger reset{1, 0};
-        ::setsockopt(int(data_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        data_->abort();
-    }
-    // Written past Send: the replies of the transfer that is being cut must not be dropped.
-    if (transferCommandSent_ && !aborSent_ && Connected()) {
-        aborSent_ = true;
-        emit command(QStringLiteral("ABOR"));
-        control_.write("ABOR\r\n");
+    if (data_)
+        dataCut_ = true; // no further chunk goes out
+    if (transferCommandSent_ && !uploadDone_ && Connected()) {
+        // The data connection stays open, silent, until ABOR is answered (Transfer resets
+        // it). Before the preliminary reply ABOR waits for it (Transfer sends it then).
+        if (preliminaryCame_)
+            SendAbor();
+    } else {
+        // No transfer on the server yet, or all of the file handed over with an orderly
+        // end: the server's final reply answers the reset alone, and ABOR would cross it.
+        ResetDataSocket();
     }
     Wake();
+}
+
+// Written past Send: the replies of the transfer that is being cut must not be dropped.
+void TFtpClient::SendAbor() {
+    if (aborSent_ || !Connected())
+        return;
+    aborSent_ = true;
+    aborSentAt_.start();
+    emit command(QStringLiteral("ABOR"));
+    control_.write("ABOR\r\n");
+}
+
+void TFtpClient::ResetDataSocket() {
+    if (!data_ || data_->state() == QAbstractSocket::UnconnectedState)
+        return;
+    const linger reset{1, 0};
+    ::setsockopt(int(data_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    data_->abort();
 }
 
 void TFtpClient::DropDataConnection() {
@@ -625,6 +646,7 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     dataCut_ = false;
     transferCommandSent_ = false;
     aborSent_ = false;
+    preliminaryCame_ = false;
     restartTaken_ = 0;
     if (mode == DataMode::Download && settings_.keepPartial) {
         if (!OpenPartial())
@@ -662,7 +684,6 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
     transferCommandSent_ = true;
     // The preliminary and final replies may come before, during or after the data (a
     // relay may hold the replies until the data is through).
-    bool started = false;
     bool finished = false;
     bool failed = false;
     auto takeReplies = [&] {
@@ -671,9 +692,11 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
             lastResponse_ = reply.join(QLatin1Char('\n'));
             statusCode_ = CodeOf(reply.last());
             if (statusCode_ / 100 == 1) {
-                if (!started && mode == DataMode::Upload)
+                if (!preliminaryCame_ && mode == DataMode::Upload && dataCut_)
+                    SendAbor(); // cut before the server began: ABOR could have crossed this reply
+                else if (!preliminaryCame_ && mode == DataMode::Upload)
                     WriteUploadChunk();
-                started = true;
+                preliminaryCame_ = true;
             } else if (statusCode_ / 100 == 2) {
                 finished = true;
             } else {
@@ -689,8 +712,13 @@ bool TFtpClient::Transfer(const QString &commandLine, DataMode mode) {
         takeReplies();
         if (data_ && data_->bytesAvailable() > 0)
             OnDataReadyRead();
+        if (aborSent_ && aborSentAt_.hasExpired(kAborAnswerWaitMs))
+            ResetDataSocket();
         return failed || (finished && dataClosed()) || !Connected();
     });
+    // The server answered the cut upload: its data connection ends with a reset now.
+    if (mode == DataMode::Upload && dataCut_)
+        ResetDataSocket();
     if (mode == DataMode::Listing)
         EmitListingLines(true);
     // The transfer's own final reply came; ABOR's follows. Taken here, it can not be

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
@@ -122,9 +123,12 @@ public:
     // milliseconds, or until this client has news: a pause between tries, on the same wait a
     // request uses. False when the program is quitting.
     bool Pause(int ms, bool withoutUserInput = false);
-    // Closes the data connection of the running transfer. An upload's ends with a reset and
-    // ABOR follows on the control connection: the server must not take the part it got
-    // for the whole file, as an orderly end of the data would tell it in stream mode.
+    // Closes the data connection of the running transfer. An upload is cut with ABOR, and
+    // its data connection ends with a reset once the server answered (or did not within a
+    // few seconds): the server must not take the part it got for the whole file, as an
+    // orderly end of the data would tell it in stream mode. The data stays open until then
+    // because the server answers the end of the data on its own: that answer and ABOR
+    // would cross on the relay's link, whose one cipher state wants them one after the other.
     void CloseDataConnection();
 
 signals:
@@ -163,6 +167,8 @@ private:
     void DropDataConnection(); // socket and file
     void DropDataSocket();
     void CutUpload();
+    void SendAbor();
+    void ResetDataSocket(); // ends the data connection with a reset, not an orderly close
 
     FtpSettings settings_;
     QTcpSocket control_;
@@ -197,4 +203,6 @@ private:
     bool dataCut_ = false; // the client closed the data link of the running transfer
     bool transferCommandSent_ = false; // RETR, STOR or LIST of the running transfer went out
     bool aborSent_ = false;            // ABOR went out for the running upload; its reply is due
+    QElapsedTimer aborSentAt_;
+    bool preliminaryCame_ = false; // the running transfer's 1xx reply came
 };

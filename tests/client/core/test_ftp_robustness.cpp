@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -232,6 +233,75 @@ private slots:
         QVERIFY2(ftp->Get(), qPrintable(ftp->LastError()));
         QCOMPARE(ReadAll(folder + "/doc.txt"), QByteArray("new content"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+    }
+
+    // Esc during an upload: ABOR goes out while the data connection is still open, and the
+    // data connection ends only after the server answered. A server answers the end of the
+    // data (and the data link's arrival) on its own; through the relay that answer and ABOR
+    // must not cross, as the link's one cipher state takes them only one after the other.
+    // So ABOR also waits for the preliminary reply. A server that reads ABOR only once the
+    // data has ended gets that end after a few seconds. Either way the replies stay in step
+    // and the control connection stays.
+    void cutUploadSendsAborBeforeTheDataEnds_data() {
+        QTest::addColumn<bool>("serverWatchesControl");
+        QTest::addColumn<bool>("cutBeforePreliminary");
+        QTest::newRow("server answers ABOR during the upload") << true << false;
+        QTest::newRow("server reads ABOR after the data") << false << false;
+        QTest::newRow("cut before the preliminary reply") << true << true;
+    }
+    void cutUploadSendsAborBeforeTheDataEnds() {
+        QFETCH(bool, serverWatchesControl);
+        QFETCH(bool, cutBeforePreliminary);
+        ScriptedFtpPeer peer;
+        bool openAtAbor = false;
+        const QByteArray aborAnswer =
+            serverWatchesControl ? "426 Transfer aborted.\r\n226 ABOR command successful.\r\n" : "";
+        peer.On("ABOR", [&](const QByteArray &) {
+            openAtAbor = peer.StoreDataOpen();
+            return ScriptedFtpPeer::Reply(aborAnswer);
+        });
+        const int preliminaryDelayMs = cutBeforePreliminary ? 300 : 0;
+        if (serverWatchesControl)
+            peer.On("STOR", [=](const QByteArray &) {
+                return ScriptedFtpPeer::Reply({}, {}, true, preliminaryDelayMs);
+            });
+        else
+            peer.On("STOR", [](const QByteArray &) {
+                return ScriptedFtpPeer::Reply("426 Connection closed; transfer aborted.\r\n"
+                                              "225 No transfer to abort.\r\n");
+            });
+        auto ftp = SignedIn(peer);
+        QVERIFY(ftp);
+        ftp->Settings().timeoutSeconds = 15; // beyond the wait for ABOR's answer
+        const QString source = Local("cut-upload.bin");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(8 * 1024 * 1024));
+        file.close();
+        bool cut = false;
+        const auto cutOnce = [&] {
+            if (!std::exchange(cut, true))
+                ftp->CloseDataConnection();
+        };
+        if (cutBeforePreliminary)
+            connect(ftp.get(), &TFtpClient::command, ftp.get(), [&](const QString &line) {
+                if (line.startsWith("STOR"))
+                    QTimer::singleShot(0, ftp.get(), cutOnce); // once STOR is out
+            });
+        else
+            connect(ftp.get(), &TFtpClient::progress, ftp.get(), cutOnce);
+        ftp->Settings().remoteFileName = "cut.bin";
+        ftp->Settings().localFileName = source;
+        QVERIFY(!ftp->Put());
+        QVERIFY(cut);
+        QVERIFY(openAtAbor);
+        QTRY_VERIFY(!peer.StoreDataOpen());
+        QVERIFY2(ftp->LastError().contains("stopped"), qPrintable(ftp->LastError()));
+        QVERIFY(ftp->Connected());
+        QVERIFY(ftp->Pwd());
+        QCOMPARE(ftp->StatusCode(), 257);
+        QCOMPARE(peer.Received().mid(peer.Received().indexOf("STOR cut.bin")),
+                 (QStringList{"STOR cut.bin", "ABOR", "PWD"}));
     }
 
     void refusedConnectIsRetriedWhileTheListenerStarts() {

@@ -245,9 +245,10 @@ private slots:
         QCOMPARE(u.prompts.Keys(), before.isEmpty() ? QStringList() : QStringList{"confirmreplace"});
     }
 
-    // Esc cuts the upload so that the server can tell it from a whole file: the data
-    // connection ends with a reset and ABOR follows on the control connection, which stays.
-    // The server never reports the cut upload complete.
+    // Esc cuts the upload so that the server can tell it from a whole file: ABOR goes out on
+    // the control connection, which stays, and the data connection ends with a reset. The
+    // server never reports the cut upload complete, and every reply reads as one (a garbled
+    // line is the relay's link out of step).
     void escapedUploadIsCutOffOnTheServer() {
         const QString folder = QStringLiteral("EscCut");
         QDir().mkpath(ServerPath("frank", folder));
@@ -269,17 +270,11 @@ private slots:
         QVERIFY(stor >= 0);
         QCOMPARE(sent.mid(stor + 1, 1), QStringList{"ABOR"});
         QVERIFY(!sent.contains("USER frank")); // no new sign-in: the control connection stayed
-        for (const QList<QVariant> &call : replies)
-            QVERIFY2(!call.at(0).toString().startsWith("226 Transfer complete"),
-                     qPrintable(call.at(0).toString()));
-        // FIXME: the control connection stays after the cut; in about one full run of this
-        // file in three on a loaded machine it was found closed here, and the cause is not
-        // known yet. Until it is, a closed one must come back by the silent reconnect, with
-        // nothing of the server's folder lost (checked above).
-        if (!SessionInternals::Ftp(u.session).Connected()) {
-            qWarning("the control connection closed after the cut upload; reconnecting");
-            u.session.SetCancel(false);
-            u.session.EnsureConnected();
+        static const QRegularExpression replyLine("^\\d{3}([ -]|$)");
+        for (const QList<QVariant> &call : replies) {
+            const QString line = call.at(0).toString();
+            QVERIFY2(!line.startsWith("226 Transfer complete"), qPrintable(line));
+            QVERIFY2(replyLine.match(line).hasMatch(), qPrintable(line));
         }
         QVERIFY(SessionInternals::Ftp(u.session).Connected());
         QVERIFY(u.session.CurrentFolder().endsWith(folder));
