@@ -24,7 +24,7 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     const QString owner = content.owner;
     if (content.IsEmpty())
         return false;
-    session_.SetFileControlsEnabled(false);
+    session_.Announce().SetTransferring(true);
     const QString pasteFolder = session_.GetCurrentFolder();
     session_.SetBusy(true);
     processed_ = 0;
@@ -49,10 +49,10 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     emit clipboardConsumed();
 
     marks_.Clear();
-    session_.SetFileControlsEnabled(true);
+    session_.Announce().SetTransferring(false);
     Log(QStringLiteral("Files processed: %1").arg(processed_));
     session_.SetTransferTotal(0);
-    session_.ClearProgressBar();
+    session_.Announce().EndActivity();
     session_.SetBusy(false);
     session_.RefreshListing();
     if (!owner.isEmpty() && owner != ownName_)
@@ -118,7 +118,7 @@ void ClipboardPaste::PasteCopy(QStringList lines, const QString &pasteFolder) {
             copier.CopyOnServer(entry->path, targetFolder);
         Log(QStringLiteral("copy reply: ") + session_.LastResponse());
         ++processed_;
-        session_.DrawProgress(processed_, session_.TransferTotal());
+        session_.Announce().SetProgress(processed_, session_.TransferTotal());
     }
     session_.ProtectedCD(pasteFolder);
 }
@@ -145,7 +145,7 @@ void ClipboardPaste::PasteCut(const QStringList &lines, const QString &pasteFold
         session_.ProtectedCD(pasteFolder);
         changes_.RenameEntry(entry->path, target);
         ++processed_;
-        session_.DrawProgress(processed_, session_.TransferTotal());
+        session_.Announce().SetProgress(processed_, session_.TransferTotal());
         QCoreApplication::processEvents();
     }
     marks_.Clear();

@@ -167,11 +167,11 @@ void TransferRequests::ShowProgress() {
         // Drawn when the share moved by a third of a percent, as for the window's own work.
         const int thirds = ProgressThirds(done, total);
         if (!barShown_ || thirds != drawnThirds_)
-            session_.DrawProgress(done, total);
+            session_.Announce().SetProgress(done, total);
         drawnThirds_ = thirds;
         barShown_ = true;
     } else if (barShown_) {
-        session_.ClearProgressBar();
+        session_.Announce().EndActivity();
         barShown_ = false;
     }
 }

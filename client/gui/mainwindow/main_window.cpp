@@ -72,26 +72,24 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
 
 void TfrmVYX::ListenToSession() {
     session_.SetWindow(this);
-    connect(&progress_, &TransferProgress::drawProgressBar, imgProgress_,
-            &TransferProgressBar::DrawProgressBar);
-    connect(&progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
     connect(&progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
 
     connect(&session_, &StorageSession::statusText, this, &TfrmVYX::SetStatusText);
     connect(&session_, &StorageSession::pathLabel, this, &TfrmVYX::SetPathLabel);
     connect(&session_, &StorageSession::pageSelected, this, [this] { SetStatusText(QString()); });
     connect(&session_, &StorageSession::pagesChanged, this, &TfrmVYX::UpdatePages);
-    connect(&session_, &StorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
     connect(&session_, &StorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
-    connect(&session_, &StorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
-    connect(&session_, &StorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
-    connect(&session_, &StorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
-    connect(&session_, &StorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
-    // A batch update of the file list holds its painting back.
-    connect(&session_, &StorageSession::listUpdateBegun, this,
-            [this] { FileList().setUpdatesEnabled(false); });
-    connect(&session_, &StorageSession::listUpdateEnded, this,
-            [this] { FileList().setUpdatesEnabled(true); });
+
+    // What the session is doing, drawn: the wait cursor while the user waits, the controls
+    // a transfer holds disabled, the running activity on the bar, and the file list's
+    // painting held back while its entries change.
+    const SessionActivity &activity = session_.Activity();
+    connect(&activity, &SessionActivity::busyChanged, this, &TfrmVYX::SetBusyCursor);
+    connect(&activity, &SessionActivity::transferringChanged, this,
+            [this](bool on) { SetFileControlsEnabled(!on); });
+    connect(&activity, &SessionActivity::runningChanged, this, &TfrmVYX::DrawActivity);
+    connect(&activity, &SessionActivity::listingChanged, this,
+            [this](bool on) { FileList().setUpdatesEnabled(!on); });
 
     connect(&session_, &StorageSession::passwordRejected, welcome_, &TWelcomeFrame::ClearPassword);
     connect(&session_, &StorageSession::disconnected, welcome_, &TWelcomeFrame::ClearCredentials);
@@ -535,6 +533,15 @@ void TfrmVYX::ActionTransfers() {
         imgFilesClick();
     else
         imgTransfersClick();
+}
+
+void TfrmVYX::DrawActivity(const SessionActivity::Progress &running) {
+    if (running.kind == SessionActivity::Kind::None)
+        imgProgress_->Clear();
+    else if (running.count > 0 && running.total > 0)
+        imgProgress_->DrawProgressBar(running.count, running.total);
+    else if (running.kind == SessionActivity::Kind::Transfer)
+        imgProgress_->ShowTrack();
 }
 
 void TfrmVYX::ShowTransferTotals() {

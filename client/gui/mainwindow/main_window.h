@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/session_activity.h"
 #include "core/session/session_page.h"
 #include "core/session/session_window.h"
 
@@ -92,7 +93,7 @@ public:
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
 
-    // What the session announces, shown.
+    // What the session announces and what it is doing, shown.
     void SetStatusText(const QString &text);
     void SetPathLabel(const QString &text);
     void SelectPage(SessionPage page);
@@ -125,6 +126,8 @@ private:
     void CreateActions();
     SkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
     TESimageFM *NewButton(QWidget *parent, const QString &name);
+    // The session's running activity on the window's bar.
+    void DrawActivity(const SessionActivity::Progress &running);
     // The running transfers of the source together on the window's bar, while the window's own
     // session does not draw it.
     void ShowTransferTotals();

@@ -454,15 +454,14 @@ private slots:
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
         TransferRequests requests(t.session, queue);
-        QSignalSpy drawn(&t.session, &StorageSession::progressDrawn);
-        QSignalSpy cleared(&t.session, &StorageSession::progressCleared);
-        QSignalSpy locked(&t.session, &StorageSession::fileControlsEnabled);
+        QSignalSpy running(&t.session.Activity(), &SessionActivity::runningChanged);
+        QSignalSpy locked(&t.session.Activity(), &SessionActivity::transferringChanged);
         QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
         QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 30000);
         QCOMPARE(ReadAll(t.local.path() + "/bar.bin"), ReadAll(Home() + "/Bar/bar.bin"));
-        QVERIFY(!drawn.isEmpty());
-        QCOMPARE(drawn.last().at(1).toLongLong(), qint64(8 << 20));
-        QTRY_VERIFY(!cleared.isEmpty());
+        QVERIFY(running.size() >= 2);
+        QCOMPARE(running.at(running.size() - 2).at(0).value<SessionActivity::Progress>().total, qint64(8 << 20));
+        QTRY_COMPARE(t.session.Activity().Running().kind, SessionActivity::Kind::None);
         QVERIFY(locked.isEmpty());
         // Asked again, the replace question comes first; No queues nothing.
         t.prompts.Answer(MessageResult::No);

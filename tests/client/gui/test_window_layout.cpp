@@ -5,8 +5,10 @@
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page_operations.h"
+#include "core/transfers/transfer_list_model.h"
 #include "gui/filepage/transfer_progress_bar.h"
 #include "gui/search/search_frame.h"
+#include "gui/transfers/transfer_page.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
@@ -288,9 +290,12 @@ private slots:
         const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
         QVERIFY(!track.isNull() && !fill.isNull());
         int shownWhileRunning = 0;
-        // The bar follows the window's transfers, drawn as the session announces them.
-        connect(&under.window.Session(), &StorageSession::progressDrawn, bar,
-                [&](qint64 count, qint64 total) {
+        // The bar follows the window's transfers, drawn as the transfer list sums them.
+        under.window.AttachTransfers(under.engine.transfers);
+        const TransferListModel &model = under.window.Transfers()->Model();
+        connect(&model, &TransferListModel::runningChanged, bar, [&] {
+                    const qint64 count = model.RunningDone();
+                    const qint64 total = model.RunningSize();
                     QCoreApplication::processEvents();
                     const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
                     if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
