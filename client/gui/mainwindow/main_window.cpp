@@ -6,6 +6,7 @@
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
 #include "core/transfers/transfer_list_model.h"
+#include "core/transfers/transfer_texts.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
@@ -84,7 +85,10 @@ void TfrmVYX::ListenToSession() {
     // a transfer holds disabled, the running activity on the bar, and the file list's
     // painting held back while its entries change.
     const SessionActivity &activity = session_.Activity();
-    connect(&activity, &SessionActivity::busyChanged, this, &TfrmVYX::SetBusyCursor);
+    connect(&activity, &SessionActivity::busyChanged, this, [this](bool on) {
+        SetBusyCursor(on);
+        ShowTransferTotals();
+    });
     connect(&activity, &SessionActivity::transferringChanged, this,
             [this](bool on) { SetFileControlsEnabled(!on); });
     connect(&activity, &SessionActivity::runningChanged, this, &TfrmVYX::DrawActivity);
@@ -536,17 +540,24 @@ void TfrmVYX::ActionTransfers() {
 }
 
 void TfrmVYX::DrawActivity(const SessionActivity::Progress &running) {
-    if (running.kind == SessionActivity::Kind::None)
+    if (running.kind == SessionActivity::Kind::None) {
         imgProgress_->Clear();
-    else if (running.count > 0 && running.total > 0)
+        ShowTransferTotals();
+    } else if (running.count > 0 && running.total > 0)
         imgProgress_->DrawProgressBar(running.count, running.total);
     else if (running.kind == SessionActivity::Kind::Transfer)
         imgProgress_->ShowTrack();
 }
 
+bool TfrmVYX::SessionIdle() const {
+    const SessionActivity &activity = session_.Activity();
+    return !session_.Busy() && !activity.Busy() && activity.Running().kind == SessionActivity::Kind::None;
+}
+
 void TfrmVYX::ShowTransferTotals() {
-    // The window's own transfer (the session busy with it) draws the bar meanwhile.
-    if (!transferPage_ || session_.Busy())
+    ShowStatusLine();
+    // The session's own work draws the bar meanwhile.
+    if (!transferPage_ || !SessionIdle())
         return;
     const TransferListModel &model = transferPage_->Model();
     imgProgress_->Clear();
@@ -555,6 +566,21 @@ void TfrmVYX::ShowTransferTotals() {
     imgProgress_->ShowTrack();
     if (model.RunningSize() > 0)
         imgProgress_->DrawProgressBar(model.RunningDone(), model.RunningSize());
+}
+
+void TfrmVYX::ShowStatusLine() {
+    QString text = sessionStatus_;
+    if (transferPage_ && SessionIdle()) {
+        const TransferListModel &model = transferPage_->Model();
+        const QString transfers = RunningTransfersText(model.RunningDownloads(), model.RunningUploads(),
+                                                       model.RunningDone(), model.RunningSize());
+        if (!transfers.isEmpty())
+            text = transfers;
+    }
+    if (text == lblStatus_->Caption())
+        return;
+    lblStatus_->SetCaption(text);
+    lblStatus_->setToolTip(text);
 }
 
 void TfrmVYX::ActionSearch() {
@@ -670,8 +696,8 @@ void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password)
 // ---- what the session asks of the window --------------------------------------------------
 
 void TfrmVYX::SetStatusText(const QString &text) {
-    lblStatus_->SetCaption(text);
-    lblStatus_->setToolTip(text);
+    sessionStatus_ = text;
+    ShowStatusLine();
 }
 
 void TfrmVYX::SetPathLabel(const QString &text) {

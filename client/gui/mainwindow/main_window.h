@@ -128,9 +128,13 @@ private:
     TESimageFM *NewButton(QWidget *parent, const QString &name);
     // The session's running activity on the window's bar.
     void DrawActivity(const SessionActivity::Progress &running);
-    // The running transfers of the source together on the window's bar, while the window's own
-    // session does not draw it.
+    // No work of the window's session runs or is drawn: the transfers may show.
+    bool SessionIdle() const;
+    // The running transfers of the source together on the window's bar and in the status line,
+    // while the window's own session is idle.
     void ShowTransferTotals();
+    // The session's last text, or the running transfers' while the session is idle.
+    void ShowStatusLine();
     void OnLoginRequested(const QString &userName, const QString &password);
     QRect WorkArea() const;
     int HelpWidth() const;
@@ -175,5 +179,6 @@ private:
     QRect savedBounds_;
     bool helpShown_ = false;
     bool busyCursor_ = false;
+    QString sessionStatus_; // the last text the session or its work announced
     QPoint lastTickCursor_;
 };

@@ -444,9 +444,10 @@ private slots:
         QFile::remove(Home() + "/Guard/Busy/new.txt");
     }
 
-    // The window's bar follows the transfers and is cleared when they are over; nothing
-    // locks the window's controls meanwhile.
-    void windowBarShowsTheTransfers() {
+    // The transfers run beside the window's session: its states stay those of an idle
+    // session (nothing runs on it, nothing locks the window's controls); the window draws
+    // the transfers from the transfer list.
+    void transfersLeaveTheSessionIdle() {
         SparseFile(Home() + "/Bar/bar.bin", 8 << 20);
         TransferSession t(*fixture_);
         QVERIFY(t.signedIn);
@@ -454,14 +455,16 @@ private slots:
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
         TransferRequests requests(t.session, queue);
-        QSignalSpy running(&t.session.Activity(), &SessionActivity::runningChanged);
-        QSignalSpy locked(&t.session.Activity(), &SessionActivity::transferringChanged);
+        const SessionActivity &activity = t.session.Activity();
+        QSignalSpy running(&activity, &SessionActivity::runningChanged);
+        QSignalSpy busy(&activity, &SessionActivity::busyChanged);
+        QSignalSpy locked(&activity, &SessionActivity::transferringChanged);
         QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
         QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 30000);
         QCOMPARE(ReadAll(t.local.path() + "/bar.bin"), ReadAll(Home() + "/Bar/bar.bin"));
-        QVERIFY(running.size() >= 2);
-        QCOMPARE(running.at(running.size() - 2).at(0).value<SessionActivity::Progress>().total, qint64(8 << 20));
-        QTRY_COMPARE(t.session.Activity().Running().kind, SessionActivity::Kind::None);
+        QCOMPARE(queue.Records().first().state, TransferRecord::State::Finished);
+        QVERIFY(running.isEmpty());
+        QVERIFY(busy.isEmpty());
         QVERIFY(locked.isEmpty());
         // Asked again, the replace question comes first; No queues nothing.
         t.prompts.Answer(MessageResult::No);

@@ -261,7 +261,8 @@ private slots:
         QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.contentsRect().width());
     }
 
-    // The progress bar in the status band grows while a transfer runs, and is gone after it.
+    // The progress bar in the status band grows while a transfer runs, and is gone after it;
+    // the status line says meanwhile what runs and how far it is.
     void progressBarShowsDuringATransfer_data() {
         QTest::addColumn<bool>("upload");
         QTest::newRow("download") << false;
@@ -270,15 +271,18 @@ private slots:
     void progressBarShowsDuringATransfer() {
         QFETCH(bool, upload);
         ScriptedPrompts prompts;
-        const std::string big(24 * 1024 * 1024, 'x');
+        // Long enough for the transfer list's progress (every 250 ms) to come several times.
+        constexpr std::uintmax_t kBigSize = 160u << 20;
         testsupport::TempDir local;
         const std::filesystem::path server = fixture_->Root().toStdString() + "/frank/big.bin";
         std::filesystem::remove(server);
         if (upload) {
-            testsupport::WriteFile(local.path() / "big.bin", big);
+            testsupport::WriteFile(local.path() / "big.bin", "");
+            std::filesystem::resize_file(local.path() / "big.bin", kBigSize); // sparse
             prompts.AnswerFiles({QString::fromStdString((local.path() / "big.bin").string())});
         } else {
-            testsupport::WriteFile(server, big);
+            testsupport::WriteFile(server, "");
+            std::filesystem::resize_file(server, kBigSize);
             prompts.AnswerFolder(QString::fromStdString(local.path().string()));
         }
         WindowUnderTest under(fixture_->RelayPort());
@@ -290,12 +294,15 @@ private slots:
         const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
         QVERIFY(!track.isNull() && !fill.isNull());
         int shownWhileRunning = 0;
+        QStringList statusWhileRunning;
         // The bar follows the window's transfers, drawn as the transfer list sums them.
         under.window.AttachTransfers(under.engine.transfers);
         const TransferListModel &model = under.window.Transfers()->Model();
         connect(&model, &TransferListModel::runningChanged, bar, [&] {
                     const qint64 count = model.RunningDone();
                     const qint64 total = model.RunningSize();
+                    if (count > 0 && count < total)
+                        statusWhileRunning << under.window.StatusLabel().Caption();
                     QCoreApplication::processEvents();
                     const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
                     if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
@@ -317,10 +324,17 @@ private slots:
         const TransferQueue &transfers = under.engine.transfers;
         QTRY_VERIFY_WITH_TIMEOUT(!transfers.Records().isEmpty() && !transfers.Active(), 30000);
         QCOMPARE(transfers.Records().first().state, TransferRecord::State::Finished);
-        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), big.size());
+        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), kBigSize);
+        std::filesystem::remove(server);
         QVERIFY(shownWhileRunning > 0);
         QCOMPARE(bar->BarWidth(), 0);
         QVERIFY(!bar->TrackShown());
+        const QString running = FormatText(GetText(upload ? "transfers.running.upload" : "transfers.running.download"),
+                                           {GetText("transfers.running.onefile")});
+        const QRegularExpression share("^" + QRegularExpression::escape(running) + ": \\d+ %$");
+        QVERIFY(!statusWhileRunning.isEmpty());
+        QVERIFY2(statusWhileRunning.last().contains(share), qPrintable(statusWhileRunning.last()));
+        QVERIFY(!under.window.StatusLabel().Caption().startsWith(running));
     }
 
     // The search page has its own top row (no gap where the file page's navigation buttons
