@@ -18,7 +18,8 @@ public:
                 [this](bool shown) { mailIndicator = shown; });
         connect(&session, &StorageSession::passwordRejected, this, [this] { ++passwordFieldCleared; });
         connect(&session, &StorageSession::exitRequested, this, [this] { ++exitRequests; });
-        connect(&session.Activity(), &SessionActivity::busyChanged, this, [this](bool on) { busyCursor = on; });
+        connect(&session.Activity(), &SessionActivity::busyChanged, this,
+                [this](bool on) { busyCursor = on; });
     }
 
     QStringList statusTexts;

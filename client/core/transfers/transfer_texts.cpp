@@ -92,7 +92,8 @@ QString RunningTransfersText(int downloads, int uploads, qint64 done, qint64 siz
     const char *what = downloads == 0 ? "transfers.running.upload"
                        : uploads == 0 ? "transfers.running.download"
                                       : "transfers.running.transfer";
-    const QString files = count == 1 ? Text("transfers.running.onefile") : Text("transfers.running.files", {count});
+    const QString files =
+        count == 1 ? Text("transfers.running.onefile") : Text("transfers.running.files", {count});
     const QString running = Text(what, {files});
     if (size <= 0)
         return running;

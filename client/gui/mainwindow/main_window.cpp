@@ -543,10 +543,11 @@ void TfrmVYX::DrawActivity(const SessionActivity::Progress &running) {
     if (running.kind == SessionActivity::Kind::None) {
         imgProgress_->Clear();
         ShowTransferTotals();
-    } else if (running.count > 0 && running.total > 0)
+    } else if (running.count > 0 && running.total > 0) {
         imgProgress_->DrawProgressBar(running.count, running.total);
-    else if (running.kind == SessionActivity::Kind::Transfer)
+    } else if (running.kind == SessionActivity::Kind::Transfer) {
         imgProgress_->ShowTrack();
+    }
 }
 
 bool TfrmVYX::SessionIdle() const {

@@ -3,9 +3,9 @@
 // ends are told.
 #include "core/transfers/transfer_list_model.h"
 #include "core/transfers/transfer_texts.h"
-#include "core/util/text_format.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "recorded_transfer_source.h"
 
 #include <QLocale>
@@ -185,17 +185,19 @@ private slots:
         const QString one = T("transfers.running.onefile");
         const auto files = [](int count) { return FormatText(T("transfers.running.files"), {count}); };
         const auto share = [](const QString &what, int percent) {
-            return FormatText(T("transfers.running.share"), {what, FormatText(T("transfers.percent"), {percent})});
+            return FormatText(T("transfers.running.share"),
+                              {what, FormatText(T("transfers.percent"), {percent})});
         };
         const QString twoDownloads = FormatText(T("transfers.running.download"), {files(2)});
         QTest::newRow("nothing runs") << 0 << 0 << qint64(0) << qint64(0) << QString();
         QTest::newRow("two downloads") << 2 << 0 << qint64(350) << qint64(1000) << share(twoDownloads, 35);
-        QTest::newRow("one upload")
-            << 0 << 1 << qint64(1) << qint64(3) << share(FormatText(T("transfers.running.upload"), {one}), 33);
+        QTest::newRow("one upload") << 0 << 1 << qint64(1) << qint64(3)
+                                    << share(FormatText(T("transfers.running.upload"), {one}), 33);
         QTest::newRow("both") << 1 << 2 << qint64(999) << qint64(1000)
                               << share(FormatText(T("transfers.running.transfer"), {files(3)}), 99);
         QTest::newRow("sizes unknown") << 2 << 0 << qint64(0) << qint64(0) << twoDownloads;
-        QTest::newRow("more done than known") << 2 << 0 << qint64(2000) << qint64(1000) << share(twoDownloads, 100);
+        QTest::newRow("more done than known")
+            << 2 << 0 << qint64(2000) << qint64(1000) << share(twoDownloads, 100);
     }
     void runningTransfersText() {
         QFETCH(int, downloads);

@@ -1,19 +1,19 @@
 // The main window's size on its work area, maximising and restoring, which pages and side
 // buttons a signed-out, a full and a buddy session see, and the window's keys.
 #include "core/files/cut_marks.h"
+#include "core/transfers/transfer_list_model.h"
 #include "core/util/text_format.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_widget.h"
 #include "gui/filepage/file_page_operations.h"
-#include "core/transfers/transfer_list_model.h"
 #include "gui/filepage/transfer_progress_bar.h"
 #include "gui/search/search_frame.h"
-#include "gui/transfers/transfer_page.h"
 #include "gui/skin/form_slider.h"
 #include "gui/skin/image_button.h"
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/skin_pictures.h"
+#include "gui/transfers/transfer_page.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"
@@ -299,22 +299,21 @@ private slots:
         under.window.AttachTransfers(under.engine.transfers);
         const TransferListModel &model = under.window.Transfers()->Model();
         connect(&model, &TransferListModel::runningChanged, bar, [&] {
-                    const qint64 count = model.RunningDone();
-                    const qint64 total = model.RunningSize();
-                    if (count > 0 && count < total)
-                        statusWhileRunning << under.window.StatusLabel().Caption();
-                    QCoreApplication::processEvents();
-                    const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
-                    if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
-                        bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
-                        return;
-                    const QImage shown = bar->grab().toImage();
-                    const int middle = shown.height() / 2;
-                    if (shown.pixelColor(shown.width() - 2, middle) ==
-                            track.pixelColor(track.width() - 2, middle) &&
-                        shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
-                        ++shownWhileRunning;
-                });
+            const qint64 count = model.RunningDone();
+            const qint64 total = model.RunningSize();
+            if (count > 0 && count < total)
+                statusWhileRunning << under.window.StatusLabel().Caption();
+            QCoreApplication::processEvents();
+            const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
+            if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
+                bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
+                return;
+            const QImage shown = bar->grab().toImage();
+            const int middle = shown.height() / 2;
+            if (shown.pixelColor(shown.width() - 2, middle) == track.pixelColor(track.width() - 2, middle) &&
+                shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
+                ++shownWhileRunning;
+        });
         if (upload) {
             under.window.Operations().miUploadClick();
         } else {
@@ -329,8 +328,9 @@ private slots:
         QVERIFY(shownWhileRunning > 0);
         QCOMPARE(bar->BarWidth(), 0);
         QVERIFY(!bar->TrackShown());
-        const QString running = FormatText(GetText(upload ? "transfers.running.upload" : "transfers.running.download"),
-                                           {GetText("transfers.running.onefile")});
+        const QString running =
+            FormatText(GetText(upload ? "transfers.running.upload" : "transfers.running.download"),
+                       {GetText("transfers.running.onefile")});
         const QRegularExpression share("^" + QRegularExpression::escape(running) + ": \\d+ %$");
         QVERIFY(!statusWhileRunning.isEmpty());
         QVERIFY2(statusWhileRunning.last().contains(share), qPrintable(statusWhileRunning.last()));
