@@ -105,8 +105,11 @@ int main(int argc, char **argv) {
     const TAppMonitorThread *monitor = monitors.MonitorList().back().get();
     QElapsedTimer sinceWrite;
     qint64 uploadStartedNs = -1;
-    QObject::connect(&t.session, &StorageSession::progressStarted,
-                     [&] { uploadStartedNs = sinceWrite.nsecsElapsed(); });
+    QObject::connect(&t.session.Activity(), &SessionActivity::runningChanged,
+                     [&](const SessionActivity::Progress &running) {
+                         if (running.kind == SessionActivity::Kind::Transfer && running.count == 0)
+                             uploadStartedNs = sinceWrite.nsecsElapsed();
+                     });
     std::vector<double> delays;
     for (int i = 0; i < saves; ++i) {
         t.prompts.Answer(MessageResult::Yes);

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
-// Records what a session announces for the window to show.
+// Records what a session announces and does, for the window to show.
 class SessionRecorder : public QObject {
 public:
     explicit SessionRecorder(StorageSession &session) {
@@ -18,12 +18,8 @@ public:
                 [this](bool shown) { mailIndicator = shown; });
         connect(&session, &StorageSession::passwordRejected, this, [this] { ++passwordFieldCleared; });
         connect(&session, &StorageSession::exitRequested, this, [this] { ++exitRequests; });
-        connect(&session, &StorageSession::progressStarted, this, [this] { ++progressStarts; });
-        connect(&session, &StorageSession::fileControlsEnabled, this, [this](bool on) {
-            controlsEnabled = on;
-            controlSwitches << on;
-        });
-        connect(&session, &StorageSession::busyCursor, this, [this](bool on) { busyCursor = on; });
+        connect(&session.Activity(), &SessionActivity::busyChanged, this,
+                [this](bool on) { busyCursor = on; });
     }
 
     QStringList statusTexts;
@@ -31,8 +27,5 @@ public:
     bool mailIndicator = false;
     int passwordFieldCleared = 0;
     int exitRequests = 0;
-    int progressStarts = 0;
-    bool controlsEnabled = true;
-    QList<bool> controlSwitches;
     bool busyCursor = false;
 };

@@ -30,7 +30,7 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
         if (!touched.isEmpty() && guard_(touched))
             return false;
     }
-    session_.SetFileControlsEnabled(false);
+    session_.Announce().SetTransferring(true);
     session_.SetBusy(true);
     processed_ = 0;
 
@@ -54,10 +54,10 @@ bool ClipboardPaste::Paste(const ClipboardContent &content) {
     emit clipboardConsumed();
 
     marks_.Clear();
-    session_.SetFileControlsEnabled(true);
+    session_.Announce().SetTransferring(false);
     Log(QStringLiteral("Files processed: %1").arg(processed_));
     session_.SetTransferTotal(0);
-    session_.ClearProgressBar();
+    session_.Announce().EndActivity();
     session_.SetBusy(false);
     session_.RefreshListing();
     if (!owner.isEmpty() && owner != ownName_)
@@ -182,7 +182,7 @@ void ClipboardPaste::PasteCopy(QStringList lines, const QString &pasteFolder) {
             copier.CopyOnServer(entry->path, targetFolder);
         Log(QStringLiteral("copy reply: ") + session_.LastResponse());
         ++processed_;
-        session_.DrawProgress(processed_, session_.TransferTotal());
+        session_.Announce().SetProgress(processed_, session_.TransferTotal());
     }
     session_.ProtectedCD(pasteFolder);
 }
@@ -209,7 +209,7 @@ void ClipboardPaste::PasteCut(const QStringList &lines, const QString &pasteFold
         session_.ProtectedCD(pasteFolder);
         changes_.RenameEntry(entry->path, target);
         ++processed_;
-        session_.DrawProgress(processed_, session_.TransferTotal());
+        session_.Announce().SetProgress(processed_, session_.TransferTotal());
         QCoreApplication::processEvents();
     }
     marks_.Clear();

@@ -85,17 +85,15 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     }
 
     const bool lockControls = !generated || !quiet;
-    if (generated && showProgress)
-        session_.StartProgress();
     if (lockControls)
-        session_.SetFileControlsEnabled(false);
-    if (!generated && showProgress)
-        session_.StartProgress();
+        session_.Announce().SetTransferring(true);
+    if (showProgress)
+        session_.Announce().StartTransfer();
     session_.SetTransferTotal(size);
     const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
     if (lockControls)
-        session_.SetFileControlsEnabled(true);
-    session_.StopProgress();
+        session_.Announce().SetTransferring(false);
+    session_.Announce().EndActivity();
     if (!ok && !session_.Cancelled())
         failures_.Add(localPath, session_.LastFailure());
     if (!ok) {
@@ -130,7 +128,7 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
             session_.ProtectedCD(remoteFolder);
         }
         session_.SetTransferTotal(0);
-        session_.ClearProgressBar();
+        session_.Announce().EndActivity();
         if (session_.Cancelled()) {
             session_.SetCancel(false);
             session_.ResumeKeepAlive();

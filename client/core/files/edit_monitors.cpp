@@ -241,7 +241,7 @@ void EditMonitors::RunPendingSavePass() {
     for (const PendingSave &entry : entries) {
         if (done.contains(entry.localPath))
             continue;
-        session_.SetBusyCursor(true);
+        session_.Announce().SetBusy(true);
         if (Upload(entry.localPath, entry.remotePath)) {
             done << entry.localPath;
             for (const PendingSave &save : std::as_const(pending_))
@@ -252,7 +252,7 @@ void EditMonitors::RunPendingSavePass() {
             if (finished_.contains(entry.localPath))
                 RemoveOpenedCopy(entry.localPath);
         }
-        session_.SetBusyCursor(false);
+        session_.Announce().SetBusy(false);
     }
     for (const QString &path : std::as_const(done))
         finished_.removeAll(path);

@@ -75,7 +75,7 @@ void FileChanges::DeleteEntries(const QStringList &names) {
         return;
     Log(QStringLiteral("entering delete proc"));
     const QString folder = session_.Listing().RemoteFolder();
-    session_.BeginListUpdate();
+    session_.Announce().SetListing(true);
     session_.PauseKeepAlive();
     session_.SetBusy(true);
 
@@ -96,13 +96,13 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     remaining_ = processed_ = total_ = 0;
     session_.ProtectedCD(folder);
     session_.CloseDataConnection();
-    session_.EndListUpdate();
+    session_.Announce().SetListing(false);
     session_.RefreshListing();
     session_.ResumeKeepAlive();
     QCoreApplication::processEvents();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
-    session_.SetBusyCursor(false);
+    session_.Announce().SetBusy(false);
 }
 
 void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool allConfirmed) {
@@ -123,7 +123,7 @@ void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool all
         if (processed_ == processedBefore)
             continue;
         session_.ShowStatusText(prefix + QString::number(remaining_) + suffix);
-        session_.DrawProgress(processed_, total_);
+        session_.Announce().SetProgress(processed_, total_);
         QCoreApplication::processEvents();
     }
 }
@@ -225,7 +225,7 @@ void FileChanges::RenameSelected(const QString &name) {
         session_.ResumeStatusTimer();
     session_.SetBusy(false);
     session_.RefreshListing();
-    session_.SetBusyCursor(false);
+    session_.Announce().SetBusy(false);
 }
 
 void FileChanges::ReportRefusal(const QString &key, const QString &shownName) {
@@ -253,7 +253,7 @@ void FileChanges::MakeNewDirectory() {
     if (!session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer))
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
     session_.ClearRequestFileName();
-    session_.SetBusyCursor(true);
+    session_.Announce().SetBusy(true);
     QCoreApplication::processEvents();
     newFolderListingTries_ = 0;
     newFolderListing_.start(kNewFolderListingDelayMs);
@@ -265,11 +265,11 @@ void FileChanges::ListNewFolder() {
             newFolderListing_.start(kRetryListingMs);
         } else {
             Log(QStringLiteral("New folder not listed: the session stayed busy"));
-            session_.SetBusyCursor(false);
+            session_.Announce().SetBusy(false);
         }
         return;
     }
     session_.RefreshListing();
-    session_.SetBusyCursor(false);
+    session_.Announce().SetBusy(false);
     emit newFolderListed();
 }

@@ -49,7 +49,7 @@ void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &pa
     const std::optional<TFileFoundData> target = entry ? std::make_optional(*entry) : std::nullopt;
     if (!pending_->StartsNow([this, target, path] { ActivateEntry(target ? &*target : nullptr, path); }))
         return;
-    session_.SetBusyCursor(true);
+    session_.Announce().SetBusy(true);
     const QString name = entry ? entry->Name() : QString();
     const bool isFile = path.isEmpty() && !entry->IsFolder() && name != QLatin1String(".") &&
                         name != FolderListing::kParentName && name != QLatin1String("/");
@@ -57,7 +57,7 @@ void FileNavigator::ActivateEntry(const TFileFoundData *entry, const QString &pa
         ActivateFile(*entry);
     else
         EnterFolder(path.isEmpty() ? name : path);
-    session_.SetBusyCursor(false);
+    session_.Announce().SetBusy(false);
 }
 
 void FileNavigator::ActivateFile(const TFileFoundData &entry) {
@@ -76,7 +76,7 @@ void FileNavigator::EnterFolder(const QString &target) {
     const QString before = session_.CurrentFolder();
     const QString leaving = target == FolderListing::kParentName ? LastPathPart(before) : QString();
     emit navigationStarted();
-    session_.BeginListUpdate();
+    session_.Announce().SetListing(true);
     session_.Listing().EmptyList();
     // A folder that cannot be entered leaves us where we were; that folder is listed again.
     if (session_.ProtectedCD(target)) {
@@ -84,7 +84,7 @@ void FileNavigator::EnterFolder(const QString &target) {
         session_.UpdatePermissions();
     }
     session_.RefreshListing();
-    session_.EndListUpdate();
+    session_.Announce().SetListing(false);
     cameFrom_ = session_.CurrentFolder() != before ? leaving : QString();
     emit navigationFinished();
 }

@@ -82,7 +82,7 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
         ~Restore() {
             opener.session_.ResumeKeepAlive();
             opener.session_.SetBusy(false);
-            opener.session_.SetBusyCursor(false);
+            opener.session_.Announce().SetBusy(false);
         }
     } restore{*this};
 
@@ -135,7 +135,7 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     std::unique_ptr<LaunchedProgram> program =
         QFileInfo(localPath).isFile() && launcher_ ? launcher_(localPath) : nullptr;
     if (program && saveBack) {
-        session_.SetBusyCursor(false);
+        session_.Announce().SetBusy(false);
         QMutexLocker monitorLock(&downloads_.MonitorLock());
         if (handoff_->StartMonitor(std::move(program), localPath, remotePath))
             return;

@@ -50,8 +50,14 @@ TransferProgress::TransferProgress(StorageSession &session, QObject *parent)
     connect(&session_, &StorageSession::transferProgress, this, &TransferProgress::OnTransferProgress);
     // The next file of an operation starts counting from 0 again.
     connect(&session_, &StorageSession::requestFinished, this, [this] { lastCount_ = 0; });
-    connect(&session_, &StorageSession::progressStarted, this, &TransferProgress::StartProgress);
-    connect(&session_, &StorageSession::progressStopped, this, &TransferProgress::StopProgress);
+    connect(&session_.Activity(), &SessionActivity::runningChanged, this,
+            [this](const SessionActivity::Progress &running) {
+                const bool transfer = running.kind == SessionActivity::Kind::Transfer;
+                if (transfer && !timer_.isActive())
+                    StartProgress();
+                else if (!transfer && timer_.isActive())
+                    StopProgress();
+            });
 }
 
 void TransferProgress::StartProgress() {
@@ -61,7 +67,6 @@ void TransferProgress::StartProgress() {
 
 void TransferProgress::StopProgress() {
     timer_.stop();
-    emit clearProgressBar();
 }
 
 void TransferProgress::Reset() {
@@ -69,7 +74,7 @@ void TransferProgress::Reset() {
     lastCount_ = 0;
     transferSum_ = 0;
     showDue_ = false;
-    emit clearProgressBar();
+    session_.Announce().EndActivity();
 }
 
 void TransferProgress::OnTransferProgress(qint64 count, qint64 total) {
@@ -94,7 +99,7 @@ void TransferProgress::OnTransferProgress(qint64 count, qint64 total) {
         if (thirds > drawnThirds_) {
             drawnThirds_ = thirds;
             if (session_.Busy())
-                emit drawProgressBar(count, total);
+                session_.Announce().SetProgress(count, total);
         }
     }
     if (showDue_ || count == total) {

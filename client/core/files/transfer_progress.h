@@ -12,9 +12,9 @@ int ProgressThirds(qint64 count, qint64 total);
 // with the unit texts of the text table.
 QString TransferStatusText(qint64 count, qint64 total);
 
-// Follows the session's transfer reports: what the bar shows, how much went through, and
-// the status line once a second (and when a file is complete). It starts and stops with the
-// session's progressStarted and progressStopped.
+// Follows the session's transfer reports: the count of the running transfer (the session's
+// activity, which the bar draws), how much went through, and the status line once a second
+// (and when a file is complete). Its timer runs while the session's activity is a transfer.
 class TransferProgress : public QObject {
     Q_OBJECT
 public:
@@ -22,9 +22,7 @@ public:
 
     explicit TransferProgress(StorageSession &session, QObject *parent = nullptr);
 
-    void StartProgress();
-    void StopProgress();
-    // Counters back to 0, bar cleared: the operation ended.
+    // Counters back to 0, the activity ended: the operation ended.
     void Reset();
 
     // One report of the FTP component: bytes of the current file so far.
@@ -36,11 +34,12 @@ public:
     bool Running() const { return timer_.isActive(); }
 
 signals:
-    void drawProgressBar(qint64 count, qint64 total);
-    void clearProgressBar();
     void statusText(const QString &text);
 
 private:
+    void StartProgress();
+    void StopProgress();
+
     StorageSession &session_;
     QTimer timer_;
     QElapsedTimer started_;

@@ -37,19 +37,19 @@ void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry
         session_.QuotaCheck() || !session_.FreeSpaceCheck())
         return;
     uploads_.SetReplaceAll(false);
-    session_.SetBusyCursor(true);
+    session_.Announce().SetBusy(true);
     const int startedAt = SecondsOfDay();
 
     if (!session_.CheckConnection()) {
         session_.EnsureConnected();
         if (!session_.CheckConnection()) {
-            session_.SetBusyCursor(false);
+            session_.Announce().SetBusy(false);
             return;
         }
     }
     Upload(localPaths, folderEntry);
     PauseWithEvents(100);
-    session_.SetBusyCursor(false);
+    session_.Announce().SetBusy(false);
     session_.SetBusy(false);
 
     // The sound says "done": a drop that lost files says so in words instead.
@@ -85,5 +85,5 @@ void DropUploads::Upload(const QStringList &localPaths, const QString &folderEnt
     session_.ProtectedCD(folder);
     uploads_.SetLastListedFolder(session_.GetCurrentFolder());
     session_.SetTransferTotal(0);
-    session_.ClearProgressBar();
+    session_.Announce().EndActivity();
 }

@@ -105,14 +105,13 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
                       FormatMessage(GetMessageText(QStringLiteral("openfile")), LastPathPart(remotePath)));
         return false;
     }
-    session_.SetFileControlsEnabled(false);
+    session_.Announce().SetTransferring(true);
     if (showProgress)
-        session_.StartProgress();
+        session_.Announce().StartTransfer();
     session_.SetTransferTotal(QFileInfo(localPath).size());
     const bool sent = session_.Put(localPath, CollapseSlashes(remotePath));
     const int code = session_.LastStatusCode();
-    session_.StopProgress();
-    session_.ClearProgressBar();
+    session_.Announce().EndActivity();
     // Cut short, the upload failed; the rest of the drop stops too. Nothing is deleted: the
     // cut reached the server as a reset and ABOR, and the server keeps the file as it was,
     // so a delete would take the old file, not a part of the new one.
@@ -121,7 +120,7 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
         failures_.Add(localPath, session_.LastFailure());
     if (cancelled)
         stopAll_ = true;
-    session_.SetFileControlsEnabled(true);
+    session_.Announce().SetTransferring(false);
     return sent && !cancelled && code >= 200 && code <= 299;
 }
 

@@ -17,6 +17,7 @@ MailLinkJob::MailLinkJob(StorageSession &session, FileUploads &uploads)
 
 MailLinkOutcome MailLinkJob::SendLinks(const QString &recipients, const QString &message,
                                        const QStringList &fileNames) {
+    const SessionActivity::BusyScope busy(session_.Announce());
     MailLinkOutcome outcome;
     if (!AcceptRecipients(recipients)) {
         Log(QStringLiteral("MAILALINK not sent: the recipients are not accepted"));

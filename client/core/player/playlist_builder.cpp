@@ -42,6 +42,7 @@ PlaylistBuilder::PlaylistBuilder(StorageSession &session, FileDownloads &downloa
     : session_(session), downloads_(downloads) {}
 
 QStringList PlaylistBuilder::CollectNames(const QList<SelectedEntry> &selection) {
+    const SessionActivity::BusyScope busy(session_.Announce());
     QStringList names;
     for (const SelectedEntry &entry : selection) {
         if (entry.folder)

@@ -30,6 +30,7 @@ SearchOutcome SearchJob::RunSearch(const QString &text) {
         Log(QStringLiteral("Search not started: another search is running"));
         return outcome;
     }
+    const SessionActivity::BusyScope busy(session_.Announce());
     searching_ = true;
     emit searchingChanged(true);
     outcome.searchText = text.isEmpty() ? QStringLiteral("*") : text;

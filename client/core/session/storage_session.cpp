@@ -204,15 +204,16 @@ SiteReply StorageSession::SendSiteCommand(const QString &name, const QString &ar
 
 void StorageSession::SetConnectionState(int state) {
     state_ = state;
+    activity_.SetConnection(SessionActivity::Connection(state));
     if (state == NotConnected) {
-        SetBusyCursor(false);
+        activity_.SetBusy(false);
         ShowPathLabel(QString());
         // The page first: selecting a page clears the status line, which must keep saying so.
         SelectPage(SessionPage::None);
         ShowStatusText(GetText(QStringLiteral("notconnected")));
     } else if (state == Connecting) {
         ShowStatusText(GetText(QStringLiteral("connecting")));
-        SetBusyCursor(true);
+        activity_.SetBusy(true);
     }
     UpdatePages();
 }
@@ -248,6 +249,7 @@ void StorageSession::EnsureConnected() {
                 relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
+            activity_.SetConnection(SessionActivity::Connection::Reconnecting);
             const auto reconnect = [this] {
                 ExpectRequest(FtpRequest::Connect);
                 ftp_.Connect();
@@ -268,6 +270,8 @@ void StorageSession::EnsureConnected() {
     if (CheckConnection()) {
         SetConnectionState(SignedIn);
         UpdatePages();
+    } else {
+        activity_.SetConnection(SessionActivity::Connection(state_));
     }
 }
 
@@ -351,7 +355,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
             ShowMessageByKey(QStringLiteral("toomanyconnections"), MessageKind::Error, MessageButtons::Ok);
         } else if (code == 0 && ProxyFallbackFound()) {
             // No server answered: the next sign-in goes through the system's proxy.
-            SetBusyCursor(false);
+            activity_.SetBusy(false);
             UpdatePages();
         } else if (code == 0 && settings.connectionType == FtpConnectionType::Direct &&
                    ftp_.LastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) {
@@ -400,7 +404,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
 void StorageSession::SetBusy(bool on) {
     if (on) {
         busy_ = true;
-        SetBusyCursor(true);
+        activity_.SetBusy(true);
         return;
     }
     busy_ = false;
@@ -408,8 +412,8 @@ void StorageSession::SetBusy(bool on) {
     // keep-alive reconnects): the sign-in page would look as if the edits were gone.
     const bool editsWait = state_ == SignedIn && (HasPendingSaves() || ActiveMonitorCount() > 0);
     SetConnectionState(CheckConnection() || editsWait ? SignedIn : NotConnected);
-    SetBusyCursor(false);
-    ClearProgressBar();
+    activity_.SetBusy(false);
+    activity_.EndActivity();
     // Once the program or the session is ending, what comes after the operation stops too.
     cancel_ = ending_;
     transferCount_ = 0;
@@ -430,7 +434,7 @@ StorageSession::OperationGate StorageSession::MayStartOperation() const {
 void StorageSession::CancelOperation() {
     cancel_ = true;
     ftp_.CloseDataConnection();
-    ClearProgressBar();
+    activity_.EndActivity();
     ShowStatusText(GetQuotaString(-1));
     UpdatePathLabel();
 }
@@ -620,8 +624,8 @@ void StorageSession::RefreshListing() {
     }
     tmAlive_.stop();
     listingComplete_ = false;
-    SetBusyCursor(true);
-    BeginListUpdate();
+    activity_.SetBusy(true);
+    activity_.SetListing(true);
     emit listingStarted();
 
     const QString folder = GetCurrentFolder();
@@ -687,7 +691,7 @@ QList<TFileFoundData> StorageSession::ListWalkedFolder() {
 void StorageSession::FinishListing() {
     tmAlive_.start();
     listingComplete_ = true;
-    EndListUpdate();
+    activity_.SetListing(false);
     QCoreApplication::processEvents();
     emit listingFinished();
     UpdatePages();
@@ -699,7 +703,7 @@ void StorageSession::FinishListing() {
         emit mailIndicator(false); // the mailbox is being looked at
     listingInProgress_ = false;
     ShowPathLabel(pathLabel);
-    SetBusyCursor(false);
+    activity_.SetBusy(false);
 }
 
 // ---- timers -----------------------------------------------------------------------------
@@ -739,7 +743,7 @@ void StorageSession::KeepAliveTick() {
         return;
     BackgroundWork background(*this);
     busy_ = true;
-    BeginListUpdate();
+    activity_.SetListing(true);
     ++tickDepth_;
     elapsedMs_ += tmAlive_.interval();
     if (elapsedMs_ >= 10000LL * tmAlive_.interval())
@@ -761,7 +765,7 @@ void StorageSession::KeepAliveTick() {
     busy_ = false;
     --tickDepth_;
     tmAlive_.start();
-    EndListUpdate();
+    activity_.SetListing(false);
     if (page_ == SessionPage::Files && !streaming_) {
         const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
         ShowStatusText(waiting.isEmpty() ? GetQuotaString(-1) : waiting);

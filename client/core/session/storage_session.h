@@ -5,6 +5,7 @@
 #include "core/listing/folder_listing.h"
 #include "core/session/edit_monitor_hooks.h"
 #include "core/session/idle_work_queue.h"
+#include "core/session/session_activity.h"
 #include "core/session/session_page.h"
 #include "core/session/sign_in_route.h"
 #include "core/util/date_time.h"
@@ -31,9 +32,9 @@ struct SiteReply {
 // "//" in remote paths, names the request it expects and waits for it; nothing else drives
 // the FTP component or the timers. The timers send nothing while any request is in flight.
 //
-// The session knows no window: it announces what is to be shown through its signals (the
-// file work of core/files announces through the session too), and asks the one question it
-// has through SessionWindow.
+// The session knows no window: it holds what it is doing as states (SessionActivity; the
+// file work of core/files sets them too) and announces texts through its signals; the
+// windows decide what to draw. It asks the one question it has through SessionWindow.
 class StorageSession : public QObject {
     Q_OBJECT
 public:
@@ -93,10 +94,15 @@ public:
     // Marks work the user did not ask for, for as long as it lives.
     class BackgroundWork {
     public:
-        explicit BackgroundWork(StorageSession &session) : session_(session) { ++session_.background_; }
+        explicit BackgroundWork(StorageSession &session) : session_(session) {
+            if (++session_.background_ == 1)
+                session_.activity_.SetBackground(true);
+        }
         ~BackgroundWork() {
-            if (--session_.background_ == 0)
+            if (--session_.background_ == 0) {
+                session_.activity_.SetBackground(false);
                 session_.BackgroundWorkEnded();
+            }
         }
         BackgroundWork(const BackgroundWork &) = delete;
         BackgroundWork &operator=(const BackgroundWork &) = delete;
@@ -195,19 +201,12 @@ public:
     SessionPage ShownPage() const { return page_; }
     void ShowStatusText(const QString &text) { emit statusText(text); }
     void ShowPathLabel(const QString &text) { emit pathLabel(text); }
-    void SetBusyCursor(bool on) { emit busyCursor(on); }
     void UpdatePages() { emit pagesChanged(); }
-    // A batch update of the file list: painting held back, nothing else.
-    void BeginListUpdate() { emit listUpdateBegun(); }
-    void EndListUpdate() { emit listUpdateEnded(); }
-    // Transfers: the progress timer (status line and bar once a second), the bar drawn for
-    // a count of a total (the delete passes count entries), and the controls a transfer
-    // locks (the file list, its toolbar, the Files, Mail and Search buttons).
-    void StartProgress() { emit progressStarted(); }
-    void StopProgress() { emit progressStopped(); }
-    void ClearProgressBar() { emit progressCleared(); }
-    void DrawProgress(qint64 count, qint64 total) { emit progressDrawn(count, total); }
-    void SetFileControlsEnabled(bool on) { emit fileControlsEnabled(on); }
+    // What the session is doing (connection, busy, listing, background work, the running
+    // activity and its progress), for the windows to draw.
+    const SessionActivity &Activity() const { return activity_; }
+    // The same states, for the engine's objects that work on the session to set.
+    SessionActivity &Announce() { return activity_; }
 
     // Steps of other threads (edit monitors) that must run on this thread while idle.
     IdleWorkQueue &IdleQueue() { return idleQueue_; }
@@ -254,15 +253,7 @@ signals:
     void pagesChanged();
     void statusText(const QString &text);
     void pathLabel(const QString &text);
-    void busyCursor(bool on);
     void mailIndicator(bool shown);
-    void listUpdateBegun();
-    void listUpdateEnded();
-    void progressStarted();
-    void progressStopped();
-    void progressCleared();
-    void progressDrawn(qint64 count, qint64 total);
-    void fileControlsEnabled(bool on);
     // A request of the component ended (each file of an operation is one).
     void requestFinished();
     // The last background work ended: an operation that waited for it may start now.
@@ -323,6 +314,7 @@ private:
     bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
     IdleWorkQueue idleQueue_;
+    SessionActivity activity_;
     QRecursiveMutex lock_;
     QTimer tmAlive_;
     QTimer tmStatusLabel_;

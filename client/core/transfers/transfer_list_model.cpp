@@ -119,21 +119,25 @@ void TransferListModel::Remove(quint64 id) {
 
 void TransferListModel::UpdateTotals() {
     qint64 done = 0, size = 0;
-    bool any = false;
+    int downloads = 0, uploads = 0;
     for (const TransferRecord &record : std::as_const(records_)) {
         if (record.state != TransferRecord::State::Running && record.state != TransferRecord::State::Resuming)
             continue;
-        any = true;
+        ++(record.direction == TransferRecord::Direction::Download ? downloads : uploads);
         if (record.size < 0)
             continue;
         done += qMin(record.done, record.size);
         size += record.size;
     }
-    if (done == runningDone_ && size == runningSize_ && any == anyRunning_)
+    const bool any = downloads + uploads > 0;
+    if (done == runningDone_ && size == runningSize_ && downloads == runningDownloads_ &&
+        uploads == runningUploads_)
         return;
     runningDone_ = done;
     runningSize_ = size;
     anyRunning_ = any;
+    runningDownloads_ = downloads;
+    runningUploads_ = uploads;
     emit runningChanged();
 }
 

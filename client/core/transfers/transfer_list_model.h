@@ -45,6 +45,8 @@ public:
     qint64 RunningDone() const { return runningDone_; }
     qint64 RunningSize() const { return runningSize_; }
     bool AnyRunning() const { return anyRunning_; }
+    int RunningDownloads() const { return runningDownloads_; }
+    int RunningUploads() const { return runningUploads_; }
 
 signals:
     // The running totals or whether any runs changed.
@@ -61,6 +63,8 @@ private:
     qint64 runningDone_ = 0;
     qint64 runningSize_ = 0;
     bool anyRunning_ = false;
+    int runningDownloads_ = 0;
+    int runningUploads_ = 0;
 };
 
 // A finished or failed transfer that ran this long or longer is worth a desktop notification when it ends

@@ -2,7 +2,6 @@
 
 #include "core/files/file_in_use.h"
 #include "core/files/local_names.h"
-#include "core/files/transfer_progress.h"
 #include "core/files/upload_drop.h"
 #include "core/files/uploads.h"
 #include "core/session/storage_session.h"
@@ -17,9 +16,6 @@
 TransferRequests::TransferRequests(StorageSession &session, TransferQueue &queue, QObject *parent)
     : QObject(parent), session_(session), queue_(queue) {
     connect(&queue_, &TransferQueue::transferEnded, this, &TransferRequests::OnEnded);
-    connect(&queue_, &TransferQueue::transferChanged, this, &TransferRequests::ShowProgress);
-    connect(&queue_, &TransferQueue::bytesMoved, this, &TransferRequests::ShowProgress);
-    connect(&queue_, &TransferQueue::activeChanged, this, &TransferRequests::ShowProgress);
 }
 
 bool TransferRequests::QueueDownloads(const QStringList &names, const QString &folder) {
@@ -163,27 +159,4 @@ void TransferRequests::OnEnded(const TransferRecord &record) {
         CollapseSlashes(record.remoteFolder) == CollapseSlashes(session_.CurrentFolder()) &&
         session_.MayStartOperation() == StorageSession::OperationGate::Now)
         session_.RefreshListing();
-}
-
-// The window's bar shows the running and queued transfers together.
-void TransferRequests::ShowProgress() {
-    qint64 done = 0;
-    qint64 total = 0;
-    for (const TransferRecord &record : queue_.Records()) {
-        if (record.Ended() || record.size < 0)
-            continue;
-        done += record.done;
-        total += record.size;
-    }
-    if (queue_.Active() && total > 0) {
-        // Drawn when the share moved by a third of a percent, as for the window's own work.
-        const int thirds = ProgressThirds(done, total);
-        if (!barShown_ || thirds != drawnThirds_)
-            session_.DrawProgress(done, total);
-        drawnThirds_ = thirds;
-        barShown_ = true;
-    } else if (barShown_) {
-        session_.ClearProgressBar();
-        barShown_ = false;
-    }
 }

@@ -49,12 +49,9 @@ private:
     };
     bool Queue(QStringList localPaths, const QString &remoteFolder, QSet<quint64> &queued);
     void OnEnded(const TransferRecord &record);
-    void ShowProgress();
 
     StorageSession &session_;
     TransferQueue &queue_;
     std::function<void()> sound_;
     QList<Drop> drops_;
-    bool barShown_ = false;
-    int drawnThirds_ = 0;
 };

@@ -84,3 +84,19 @@ QString TransferStateText(const TransferRecord &record) {
     }
     return QString();
 }
+
+QString RunningTransfersText(int downloads, int uploads, qint64 done, qint64 size) {
+    const int count = downloads + uploads;
+    if (count <= 0)
+        return QString();
+    const char *what = downloads == 0 ? "transfers.running.upload"
+                       : uploads == 0 ? "transfers.running.download"
+                                      : "transfers.running.transfer";
+    const QString files =
+        count == 1 ? Text("transfers.running.onefile") : Text("transfers.running.files", {count});
+    const QString running = Text(what, {files});
+    if (size <= 0)
+        return running;
+    const qint64 percent = qBound(qint64(0), done * 100 / size, qint64(100));
+    return Text("transfers.running.share", {running, Text("transfers.percent", {percent})});
+}

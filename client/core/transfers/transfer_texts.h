@@ -22,3 +22,7 @@ QString TransferTimeLeftText(const TransferRecord &record);
 QString TransferStateText(const TransferRecord &record);
 // Thousandths of the whole, for a progress bar; -1 when the size is unknown.
 int TransferPerMille(const TransferRecord &record);
+// The status line while transfers run and the window's session is idle: "Downloading 2 files:
+// 35 %", "Uploading 1 file", "Transferring 3 files: 80 %" (downloads and uploads together);
+// the share is left out while no running transfer's size is known. Empty when none runs.
+QString RunningTransfersText(int downloads, int uploads, qint64 done, qint64 size);

@@ -281,10 +281,8 @@ void FilePageOperations::miMailFilesToClick() {
     TdlgMailLink dialog(dialogParent_);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    session_.SetBusyCursor(true);
     const MailLinkOutcome outcome =
         MailLinkJob(session_, uploads_).SendLinks(dialog.Recipients(), dialog.Message(), names);
-    session_.SetBusyCursor(false);
     ReportMailLinks(outcome);
 }
 

@@ -6,6 +6,7 @@
 #include "core/files/transfer_progress.h"
 #include "core/session/storage_session.h"
 #include "core/transfers/transfer_list_model.h"
+#include "core/transfers/transfer_texts.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/tables.h"
@@ -72,26 +73,27 @@ TfrmVYX::TfrmVYX(ClientEngine &engine, QWidget *parent)
 
 void TfrmVYX::ListenToSession() {
     session_.SetWindow(this);
-    connect(&progress_, &TransferProgress::drawProgressBar, imgProgress_,
-            &TransferProgressBar::DrawProgressBar);
-    connect(&progress_, &TransferProgress::clearProgressBar, imgProgress_, &TransferProgressBar::Clear);
     connect(&progress_, &TransferProgress::statusText, this, &TfrmVYX::SetStatusText);
 
     connect(&session_, &StorageSession::statusText, this, &TfrmVYX::SetStatusText);
     connect(&session_, &StorageSession::pathLabel, this, &TfrmVYX::SetPathLabel);
     connect(&session_, &StorageSession::pageSelected, this, [this] { SetStatusText(QString()); });
     connect(&session_, &StorageSession::pagesChanged, this, &TfrmVYX::UpdatePages);
-    connect(&session_, &StorageSession::busyCursor, this, &TfrmVYX::SetBusyCursor);
     connect(&session_, &StorageSession::mailIndicator, this, &TfrmVYX::SetMailIndicator);
-    connect(&session_, &StorageSession::fileControlsEnabled, this, &TfrmVYX::SetFileControlsEnabled);
-    connect(&session_, &StorageSession::progressStarted, imgProgress_, &TransferProgressBar::ShowTrack);
-    connect(&session_, &StorageSession::progressCleared, imgProgress_, &TransferProgressBar::Clear);
-    connect(&session_, &StorageSession::progressDrawn, imgProgress_, &TransferProgressBar::DrawProgressBar);
-    // A batch update of the file list holds its painting back.
-    connect(&session_, &StorageSession::listUpdateBegun, this,
-            [this] { FileList().setUpdatesEnabled(false); });
-    connect(&session_, &StorageSession::listUpdateEnded, this,
-            [this] { FileList().setUpdatesEnabled(true); });
+
+    // What the session is doing, drawn: the wait cursor while the user waits, the controls
+    // a transfer holds disabled, the running activity on the bar, and the file list's
+    // painting held back while its entries change.
+    const SessionActivity &activity = session_.Activity();
+    connect(&activity, &SessionActivity::busyChanged, this, [this](bool on) {
+        SetBusyCursor(on);
+        ShowTransferTotals();
+    });
+    connect(&activity, &SessionActivity::transferringChanged, this,
+            [this](bool on) { SetFileControlsEnabled(!on); });
+    connect(&activity, &SessionActivity::runningChanged, this, &TfrmVYX::DrawActivity);
+    connect(&activity, &SessionActivity::listingChanged, this,
+            [this](bool on) { FileList().setUpdatesEnabled(!on); });
 
     connect(&session_, &StorageSession::passwordRejected, welcome_, &TWelcomeFrame::ClearPassword);
     connect(&session_, &StorageSession::disconnected, welcome_, &TWelcomeFrame::ClearCredentials);
@@ -537,9 +539,26 @@ void TfrmVYX::ActionTransfers() {
         imgTransfersClick();
 }
 
+void TfrmVYX::DrawActivity(const SessionActivity::Progress &running) {
+    if (running.kind == SessionActivity::Kind::None) {
+        imgProgress_->Clear();
+        ShowTransferTotals();
+    } else if (running.count > 0 && running.total > 0) {
+        imgProgress_->DrawProgressBar(running.count, running.total);
+    } else if (running.kind == SessionActivity::Kind::Transfer) {
+        imgProgress_->ShowTrack();
+    }
+}
+
+bool TfrmVYX::SessionIdle() const {
+    const SessionActivity &activity = session_.Activity();
+    return !session_.Busy() && !activity.Busy() && activity.Running().kind == SessionActivity::Kind::None;
+}
+
 void TfrmVYX::ShowTransferTotals() {
-    // The window's own transfer (the session busy with it) draws the bar meanwhile.
-    if (!transferPage_ || session_.Busy())
+    ShowStatusLine();
+    // The session's own work draws the bar meanwhile.
+    if (!transferPage_ || !SessionIdle())
         return;
     const TransferListModel &model = transferPage_->Model();
     imgProgress_->Clear();
@@ -548,6 +567,21 @@ void TfrmVYX::ShowTransferTotals() {
     imgProgress_->ShowTrack();
     if (model.RunningSize() > 0)
         imgProgress_->DrawProgressBar(model.RunningDone(), model.RunningSize());
+}
+
+void TfrmVYX::ShowStatusLine() {
+    QString text = sessionStatus_;
+    if (transferPage_ && SessionIdle()) {
+        const TransferListModel &model = transferPage_->Model();
+        const QString transfers = RunningTransfersText(model.RunningDownloads(), model.RunningUploads(),
+                                                       model.RunningDone(), model.RunningSize());
+        if (!transfers.isEmpty())
+            text = transfers;
+    }
+    if (text == lblStatus_->Caption())
+        return;
+    lblStatus_->SetCaption(text);
+    lblStatus_->setToolTip(text);
 }
 
 void TfrmVYX::ActionSearch() {
@@ -663,8 +697,8 @@ void TfrmVYX::OnLoginRequested(const QString &userName, const QString &password)
 // ---- what the session asks of the window --------------------------------------------------
 
 void TfrmVYX::SetStatusText(const QString &text) {
-    lblStatus_->SetCaption(text);
-    lblStatus_->setToolTip(text);
+    sessionStatus_ = text;
+    ShowStatusLine();
 }
 
 void TfrmVYX::SetPathLabel(const QString &text) {

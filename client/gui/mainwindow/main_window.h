@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/session_activity.h"
 #include "core/session/session_page.h"
 #include "core/session/session_window.h"
 
@@ -92,7 +93,7 @@ public:
     TZpLabel &PathLabel() { return *lblPath_; }
     TESimageFM &Button(const QString &objectName) const;
 
-    // What the session announces, shown.
+    // What the session announces and what it is doing, shown.
     void SetStatusText(const QString &text);
     void SetPathLabel(const QString &text);
     void SelectPage(SessionPage page);
@@ -125,9 +126,15 @@ private:
     void CreateActions();
     SkinImage *Image(QWidget *parent, const QString &name, bool stretch = false);
     TESimageFM *NewButton(QWidget *parent, const QString &name);
-    // The running transfers of the source together on the window's bar, while the window's own
-    // session does not draw it.
+    // The session's running activity on the window's bar.
+    void DrawActivity(const SessionActivity::Progress &running);
+    // No work of the window's session runs or is drawn: the transfers may show.
+    bool SessionIdle() const;
+    // The running transfers of the source together on the window's bar and in the status line,
+    // while the window's own session is idle.
     void ShowTransferTotals();
+    // The session's last text, or the running transfers' while the session is idle.
+    void ShowStatusLine();
     void OnLoginRequested(const QString &userName, const QString &password);
     QRect WorkArea() const;
     int HelpWidth() const;
@@ -172,5 +179,6 @@ private:
     QRect savedBounds_;
     bool helpShown_ = false;
     bool busyCursor_ = false;
+    QString sessionStatus_; // the last text the session or its work announced
     QPoint lastTickCursor_;
 };

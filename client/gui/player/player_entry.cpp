@@ -28,9 +28,7 @@ void PlayerEntry::PlayRemoteFile(const QString &name, const QString &folder) {
 void PlayerEntry::BuildPlaylist(const QList<SelectedEntry> &selection, bool enqueue) {
     session_.ShowStatusText(
         GetText(enqueue ? QStringLiteral("player.addingFiles") : QStringLiteral("player.starting")));
-    session_.SetBusyCursor(true);
     const QStringList names = PlaylistBuilder(session_, downloads_).CollectNames(selection);
-    session_.SetBusyCursor(false);
     HandOver(names, session_.CurrentFolder(), enqueue);
 }
 

@@ -160,9 +160,7 @@ void TSearchFrame::RunSearch(const QString &text) {
         return;
     lvSearch_->clear();
     rows_.clear();
-    session_.SetBusyCursor(true);
     const SearchOutcome outcome = job_.RunSearch(text);
-    session_.SetBusyCursor(false);
     rows_ = outcome.listed.rows;
     ShowRows();
     if (!rows_.isEmpty()) {

@@ -123,7 +123,21 @@ private slots:
         QVERIFY(t.Enter("Sel"));
         QStringList names{"a.txt", "b.bin", "Docs", "_XyAQ23__9ui"};
         const QString target = t.local.path() + "/chosen";
+        const SessionActivity &activity = t.session.Activity();
+        QSignalSpy transferring(&activity, &SessionActivity::transferringChanged);
+        QList<SessionActivity::Kind> kinds;
+        connect(&activity, &SessionActivity::runningChanged, this,
+                [&](const SessionActivity::Progress &running) { kinds << running.kind; });
         QVERIFY(t.downloads.DownloadItems(names, target));
+        // Each file holds the file work while it comes, as a transfer on the bar; afterwards
+        // the session is idle again.
+        QCOMPARE(transferring.size() % 2, 0);
+        QCOMPARE(transferring.size(), 2 * 5); // five files
+        QCOMPARE(transferring.first().at(0).toBool(), true);
+        QVERIFY(kinds.contains(SessionActivity::Kind::Transfer));
+        QVERIFY(!activity.Transferring());
+        QVERIFY(!activity.Busy());
+        QCOMPARE(activity.Running().kind, SessionActivity::Kind::None);
 
         QCOMPARE(names, (QStringList{target + "/a.txt", target + "/b.bin", target + "/Docs",
                                      target + "/_XyAQ23__9ui"}));

@@ -130,8 +130,11 @@ public:
             if (onStatus)
                 onStatus(text);
         });
-        connect(&session, &StorageSession::progressDrawn, this,
-                [this](qint64 count, qint64 total) { progress << QString("%1/%2").arg(count).arg(total); });
+        connect(&session.Activity(), &SessionActivity::runningChanged, this,
+                [this](const SessionActivity::Progress &running) {
+                    if (running.kind != SessionActivity::Kind::None)
+                        progress << QString("%1/%2").arg(running.count).arg(running.total);
+                });
     }
 
     // The status texts of the delete passes.

@@ -78,6 +78,44 @@ private slots:
             QVERIFY(!entry.shared);
     }
 
+    // What the session is doing, as the windows read it: a sign-in connects, waits and lists;
+    // the keep-alive is background work; a sign-out leaves nothing running.
+    void statesOfASession() {
+        ScriptedPrompts prompts;
+        auto session = Session();
+        const SessionActivity &activity = session->Activity();
+        QSignalSpy connection(&activity, &SessionActivity::connectionChanged);
+        QSignalSpy busy(&activity, &SessionActivity::busyChanged);
+        QSignalSpy listing(&activity, &SessionActivity::listingChanged);
+        QSignalSpy background(&activity, &SessionActivity::backgroundChanged);
+        QSignalSpy running(&activity, &SessionActivity::runningChanged);
+        QCOMPARE(activity.ConnectionState(), SessionActivity::Connection::NotConnected);
+        QVERIFY(session->Login("demo", "demo-pass"));
+        using Connection = SessionActivity::Connection;
+        QCOMPARE(connection.size(), 2);
+        QCOMPARE(connection.at(0).at(0).value<Connection>(), Connection::Connecting);
+        QCOMPARE(connection.at(1).at(0).value<Connection>(), Connection::SignedIn);
+        QVERIFY(busy.size() >= 2);
+        QCOMPARE(busy.first().at(0).toBool(), true);
+        QVERIFY(!activity.Busy());
+        QVERIFY(listing.size() >= 2);
+        QCOMPARE(listing.first().at(0).toBool(), true);
+        QVERIFY(!activity.Listing());
+        QVERIFY(running.isEmpty()); // a sign-in counts nothing on the bar
+        QVERIFY(background.isEmpty());
+
+        session->KeepAliveTick();
+        QCOMPARE(background.size(), 2);
+        QCOMPARE(background.at(0).at(0).toBool(), true);
+        QVERIFY(!activity.Background());
+
+        prompts.Answer(MessageResult::Yes);
+        session->Logout();
+        QCOMPARE(activity.ConnectionState(), Connection::NotConnected);
+        QVERIFY(!activity.Busy());
+        QCOMPARE(activity.Running().kind, SessionActivity::Kind::None);
+    }
+
     void unlimitedQuota() {
         ScriptedPrompts prompts;
         auto session = Session();
@@ -408,8 +446,13 @@ private slots:
             std::chrono::seconds(15)));
         QVERIFY(fixture_->StartServer());
         LogCapture log;
+        QSignalSpy connection(&session->Activity(), &SessionActivity::connectionChanged);
         QCOMPARE(session->GetCurrentFolder(), QString("/home/demo")); // back in the home folder
         QVERIFY(log.Contains("Reconnecting"));
+        QCOMPARE(connection.size(), 2);
+        QCOMPARE(connection.at(0).at(0).value<SessionActivity::Connection>(),
+                 SessionActivity::Connection::Reconnecting);
+        QCOMPARE(session->Activity().ConnectionState(), SessionActivity::Connection::SignedIn);
         QVERIFY(session->IsSignedIn());
         QVERIFY(prompts.messages.isEmpty());
     }

@@ -1,8 +1,11 @@
 // The transfer list's rows: the texts of each column for a table of records, the rows
-// following the source's announcements, the running totals and which ends are told.
+// following the source's announcements, the running totals and their status line, and which
+// ends are told.
 #include "core/transfers/transfer_list_model.h"
+#include "core/transfers/transfer_texts.h"
 #include "core/util/process_services.h"
 #include "core/util/tables.h"
+#include "core/util/text_format.h"
 #include "recorded_transfer_source.h"
 
 #include <QLocale>
@@ -161,6 +164,8 @@ private slots:
         QVERIFY(model.AnyRunning());
         QCOMPARE(model.RunningDone(), 1250);
         QCOMPARE(model.RunningSize(), 4000);
+        QCOMPARE(model.RunningDownloads(), 3);
+        QCOMPARE(model.RunningUploads(), 0);
         const int before = changed.count();
         source.Put(MakeTransfer(3, State::Queued, 5000, 0)); // nothing changed for the bar
         QCOMPARE(changed.count(), before);
@@ -168,6 +173,39 @@ private slots:
             source.Put(MakeTransfer(id, State::Finished, 10, 10));
         QVERIFY(!model.AnyRunning());
         QCOMPARE(model.RunningSize(), 0);
+    }
+
+    // The status line of the running transfers: what runs, how many, and the share done.
+    void runningTransfersText_data() {
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<int>("uploads");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("text");
+        const QString one = T("transfers.running.onefile");
+        const auto files = [](int count) { return FormatText(T("transfers.running.files"), {count}); };
+        const auto share = [](const QString &what, int percent) {
+            return FormatText(T("transfers.running.share"),
+                              {what, FormatText(T("transfers.percent"), {percent})});
+        };
+        const QString twoDownloads = FormatText(T("transfers.running.download"), {files(2)});
+        QTest::newRow("nothing runs") << 0 << 0 << qint64(0) << qint64(0) << QString();
+        QTest::newRow("two downloads") << 2 << 0 << qint64(350) << qint64(1000) << share(twoDownloads, 35);
+        QTest::newRow("one upload") << 0 << 1 << qint64(1) << qint64(3)
+                                    << share(FormatText(T("transfers.running.upload"), {one}), 33);
+        QTest::newRow("both") << 1 << 2 << qint64(999) << qint64(1000)
+                              << share(FormatText(T("transfers.running.transfer"), {files(3)}), 99);
+        QTest::newRow("sizes unknown") << 2 << 0 << qint64(0) << qint64(0) << twoDownloads;
+        QTest::newRow("more done than known")
+            << 2 << 0 << qint64(2000) << qint64(1000) << share(twoDownloads, 100);
+    }
+    void runningTransfersText() {
+        QFETCH(int, downloads);
+        QFETCH(int, uploads);
+        QFETCH(qint64, done);
+        QFETCH(qint64, size);
+        QFETCH(QString, text);
+        QCOMPARE(RunningTransfersText(downloads, uploads, done, size), text);
     }
 
     void worthNotifying_data() {

@@ -467,9 +467,10 @@ private slots:
         QFile::remove(Home() + "/Guard/Busy/new.txt");
     }
 
-    // The window's bar follows the transfers and is cleared when they are over; nothing
-    // locks the window's controls meanwhile.
-    void windowBarShowsTheTransfers() {
+    // The transfers run beside the window's session: its states stay those of an idle
+    // session (nothing runs on it, nothing locks the window's controls); the window draws
+    // the transfers from the transfer list.
+    void transfersLeaveTheSessionIdle() {
         SparseFile(Home() + "/Bar/bar.bin", 8 << 20);
         TransferSession t(*fixture_);
         QVERIFY(t.signedIn);
@@ -477,15 +478,16 @@ private slots:
         TransferQueue queue(t.session);
         queue.SetCacheFolder(t.cache.path());
         TransferRequests requests(t.session, queue);
-        QSignalSpy drawn(&t.session, &StorageSession::progressDrawn);
-        QSignalSpy cleared(&t.session, &StorageSession::progressCleared);
-        QSignalSpy locked(&t.session, &StorageSession::fileControlsEnabled);
+        const SessionActivity &activity = t.session.Activity();
+        QSignalSpy running(&activity, &SessionActivity::runningChanged);
+        QSignalSpy busy(&activity, &SessionActivity::busyChanged);
+        QSignalSpy locked(&activity, &SessionActivity::transferringChanged);
         QVERIFY(requests.QueueDownloads({"bar.bin"}, t.local.path()));
         QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 30000);
         QCOMPARE(ReadAll(t.local.path() + "/bar.bin"), ReadAll(Home() + "/Bar/bar.bin"));
-        QVERIFY(!drawn.isEmpty());
-        QCOMPARE(drawn.last().at(1).toLongLong(), qint64(8 << 20));
-        QTRY_VERIFY(!cleared.isEmpty());
+        QCOMPARE(queue.Records().first().state, TransferRecord::State::Finished);
+        QVERIFY(running.isEmpty());
+        QVERIFY(busy.isEmpty());
         QVERIFY(locked.isEmpty());
         // Asked again, the replace question comes first; No queues nothing.
         t.prompts.Answer(MessageResult::No);

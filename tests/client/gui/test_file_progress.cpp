@@ -117,7 +117,7 @@ private slots:
     void reportsDrawOnlyGrowth() {
         StorageSession session;
         TransferProgress progress(session);
-        QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
+        QSignalSpy draws(&session.Activity(), &SessionActivity::runningChanged);
         session.SetBusy(true);
         progress.OnTransferProgress(10, 100);
         QCOMPARE(progress.DrawnThirds(), 30);
@@ -134,7 +134,7 @@ private slots:
     void notBusyCountsWithoutDrawing() {
         StorageSession session;
         TransferProgress progress(session);
-        QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
+        QSignalSpy draws(&session.Activity(), &SessionActivity::runningChanged);
         progress.OnTransferProgress(50, 100);
         QCOMPARE(progress.DrawnThirds(), 150);
         QVERIFY(draws.isEmpty());
@@ -156,7 +156,7 @@ private slots:
     void cancelledTransferDrawsNothing() {
         StorageSession session;
         TransferProgress progress(session);
-        QSignalSpy draws(&progress, &TransferProgress::drawProgressBar);
+        QSignalSpy draws(&session.Activity(), &SessionActivity::runningChanged);
         QSignalSpy texts(&progress, &TransferProgress::statusText);
         session.SetBusy(true);
         progress.OnTransferProgress(50, 100);
@@ -171,7 +171,8 @@ private slots:
         StorageSession session;
         TransferProgress progress(session);
         QSignalSpy texts(&progress, &TransferProgress::statusText);
-        progress.StartProgress();
+        session.Announce().StartTransfer();
+        QVERIFY(progress.Running());
         progress.OnTransferProgress(10, 100);
         QVERIFY(texts.isEmpty());
         for (int step = 1; step <= 30 && texts.isEmpty(); ++step) {
@@ -184,10 +185,8 @@ private slots:
         progress.OnTransferProgress(100, 100);
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.last().at(0).toString(), TransferStatusText(100, 100));
-        QSignalSpy cleared(&progress, &TransferProgress::clearProgressBar);
-        progress.StopProgress();
+        session.Announce().EndActivity();
         QVERIFY(!progress.Running());
-        QCOMPARE(cleared.size(), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 // The main window's size on its work area, maximising and restoring, which pages and side
 // buttons a signed-out, a full and a buddy session see, and the window's keys.
 #include "core/files/cut_marks.h"
+#include "core/transfers/transfer_list_model.h"
 #include "core/util/text_format.h"
 #include "gui/filepage/file_clipboard.h"
 #include "gui/filepage/file_list_widget.h"
@@ -12,6 +13,7 @@
 #include "gui/skin/short_label.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/skin_pictures.h"
+#include "gui/transfers/transfer_page.h"
 #include "scripted_prompts.h"
 #include "storage_fixture.h"
 #include "window_test_folder.h"
@@ -259,7 +261,8 @@ private slots:
         QVERIFY(QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.contentsRect().width());
     }
 
-    // The progress bar in the status band grows while a transfer runs, and is gone after it.
+    // The progress bar in the status band grows while a transfer runs, and is gone after it;
+    // the status line says meanwhile what runs and how far it is.
     void progressBarShowsDuringATransfer_data() {
         QTest::addColumn<bool>("upload");
         QTest::newRow("download") << false;
@@ -268,15 +271,18 @@ private slots:
     void progressBarShowsDuringATransfer() {
         QFETCH(bool, upload);
         ScriptedPrompts prompts;
-        const std::string big(24 * 1024 * 1024, 'x');
+        // Long enough for the transfer list's progress (every 250 ms) to come several times.
+        constexpr std::uintmax_t kBigSize = 160u << 20;
         testsupport::TempDir local;
         const std::filesystem::path server = fixture_->Root().toStdString() + "/frank/big.bin";
         std::filesystem::remove(server);
         if (upload) {
-            testsupport::WriteFile(local.path() / "big.bin", big);
+            testsupport::WriteFile(local.path() / "big.bin", "");
+            std::filesystem::resize_file(local.path() / "big.bin", kBigSize); // sparse
             prompts.AnswerFiles({QString::fromStdString((local.path() / "big.bin").string())});
         } else {
-            testsupport::WriteFile(server, big);
+            testsupport::WriteFile(server, "");
+            std::filesystem::resize_file(server, kBigSize);
             prompts.AnswerFolder(QString::fromStdString(local.path().string()));
         }
         WindowUnderTest under(fixture_->RelayPort());
@@ -288,21 +294,26 @@ private slots:
         const QImage fill = LoadSkinPictureOfKey("progress.bitmap", 1).picture.toImage();
         QVERIFY(!track.isNull() && !fill.isNull());
         int shownWhileRunning = 0;
-        // The bar follows the window's transfers, drawn as the session announces them.
-        connect(&under.window.Session(), &StorageSession::progressDrawn, bar,
-                [&](qint64 count, qint64 total) {
-                    QCoreApplication::processEvents();
-                    const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
-                    if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
-                        bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
-                        return;
-                    const QImage shown = bar->grab().toImage();
-                    const int middle = shown.height() / 2;
-                    if (shown.pixelColor(shown.width() - 2, middle) ==
-                            track.pixelColor(track.width() - 2, middle) &&
-                        shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
-                        ++shownWhileRunning;
-                });
+        QStringList statusWhileRunning;
+        // The bar follows the window's transfers, drawn as the transfer list sums them.
+        under.window.AttachTransfers(under.engine.transfers);
+        const TransferListModel &model = under.window.Transfers()->Model();
+        connect(&model, &TransferListModel::runningChanged, bar, [&] {
+            const qint64 count = model.RunningDone();
+            const qint64 total = model.RunningSize();
+            if (count > 0 && count < total)
+                statusWhileRunning << under.window.StatusLabel().Caption();
+            QCoreApplication::processEvents();
+            const bool inside = bar->parentWidget()->rect().contains(bar->geometry());
+            if (count >= total || !bar->isVisible() || !inside || bar->visibleRegion().isEmpty() ||
+                bar->BarWidth() <= 2 || bar->BarWidth() >= bar->width() - 2)
+                return;
+            const QImage shown = bar->grab().toImage();
+            const int middle = shown.height() / 2;
+            if (shown.pixelColor(shown.width() - 2, middle) == track.pixelColor(track.width() - 2, middle) &&
+                shown.pixelColor(1, middle) == fill.pixelColor(1, middle))
+                ++shownWhileRunning;
+        });
         if (upload) {
             under.window.Operations().miUploadClick();
         } else {
@@ -312,10 +323,18 @@ private slots:
         const TransferQueue &transfers = under.engine.transfers;
         QTRY_VERIFY_WITH_TIMEOUT(!transfers.Records().isEmpty() && !transfers.Active(), 30000);
         QCOMPARE(transfers.Records().first().state, TransferRecord::State::Finished);
-        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), big.size());
+        QCOMPARE(std::filesystem::file_size(upload ? server : local.path() / "big.bin"), kBigSize);
+        std::filesystem::remove(server);
         QVERIFY(shownWhileRunning > 0);
         QCOMPARE(bar->BarWidth(), 0);
         QVERIFY(!bar->TrackShown());
+        const QString running =
+            FormatText(GetText(upload ? "transfers.running.upload" : "transfers.running.download"),
+                       {GetText("transfers.running.onefile")});
+        const QRegularExpression share("^" + QRegularExpression::escape(running) + ": \\d+ %$");
+        QVERIFY(!statusWhileRunning.isEmpty());
+        QVERIFY2(statusWhileRunning.last().contains(share), qPrintable(statusWhileRunning.last()));
+        QVERIFY(!under.window.StatusLabel().Caption().startsWith(running));
     }
 
     // The search page has its own top row (no gap where the file page's navigation buttons
