@@ -46,6 +46,7 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
     });
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
+    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::AnnounceIfIdle);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);
@@ -425,6 +426,7 @@ void StorageSession::SetBusy(bool on) {
     transferCount_ = 0;
     transferTotal_ = 0;
     ClearOperands();
+    AnnounceIfIdle();
 }
 
 StorageSession::OperationGate StorageSession::MayStartOperation() const {
@@ -800,8 +802,14 @@ void StorageSession::ConnectionBack() {
     }
 }
 
+void StorageSession::AnnounceIfIdle() {
+    if (Idle())
+        emit becameIdle();
+}
+
 void StorageSession::BackgroundWorkEnded() {
     emit backgroundWorkEnded();
+    AnnounceIfIdle();
     if (!tickDeferred_ || ending_)
         return;
     tickDeferred_ = false;

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -290,6 +291,49 @@ private slots:
             ok = session.Rename(path, "/home//x/b.txt");
         QVERIFY(ok);
         QCOMPARE(s->peer.Received().mid(before), sent);
+        QVERIFY(session.Idle());
+    }
+
+    // Each way the session can turn idle says so once it has, and only then.
+    void becameIdleAtEachEnd_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("announced"); // counted once the action returned
+        QTest::addColumn<int>("inside");  // counted while the action ran
+        QTest::newRow("a single request ended") << "request" << 1 << 0;
+        QTest::newRow("an operation of several requests ended") << "operation" << 1 << 0;
+        QTest::newRow("the last background work ended") << "background" << 1 << 0;
+        QTest::newRow("background work with a request in it") << "background request" << 2 << 1;
+        QTest::newRow("the user's operation let the session go") << "busy" << 1 << 0;
+    }
+    void becameIdleAtEachEnd() {
+        QFETCH(QString, action);
+        QFETCH(int, announced);
+        QFETCH(int, inside);
+        ScriptedPrompts prompts;
+        auto s = SignIn([](ScriptedFtpPeer &peer) { peer.On("SITE getsp", "200 2048 10240\r\n"); });
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        SessionInternals::AliveTimer(session).stop();
+        SessionInternals::StatusTimer(session).stop();
+        QSignalSpy idle(&session, &StorageSession::becameIdle);
+        int seenInside = -1;
+        if (action == "request") {
+            session.ReadFreeSpace();
+        } else if (action == "background") {
+            StorageSession::BackgroundWork background(session);
+        } else if (action == "background request") {
+            StorageSession::BackgroundWork background(session);
+            session.ReadFreeSpace();
+            seenInside = idle.size();
+        } else if (action == "busy") {
+            session.SetBusy(true);
+            session.SetBusy(false);
+        } else {
+            session.UpdatePermissions(); // a PWD and SITE requests inside one operation
+        }
+        if (seenInside >= 0)
+            QCOMPARE(seenInside, inside);
+        QCOMPARE(idle.size(), announced);
         QVERIFY(session.Idle());
     }
 
