@@ -47,6 +47,7 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::AnnounceIfIdle);
+    connect(this, &StorageSession::becameIdle, &idleQueue_, &IdleWorkQueue::RunPending, Qt::QueuedConnection);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);

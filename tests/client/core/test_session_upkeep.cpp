@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -337,6 +338,8 @@ private slots:
         QVERIFY(session.Idle());
     }
 
+    // A step posted while a request runs runs as soon as the session becomes idle, on the
+    // first pass of the event loop after that, not at a later retry.
     void idleQueueWaitsForTheRunningRequest() {
         ScriptedPrompts prompts;
         auto s = SignIn();
@@ -359,33 +362,37 @@ private slots:
         });
         session.GetCurrentFolder();
         QVERIFY(step);
-        QVERIFY(testsupport::WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return step->Current() != IdleStep::State::Pending;
-            },
-            std::chrono::seconds(5)));
+        QCOMPARE(step->Current(), IdleStep::State::Pending); // not inside the PWD's wait
+        QCoreApplication::processEvents();
         QCOMPARE(step->Current(), IdleStep::State::Done);
         QVERIFY(ranWhileIdle);
         QCOMPARE(runs, 1);
     }
 
-    void closingTheIdleQueueReleasesWaiters() {
-        IdleWorkQueue queue([] { return false; }); // never idle
+    // A thread waiting for a step is released by closing the queue or by dropping the step,
+    // and a dropped step never runs.
+    void idleStepWaitersAreReleased_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("the queue closes") << true;
+        QTest::newRow("the waiter drops its step") << false;
+    }
+    void idleStepWaitersAreReleased() {
+        QFETCH(bool, close);
+        bool idle = false;
+        IdleWorkQueue queue([&] { return idle; });
+        bool ran = false;
+        const auto step = queue.Post([&] { ran = true; });
         std::atomic<int> state{-1};
-        std::thread waiter([&] {
-            const auto step = queue.Post([] {});
-            IdleStep::State result;
-            for (int i = 0; i < 100 && (result = step->WaitFor(50)) == IdleStep::State::Pending; ++i) {
-            }
-            state = int(result);
-        });
+        std::thread waiter([&] { state = int(step->Wait()); });
         QTest::qWait(200);
         QCOMPARE(state.load(), -1); // still waiting
-        queue.Close();
+        close ? queue.Close() : step->Drop();
         waiter.join();
         QCOMPARE(state.load(), int(IdleStep::State::Cancelled));
-        QCOMPARE(queue.Post([] {})->Current(), IdleStep::State::Cancelled);
+        idle = true;
+        queue.RunPending();
+        QVERIFY(!ran);
+        QCOMPARE(queue.Post([] {})->Current(), close ? IdleStep::State::Cancelled : IdleStep::State::Pending);
     }
 };
 
