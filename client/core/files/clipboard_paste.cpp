@@ -11,7 +11,6 @@
 #include "core/util/log.h"
 #include "core/util/text_utils.h"
 
-#include <QCoreApplication>
 
 ClipboardPaste::ClipboardPaste(StorageSession &session, FileUploads &uploads, FileChanges &changes,
                                CutMarks &marks, QObject *parent)
@@ -146,7 +145,6 @@ void ClipboardPaste::PasteCut(const QStringList &lines, const QString &pasteFold
         changes_.RenameEntry(entry->path, target);
         ++processed_;
         session_.DrawProgress(processed_, session_.TransferTotal());
-        QCoreApplication::processEvents();
     }
     marks_.Clear();
     session_.ProtectedCD(pasteFolder);

@@ -7,8 +7,8 @@
 #include "core/util/tables.h"
 #include "core/util/text_utils.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <utility>
+
 
 namespace {
 
@@ -41,6 +41,13 @@ FileChanges::FileChanges(StorageSession &session, QObject *parent) : QObject(par
     newFolderListing_.setSingleShot(true);
     newFolderListing_.setTimerType(Qt::PreciseTimer);
     connect(&newFolderListing_, &QTimer::timeout, this, &FileChanges::ListNewFolder);
+    renameGiveUp_.setSingleShot(true);
+    renameGiveUp_.setInterval(kBusyWaitMs);
+    connect(&renameGiveUp_, &QTimer::timeout, this, [this] {
+        if (std::exchange(waitingRename_, std::nullopt))
+            Log(QStringLiteral("Rename not started: the other operation did not end"));
+    });
+    connect(&session_, &StorageSession::becameIdle, this, &FileChanges::RenameWhenIdle, Qt::QueuedConnection);
 }
 
 bool FileChanges::IsPlainEntryName(const QString &name) {
@@ -99,7 +106,6 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     session_.EndListUpdate();
     session_.RefreshListing();
     session_.ResumeKeepAlive();
-    QCoreApplication::processEvents();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
     session_.SetBusyCursor(false);
@@ -124,7 +130,6 @@ void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool all
             continue;
         session_.ShowStatusText(prefix + QString::number(remaining_) + suffix);
         session_.DrawProgress(processed_, total_);
-        QCoreApplication::processEvents();
     }
 }
 
@@ -170,22 +175,34 @@ bool FileChanges::MayStart() const {
     return session_.MayStartOperation() == StorageSession::OperationGate::Now;
 }
 
-bool FileChanges::WaitUntilNotBusy() {
-    const QDeadlineTimer deadline(kBusyWaitMs);
-    QTimer wake; // events keep coming, so each wait below ends in time to look again
-    wake.start(50);
-    while (session_.Busy() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return !session_.Busy();
-}
-
 void FileChanges::RenameSelected(const QString &name) {
-    // Inside another request's wait (a thumbnail fetch, a listing) nothing may start; the
+    // Asked inside another of the user's operations (from its wait): kept until the session
+    // became idle. Inside background work alone (a thumbnail fetch) nothing may start; the
     // window asks again once that work has ended.
-    if (!WaitUntilNotBusy() || !MayStart()) {
+    if (session_.Busy()) {
+        waitingRename_ = name;
+        renameGiveUp_.start();
+        return;
+    }
+    if (!MayStart()) {
         Log(QStringLiteral("Rename not started: another operation is still running"));
         return;
     }
+    RenameNow(name);
+}
+
+void FileChanges::RenameWhenIdle() {
+    if (!waitingRename_ || session_.Busy())
+        return;
+    renameGiveUp_.stop();
+    const QString name = *std::exchange(waitingRename_, std::nullopt);
+    if (MayStart())
+        RenameNow(name);
+    else
+        Log(QStringLiteral("Rename not started: another operation is still running"));
+}
+
+void FileChanges::RenameNow(const QString &name) {
     session_.SetBusy(true);
     const FolderListing &listing = session_.Listing();
     const bool sharedFolder = name == FolderListing::kSharedFolderName && listing.AtHome();
@@ -254,7 +271,6 @@ void FileChanges::MakeNewDirectory() {
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
     session_.ClearRequestFileName();
     session_.SetBusyCursor(true);
-    QCoreApplication::processEvents();
     newFolderListingTries_ = 0;
     newFolderListing_.start(kNewFolderListingDelayMs);
 }

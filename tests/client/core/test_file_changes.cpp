@@ -592,7 +592,8 @@ private slots:
         QVERIFY(SessionInternals::StatusTimer(*session).isActive());
     }
 
-    // A rename asked for while another operation runs starts once that one has ended.
+    // A rename asked for while another operation runs returns at once, without a wait of its
+    // own, and starts once that operation has ended.
     void renameWaitsForTheRunningOperation() {
         const CaseFolder place = NewCase({"a.txt"});
         ScriptedPrompts prompts;
@@ -601,14 +602,19 @@ private slots:
         prompts.AnswerText("b.txt");
         FileChanges changes(*session);
         session->SetBusy(true);
+        bool returned = false;
+        bool returnedWhileBusy = false;
         bool askedWhileBusy = false;
         QTimer::singleShot(0, session.get(), [&] {
+            returnedWhileBusy = returned;
             askedWhileBusy = !prompts.questions.isEmpty();
             session->SetBusy(false);
         });
         changes.RenameSelected("a.txt");
+        returned = true;
+        QTRY_COMPARE(TreeOf(place.work), QStringList{"b.txt"});
+        QVERIFY(returnedWhileBusy);
         QVERIFY(!askedWhileBusy);
-        QCOMPARE(TreeOf(place.work), QStringList{"b.txt"});
     }
 
     void newFolder_data() {
