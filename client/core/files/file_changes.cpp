@@ -192,7 +192,9 @@ void FileChanges::RenameSelected(const QString &name) {
 }
 
 void FileChanges::RenameWhenIdle() {
-    if (!waitingRename_ || session_.Busy())
+    // The keep-alive's work lets the session go before its last requests: its end says so.
+    if (!waitingRename_ || session_.Busy() ||
+        session_.MayStartOperation() == StorageSession::OperationGate::Later)
         return;
     renameGiveUp_.stop();
     const QString name = *std::exchange(waitingRename_, std::nullopt);

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -593,14 +594,24 @@ private slots:
     }
 
     // A rename asked for while another operation runs returns at once, without a wait of its
-    // own, and starts once that operation has ended.
+    // own, and starts once that operation has ended: the user's own, or the keep-alive's work,
+    // which lets the session go before its last request and its end.
+    void renameWaitsForTheRunningOperation_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("the user's operation") << false;
+        QTest::newRow("the keep-alive's work") << true;
+    }
     void renameWaitsForTheRunningOperation() {
+        QFETCH(bool, background);
         const CaseFolder place = NewCase({"a.txt"});
         ScriptedPrompts prompts;
         auto session = SignIn("frank", place.remote);
         QVERIFY(session);
         prompts.AnswerText("b.txt");
         FileChanges changes(*session);
+        std::optional<StorageSession::BackgroundWork> work;
+        if (background)
+            work.emplace(*session);
         session->SetBusy(true);
         bool returned = false;
         bool returnedWhileBusy = false;
@@ -609,6 +620,12 @@ private slots:
             returnedWhileBusy = returned;
             askedWhileBusy = !prompts.questions.isEmpty();
             session->SetBusy(false);
+            if (background) {
+                session->ReadFreeSpace();
+                QCoreApplication::processEvents();
+                askedWhileBusy = askedWhileBusy || !prompts.questions.isEmpty();
+                work.reset();
+            }
         });
         changes.RenameSelected("a.txt");
         returned = true;
