@@ -15,11 +15,6 @@ namespace {
 const QString kFolderMark = QStringLiteral("=D");
 const QString kFileMark = QStringLiteral("=F");
 
-// A listing that is due while another operation runs is tried again this often, this many
-// times (a minute in all), and then left to the next listing.
-constexpr int kRetryListingMs = 250;
-constexpr int kMaxListingTries = 240;
-
 // A listed name in a log line: a line break in it must not start a line of its own.
 QString LoggedName(QString name) {
     return name.replace(QLatin1Char('\r'), QLatin1String("\\r"))
@@ -47,7 +42,22 @@ FileChanges::FileChanges(StorageSession &session, QObject *parent) : QObject(par
         if (std::exchange(waitingRename_, std::nullopt))
             Log(QStringLiteral("Rename not started: the other operation did not end"));
     });
+    newFolderGiveUp_.setSingleShot(true);
+    newFolderGiveUp_.setInterval(kBusyWaitMs);
+    connect(&newFolderGiveUp_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(newFolderListingDue_, false))
+            return;
+        Log(QStringLiteral("New folder not listed: the session stayed busy"));
+        session_.SetBusyCursor(false);
+    });
     connect(&session_, &StorageSession::becameIdle, this, &FileChanges::RenameWhenIdle, Qt::QueuedConnection);
+    connect(
+        &session_, &StorageSession::becameIdle, this,
+        [this] {
+            if (newFolderListingDue_)
+                ListNewFolder();
+        },
+        Qt::QueuedConnection);
 }
 
 bool FileChanges::IsPlainEntryName(const QString &name) {
@@ -273,20 +283,20 @@ void FileChanges::MakeNewDirectory() {
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
     session_.ClearRequestFileName();
     session_.SetBusyCursor(true);
-    newFolderListingTries_ = 0;
+    newFolderListingDue_ = false;
     newFolderListing_.start(kNewFolderListingDelayMs);
 }
 
 void FileChanges::ListNewFolder() {
+    // Due while another operation runs: listed once the session became idle after it, for up
+    // to a minute, and then left to the next listing.
     if (session_.Busy() || !session_.Idle() || session_.ListingInProgress()) {
-        if (++newFolderListingTries_ < kMaxListingTries) {
-            newFolderListing_.start(kRetryListingMs);
-        } else {
-            Log(QStringLiteral("New folder not listed: the session stayed busy"));
-            session_.SetBusyCursor(false);
-        }
+        if (!std::exchange(newFolderListingDue_, true))
+            newFolderGiveUp_.start();
         return;
     }
+    newFolderListingDue_ = false;
+    newFolderGiveUp_.stop();
     session_.RefreshListing();
     session_.SetBusyCursor(false);
     emit newFolderListed();

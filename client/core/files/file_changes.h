@@ -19,7 +19,8 @@ class FileChanges : public QObject {
 public:
     // The new folder is listed this long after the server made it.
     static constexpr int kNewFolderListingDelayMs = 2000;
-    // A rename asked for inside another operation waits at most this long for it to end.
+    // A rename asked for inside another operation, and the new folder's listing due while
+    // one runs, wait at most this long for it to end.
     static constexpr int kBusyWaitMs = 60000;
 
     explicit FileChanges(StorageSession &session, QObject *parent = nullptr);
@@ -66,7 +67,8 @@ private:
     QTimer newFolderListing_;
     std::optional<QString> waitingRename_;
     QTimer renameGiveUp_;
-    int newFolderListingTries_ = 0;
+    bool newFolderListingDue_ = false; // waits for the session's becameIdle
+    QTimer newFolderGiveUp_;
     QString newFolderName_;
     qsizetype remaining_ = 0;
     qsizetype processed_ = 0;

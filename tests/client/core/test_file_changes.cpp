@@ -634,6 +634,26 @@ private slots:
         QVERIFY(!askedWhileBusy);
     }
 
+    // The new folder's listing, due while another operation runs, comes on the first pass of
+    // the event loop once that operation has ended.
+    void newFolderListedOnceTheRunningOperationEnds() {
+        const CaseFolder place = NewCase({"a.txt"});
+        ScriptedPrompts prompts;
+        auto session = SignIn("frank", place.remote);
+        QVERIFY(session);
+        prompts.AnswerText("Fresh");
+        FileChanges changes(*session);
+        QSignalSpy listed(&changes, &FileChanges::newFolderListed);
+        changes.MakeNewDirectory();
+        session->SetBusy(true); // another operation runs when the listing is due
+        QTest::qWait(FileChanges::kNewFolderListingDelayMs + 100);
+        QCOMPARE(listed.size(), 0);
+        session->SetBusy(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(session->Listing().FindEntry("Fresh"));
+    }
+
     void newFolder_data() {
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QString>("answer");
