@@ -11,7 +11,6 @@
 #include "core/util/log.h"
 #include "core/util/text_utils.h"
 
-
 ClipboardPaste::ClipboardPaste(StorageSession &session, FileUploads &uploads, FileChanges &changes,
                                CutMarks &marks, QObject *parent)
     : QObject(parent), session_(session), uploads_(uploads), changes_(changes), marks_(marks) {}

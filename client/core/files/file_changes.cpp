@@ -9,7 +9,6 @@
 
 #include <utility>
 
-
 namespace {
 
 const QString kFolderMark = QStringLiteral("=D");

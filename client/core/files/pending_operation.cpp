@@ -3,6 +3,8 @@
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 
+#include <utility>
+
 PendingOperation::PendingOperation(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session) {
     giveUp_.setSingleShot(true);
