@@ -11,8 +11,6 @@
 #include "core/util/log.h"
 #include "core/util/text_utils.h"
 
-#include <QCoreApplication>
-
 ClipboardPaste::ClipboardPaste(StorageSession &session, FileUploads &uploads, FileChanges &changes,
                                CutMarks &marks, QObject *parent)
     : QObject(parent), session_(session), uploads_(uploads), changes_(changes), marks_(marks) {}
@@ -210,7 +208,6 @@ void ClipboardPaste::PasteCut(const QStringList &lines, const QString &pasteFold
         changes_.RenameEntry(entry->path, target);
         ++processed_;
         session_.Announce().SetProgress(processed_, session_.TransferTotal());
-        QCoreApplication::processEvents();
     }
     marks_.Clear();
     session_.ProtectedCD(pasteFolder);

@@ -152,7 +152,6 @@ void FileDownloads::DownloadEntry(const TFileFoundData &entry, const QString &fo
         Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
         return;
     }
-    QCoreApplication::processEvents();
     if (!QDir().mkpath(folder)) {
         failures_.Add(folder + QLatin1Char('/') + name, QStringLiteral("Cannot create the folder ") + folder);
         return;

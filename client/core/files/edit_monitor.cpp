@@ -24,13 +24,12 @@
 namespace {
 
 // The program is asked about once a second; a save waits a second so the program can finish
-// writing; a step on the main thread is checked for a stop ten times a second.
+// writing.
 constexpr std::chrono::milliseconds kPoll(1000);
 // Where the copy's folder reports its events, a change, a removal and the program's end wake
 // the monitor at once; it then only looks on its own this often.
 constexpr std::chrono::milliseconds kQuietPoll(10000);
 constexpr std::chrono::milliseconds kSavePause(1000);
-constexpr int kStepCheckMs = 100;
 
 std::atomic<int> &Constructed() {
     static std::atomic<int> count{0};
@@ -98,6 +97,8 @@ void TAppMonitorThread::RequestStop() {
         const quint64 one = 1;
         [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     }
+    if (waitingStep_)
+        waitingStep_->Drop();
 }
 
 bool TAppMonitorThread::Stopping() const {
@@ -138,7 +139,8 @@ bool TAppMonitorThread::WaitForFileEvent(std::chrono::milliseconds limit) {
 }
 
 // The step runs on the main thread once no request is in flight; the thread waits for it but
-// gives up as soon as it is told to stop, and a step that runs after that does nothing.
+// gives up as soon as it is told to stop (RequestStop drops the step), and a step that runs
+// after that does nothing.
 bool TAppMonitorThread::RunStep(std::function<void()> step) {
     if (Stopping())
         return false;
@@ -147,11 +149,18 @@ bool TAppMonitorThread::RunStep(std::function<void()> step) {
             if (*alive && !ShutdownFlag())
                 step();
         });
-    while (posted->WaitFor(kStepCheckMs) == IdleStep::State::Pending) {
-        if (Stopping())
-            return false;
+    {
+        std::lock_guard lock(stopFdMutex_);
+        waitingStep_ = posted;
     }
-    return posted->Current() == IdleStep::State::Done && !Stopping();
+    if (Stopping()) // told to stop before RequestStop could see the step
+        posted->Drop();
+    const IdleStep::State state = posted->Wait();
+    {
+        std::lock_guard lock(stopFdMutex_);
+        waitingStep_.reset();
+    }
+    return state == IdleStep::State::Done && !Stopping();
 }
 
 void TAppMonitorThread::SetLastStamp(const FileStamp &stamp) {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class EditMonitors;
+class IdleStep;
 
 // A local file as the edit monitor compares it: the modification time at full resolution
 // and the inode, so a copy that an editor replaced by renaming a new file over it counts as
@@ -116,8 +117,10 @@ private:
     // Readable when either of the two is (an epoll set of both); -1 where there is none, and
     // the monitor then polls.
     int wakeFd_ = -1;
-    // Guards the stop descriptor between RequestStop (any thread) and ReleaseDescriptors.
+    // Guards the stop descriptor between RequestStop (any thread) and ReleaseDescriptors, and
+    // the step the loop waits for, which RequestStop drops.
     std::mutex stopFdMutex_;
+    std::shared_ptr<IdleStep> waitingStep_;
     std::atomic<bool> stop_{false};
     std::atomic<State> state_{State::Watching};
     std::atomic<State> resting_{State::Watching};

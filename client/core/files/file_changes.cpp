@@ -7,18 +7,12 @@
 #include "core/util/tables.h"
 #include "core/util/text_utils.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <utility>
 
 namespace {
 
 const QString kFolderMark = QStringLiteral("=D");
 const QString kFileMark = QStringLiteral("=F");
-
-// A listing that is due while another operation runs is tried again this often, this many
-// times (a minute in all), and then left to the next listing.
-constexpr int kRetryListingMs = 250;
-constexpr int kMaxListingTries = 240;
 
 // A listed name in a log line: a line break in it must not start a line of its own.
 QString LoggedName(QString name) {
@@ -41,6 +35,28 @@ FileChanges::FileChanges(StorageSession &session, QObject *parent) : QObject(par
     newFolderListing_.setSingleShot(true);
     newFolderListing_.setTimerType(Qt::PreciseTimer);
     connect(&newFolderListing_, &QTimer::timeout, this, &FileChanges::ListNewFolder);
+    renameGiveUp_.setSingleShot(true);
+    renameGiveUp_.setInterval(kBusyWaitMs);
+    connect(&renameGiveUp_, &QTimer::timeout, this, [this] {
+        if (std::exchange(waitingRename_, std::nullopt))
+            Log(QStringLiteral("Rename not started: the other operation did not end"));
+    });
+    newFolderGiveUp_.setSingleShot(true);
+    newFolderGiveUp_.setInterval(kBusyWaitMs);
+    connect(&newFolderGiveUp_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(newFolderListingDue_, false))
+            return;
+        Log(QStringLiteral("New folder not listed: the session stayed busy"));
+        session_.Announce().SetBusy(false);
+    });
+    connect(&session_, &StorageSession::becameIdle, this, &FileChanges::RenameWhenIdle, Qt::QueuedConnection);
+    connect(
+        &session_, &StorageSession::becameIdle, this,
+        [this] {
+            if (newFolderListingDue_)
+                ListNewFolder();
+        },
+        Qt::QueuedConnection);
 }
 
 bool FileChanges::IsPlainEntryName(const QString &name) {
@@ -99,7 +115,6 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     session_.Announce().SetListing(false);
     session_.RefreshListing();
     session_.ResumeKeepAlive();
-    QCoreApplication::processEvents();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
     session_.Announce().SetBusy(false);
@@ -124,7 +139,6 @@ void FileChanges::RunDeletePass(const QStringList &items, bool folders, bool all
             continue;
         session_.ShowStatusText(prefix + QString::number(remaining_) + suffix);
         session_.Announce().SetProgress(processed_, total_);
-        QCoreApplication::processEvents();
     }
 }
 
@@ -170,22 +184,36 @@ bool FileChanges::MayStart() const {
     return session_.MayStartOperation() == StorageSession::OperationGate::Now;
 }
 
-bool FileChanges::WaitUntilNotBusy() {
-    const QDeadlineTimer deadline(kBusyWaitMs);
-    QTimer wake; // events keep coming, so each wait below ends in time to look again
-    wake.start(50);
-    while (session_.Busy() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return !session_.Busy();
-}
-
 void FileChanges::RenameSelected(const QString &name) {
-    // Inside another request's wait (a thumbnail fetch, a listing) nothing may start; the
+    // Asked inside another of the user's operations (from its wait): kept until the session
+    // became idle. Inside background work alone (a thumbnail fetch) nothing may start; the
     // window asks again once that work has ended.
-    if (!WaitUntilNotBusy() || !MayStart()) {
+    if (session_.Busy()) {
+        waitingRename_ = name;
+        renameGiveUp_.start();
+        return;
+    }
+    if (!MayStart()) {
         Log(QStringLiteral("Rename not started: another operation is still running"));
         return;
     }
+    RenameNow(name);
+}
+
+void FileChanges::RenameWhenIdle() {
+    // The keep-alive's work lets the session go before its last requests: its end says so.
+    if (!waitingRename_ || session_.Busy() ||
+        session_.MayStartOperation() == StorageSession::OperationGate::Later)
+        return;
+    renameGiveUp_.stop();
+    const QString name = *std::exchange(waitingRename_, std::nullopt);
+    if (MayStart())
+        RenameNow(name);
+    else
+        Log(QStringLiteral("Rename not started: another operation is still running"));
+}
+
+void FileChanges::RenameNow(const QString &name) {
     session_.SetBusy(true);
     const FolderListing &listing = session_.Listing();
     const bool sharedFolder = name == FolderListing::kSharedFolderName && listing.AtHome();
@@ -254,21 +282,20 @@ void FileChanges::MakeNewDirectory() {
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
     session_.ClearRequestFileName();
     session_.Announce().SetBusy(true);
-    QCoreApplication::processEvents();
-    newFolderListingTries_ = 0;
+    newFolderListingDue_ = false;
     newFolderListing_.start(kNewFolderListingDelayMs);
 }
 
 void FileChanges::ListNewFolder() {
+    // Due while another operation runs: listed once the session became idle after it, for up
+    // to a minute, and then left to the next listing.
     if (session_.Busy() || !session_.Idle() || session_.ListingInProgress()) {
-        if (++newFolderListingTries_ < kMaxListingTries) {
-            newFolderListing_.start(kRetryListingMs);
-        } else {
-            Log(QStringLiteral("New folder not listed: the session stayed busy"));
-            session_.Announce().SetBusy(false);
-        }
+        if (!std::exchange(newFolderListingDue_, true))
+            newFolderGiveUp_.start();
         return;
     }
+    newFolderListingDue_ = false;
+    newFolderGiveUp_.stop();
     session_.RefreshListing();
     session_.Announce().SetBusy(false);
     emit newFolderListed();

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 class StorageSession;
 
 // Changes to the remote folder tree on the user's behalf: deleting the selected entries
@@ -17,14 +19,16 @@ class FileChanges : public QObject {
 public:
     // The new folder is listed this long after the server made it.
     static constexpr int kNewFolderListingDelayMs = 2000;
-    // Rename waits at most this long for a running operation to end.
+    // A rename asked for inside another operation, and the new folder's listing due while
+    // one runs, wait at most this long for it to end.
     static constexpr int kBusyWaitMs = 60000;
 
     explicit FileChanges(StorageSession &session, QObject *parent = nullptr);
 
     // Deletes the named entries of the current listing after asking the user.
     void DeleteEntries(const QStringList &names);
-    // Asks for a new name for the named entry of the current listing and renames it.
+    // Asks for a new name for the named entry of the current listing and renames it; asked
+    // for while another operation runs, once the session became idle after it.
     void RenameSelected(const QString &name);
     // Asks for a name and makes that folder in the current folder; the listing follows
     // after a pause while the user interface keeps running.
@@ -50,17 +54,21 @@ private:
     void RunDeletePass(const QStringList &items, bool folders, bool allConfirmed);
     void DeleteStep(const QString &item, bool folder, bool allConfirmed);
     QString SharedFolderPath() const;
-    // Whether the session lets an operation start now; rename first waits a while for a
-    // running operation to end.
+    // Whether the session lets an operation start now.
     bool MayStart() const;
-    bool WaitUntilNotBusy();
+    // The rename kept while another operation ran, on the session's becameIdle.
+    void RenameWhenIdle();
+    void RenameNow(const QString &name);
     // Shows that the server refused a rename or a new folder, with its reply, and logs it.
     void ReportRefusal(const QString &key, const QString &shownName);
     void ListNewFolder();
 
     StorageSession &session_;
     QTimer newFolderListing_;
-    int newFolderListingTries_ = 0;
+    std::optional<QString> waitingRename_;
+    QTimer renameGiveUp_;
+    bool newFolderListingDue_ = false; // waits for the session's becameIdle
+    QTimer newFolderGiveUp_;
     QString newFolderName_;
     qsizetype remaining_ = 0;
     qsizetype processed_ = 0;

@@ -3,10 +3,15 @@
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 
+#include <utility>
+
 PendingOperation::PendingOperation(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session) {
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, &PendingOperation::Poll);
+    giveUp_.setSingleShot(true);
+    giveUp_.setInterval(kGiveUpMs);
+    connect(&giveUp_, &QTimer::timeout, this, &PendingOperation::GiveUp);
+    connect(&session_, &StorageSession::becameIdle, this, &PendingOperation::SessionBecameIdle,
+            Qt::QueuedConnection);
 }
 
 bool PendingOperation::StartsNow(std::function<void()> operation) {
@@ -15,8 +20,7 @@ bool PendingOperation::StartsNow(std::function<void()> operation) {
         return true;
     case StorageSession::OperationGate::Later:
         operation_ = std::move(operation);
-        polls_ = 0;
-        poll_.start();
+        giveUp_.start();
         return false;
     case StorageSession::OperationGate::Refused:
         break;
@@ -31,15 +35,21 @@ bool PendingOperation::Deferred(std::function<void()> operation) {
     return true;
 }
 
-void PendingOperation::Poll() {
-    const StorageSession::OperationGate gate = session_.MayStartOperation();
-    if (gate == StorageSession::OperationGate::Later && ++polls_ < kGiveUpMs / kPollMs)
+void PendingOperation::SessionBecameIdle() {
+    if (!operation_)
         return;
-    poll_.stop();
-    std::function<void()> operation = std::move(operation_);
-    operation_ = nullptr;
+    const StorageSession::OperationGate gate = session_.MayStartOperation();
+    if (gate == StorageSession::OperationGate::Later)
+        return; // more background work: its end says so again
+    giveUp_.stop();
+    std::function<void()> operation = std::exchange(operation_, nullptr);
     if (gate == StorageSession::OperationGate::Now)
         operation();
     else
+        Log(QStringLiteral("A waiting operation was dropped: another operation took the session"));
+}
+
+void PendingOperation::GiveUp() {
+    if (std::exchange(operation_, nullptr))
         Log(QStringLiteral("A waiting operation was dropped: the session stayed busy"));
 }

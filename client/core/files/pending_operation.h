@@ -7,13 +7,13 @@
 class StorageSession;
 
 // An operation the user asked for (a key, a menu item, a drop) while only background work
-// ran: it is carried out as soon as the session lets operations start, instead of being
-// lost. It is dropped when one of the user's own operations takes the session first, when
-// the session ends, or after a minute. A newer request replaces an older one.
+// ran: it is carried out as soon as the session says it became idle and lets operations
+// start, instead of being lost. It is dropped when one of the user's own operations takes the
+// session first, when the session ends, or after a minute. A newer request replaces an older
+// one.
 class PendingOperation : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollMs = 50;
     static constexpr int kGiveUpMs = 60000;
 
     explicit PendingOperation(StorageSession &session, QObject *parent = nullptr);
@@ -27,10 +27,10 @@ public:
     bool Deferred(std::function<void()> operation);
 
 private:
-    void Poll();
+    void SessionBecameIdle();
+    void GiveUp();
 
     StorageSession &session_;
-    QTimer poll_;
+    QTimer giveUp_;
     std::function<void()> operation_;
-    int polls_ = 0;
 };

@@ -5,20 +5,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTime>
-
-namespace {
-
-// Lets the last transfer's replies and repaints through before the list is read again.
-void PauseWithEvents(int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(deadline.remainingTime()));
-}
-
-} // namespace
 
 int SecondsOfDay() {
     const QTime now = CurrentClock().Now().time();
@@ -47,8 +34,9 @@ void DropUploads::Drop(const QStringList &localPaths, const QString &folderEntry
             return;
         }
     }
+    // Every request of the upload has been answered when it returns: the list is read again
+    // at once.
     Upload(localPaths, folderEntry);
-    PauseWithEvents(100);
     session_.Announce().SetBusy(false);
     session_.SetBusy(false);
 

@@ -1,9 +1,10 @@
 #include "core/session/idle_work_queue.h"
 
-IdleStep::State IdleStep::WaitFor(int milliseconds) {
+#include <utility>
+
+IdleStep::State IdleStep::Wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                      [this] { return state_ != State::Pending; });
+    changed_.wait(lock, [this] { return state_ != State::Pending; });
     return state_;
 }
 
@@ -12,20 +13,28 @@ IdleStep::State IdleStep::Current() const {
     return state_;
 }
 
+void IdleStep::Drop() {
+    Finish(State::Cancelled);
+}
+
+std::function<void()> IdleStep::Take() {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Pending ? std::exchange(work_, nullptr) : nullptr;
+}
+
 void IdleStep::Finish(State state) {
+    std::function<void()> gone; // what the work captured goes with it, outside the lock
     {
         std::lock_guard lock(mutex_);
+        if (state_ != State::Pending)
+            return;
         state_ = state;
-        work_ = nullptr; // what the work captured goes with it
+        gone = std::exchange(work_, nullptr);
     }
     changed_.notify_all();
 }
 
-IdleWorkQueue::IdleWorkQueue(IdleTest idle, QObject *parent) : QObject(parent), idle_(std::move(idle)) {
-    retry_.setSingleShot(true);
-    retry_.setInterval(kRetryMs);
-    connect(&retry_, &QTimer::timeout, this, &IdleWorkQueue::RunPending);
-}
+IdleWorkQueue::IdleWorkQueue(IdleTest idle, QObject *parent) : QObject(parent), idle_(std::move(idle)) {}
 
 IdleWorkQueue::~IdleWorkQueue() {
     Close();
@@ -68,11 +77,8 @@ void IdleWorkQueue::RunPending() {
     if (running_)
         return;
     running_ = true;
-    for (;;) {
-        if (!idle_()) {
-            retry_.start();
-            break;
-        }
+    // Not idle: the session's next becameIdle comes back here.
+    while (idle_()) {
         std::shared_ptr<IdleStep> step;
         {
             std::lock_guard lock(mutex_);
@@ -81,7 +87,8 @@ void IdleWorkQueue::RunPending() {
             step = pending_.front();
             pending_.pop_front();
         }
-        step->work_();
+        if (const std::function<void()> work = step->Take())
+            work();
         step->Finish(IdleStep::State::Done);
     }
     running_ = false;

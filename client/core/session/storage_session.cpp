@@ -46,6 +46,8 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
     });
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
     connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
+    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::AnnounceIfIdle);
+    connect(this, &StorageSession::becameIdle, &idleQueue_, &IdleWorkQueue::RunPending, Qt::QueuedConnection);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);
@@ -419,6 +421,7 @@ void StorageSession::SetBusy(bool on) {
     transferCount_ = 0;
     transferTotal_ = 0;
     ClearOperands();
+    AnnounceIfIdle();
 }
 
 StorageSession::OperationGate StorageSession::MayStartOperation() const {
@@ -794,8 +797,14 @@ void StorageSession::ConnectionBack() {
     }
 }
 
+void StorageSession::AnnounceIfIdle() {
+    if (Idle())
+        emit becameIdle();
+}
+
 void StorageSession::BackgroundWorkEnded() {
     emit backgroundWorkEnded();
+    AnnounceIfIdle();
     if (!tickDeferred_ || ending_)
         return;
     tickDeferred_ = false;

@@ -258,6 +258,10 @@ signals:
     void requestFinished();
     // The last background work ended: an operation that waited for it may start now.
     void backgroundWorkEnded();
+    // Idle() may have turned true (a request ended, the last session operation or background
+    // work ended, the user's operation let the session go): what waits for the session asks
+    // again. Connect queued: it comes from inside the request that ended.
+    void becameIdle();
 
     // Around a listing, for what the file list does then (sort, enable, focus, cut marks,
     // thumbnails). The keep-alive tick's own batch update is not a listing.
@@ -275,7 +279,10 @@ private:
     class OperationScope {
     public:
         explicit OperationScope(StorageSession &session) : session_(session) { ++session_.operations_; }
-        ~OperationScope() { --session_.operations_; }
+        ~OperationScope() {
+            if (--session_.operations_ == 0)
+                session_.AnnounceIfIdle();
+        }
         OperationScope(const OperationScope &) = delete;
         OperationScope &operator=(const OperationScope &) = delete;
 
@@ -302,6 +309,8 @@ private:
     void ConnectionBack();
     // A keep-alive tick that found background work running runs once that work has ended.
     void BackgroundWorkEnded();
+    // Emits becameIdle when Idle() holds; called wherever it may have turned true.
+    void AnnounceIfIdle();
 
     bool IdleFolderCheckWanted() const;
     bool HasPendingSaves() const;

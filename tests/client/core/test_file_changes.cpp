@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -596,23 +597,65 @@ private slots:
         QVERIFY(SessionInternals::StatusTimer(*session).isActive());
     }
 
-    // A rename asked for while another operation runs starts once that one has ended.
+    // A rename asked for while another operation runs returns at once, without a wait of its
+    // own, and starts once that operation has ended: the user's own, or the keep-alive's work,
+    // which lets the session go before its last request and its end.
+    void renameWaitsForTheRunningOperation_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("the user's operation") << false;
+        QTest::newRow("the keep-alive's work") << true;
+    }
     void renameWaitsForTheRunningOperation() {
+        QFETCH(bool, background);
         const CaseFolder place = NewCase({"a.txt"});
         ScriptedPrompts prompts;
         auto session = SignIn("frank", place.remote);
         QVERIFY(session);
         prompts.AnswerText("b.txt");
         FileChanges changes(*session);
+        std::optional<StorageSession::BackgroundWork> work;
+        if (background)
+            work.emplace(*session);
         session->SetBusy(true);
+        bool returned = false;
+        bool returnedWhileBusy = false;
         bool askedWhileBusy = false;
         QTimer::singleShot(0, session.get(), [&] {
+            returnedWhileBusy = returned;
             askedWhileBusy = !prompts.questions.isEmpty();
             session->SetBusy(false);
+            if (background) {
+                session->ReadFreeSpace();
+                QCoreApplication::processEvents();
+                askedWhileBusy = askedWhileBusy || !prompts.questions.isEmpty();
+                work.reset();
+            }
         });
         changes.RenameSelected("a.txt");
+        returned = true;
+        QTRY_COMPARE(TreeOf(place.work), QStringList{"b.txt"});
+        QVERIFY(returnedWhileBusy);
         QVERIFY(!askedWhileBusy);
-        QCOMPARE(TreeOf(place.work), QStringList{"b.txt"});
+    }
+
+    // The new folder's listing, due while another operation runs, comes on the first pass of
+    // the event loop once that operation has ended.
+    void newFolderListedOnceTheRunningOperationEnds() {
+        const CaseFolder place = NewCase({"a.txt"});
+        ScriptedPrompts prompts;
+        auto session = SignIn("frank", place.remote);
+        QVERIFY(session);
+        prompts.AnswerText("Fresh");
+        FileChanges changes(*session);
+        QSignalSpy listed(&changes, &FileChanges::newFolderListed);
+        changes.MakeNewDirectory();
+        session->SetBusy(true); // another operation runs when the listing is due
+        QTest::qWait(FileChanges::kNewFolderListingDelayMs + 100);
+        QCOMPARE(listed.size(), 0);
+        session->SetBusy(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(session->Listing().FindEntry("Fresh"));
     }
 
     void newFolder_data() {

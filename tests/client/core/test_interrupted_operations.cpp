@@ -190,7 +190,7 @@ private slots:
         thumbnails.FetchThumbnails({"pic.jpg"});
         const bool pictureArrived =
             !session.Model().index(0, 0).data(EntryListModel::ThumbnailPathRole).toString().isEmpty();
-        QTest::qWait(4 * PendingOperation::kPollMs);
+        QCoreApplication::processEvents(); // what waited for the fetch's end starts
         QTRY_VERIFY(!session.Busy() && !session.ListingInProgress());
 
         QVERIFY(sentBefore >= 0);
@@ -207,6 +207,39 @@ private slots:
         }
         QCOMPARE(s->prompts.Keys(), QStringList());
         QVERIFY(s->prompts.questions.isEmpty());
+    }
+
+    // An operation kept while background work ran starts on the first pass of the event
+    // loop once that work has ended; one kept while the user's own operation takes the
+    // session is dropped then.
+    void keptOperationStartsWhenTheBackgroundWorkEnds_data() {
+        QTest::addColumn<bool>("userOperationFirst");
+        QTest::newRow("the session is free") << false;
+        QTest::newRow("the user's operation took it") << true;
+    }
+    void keptOperationStartsWhenTheBackgroundWorkEnds() {
+        QFETCH(bool, userOperationFirst);
+        auto s = SignIn([](ScriptedFtpPeer &peer) { peer.On("SITE getsp", "200 2048 10240\r\n"); });
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        SessionInternals::AliveTimer(session).stop();
+        SessionInternals::StatusTimer(session).stop();
+        PendingOperation pending(session);
+        int runs = 0;
+        {
+            StorageSession::BackgroundWork background(session);
+            QVERIFY(!pending.StartsNow([&] { ++runs; }));
+            session.ReadFreeSpace(); // the background request ends: the work still runs
+            QCoreApplication::processEvents();
+            QCOMPARE(runs, 0);
+        }
+        if (userOperationFirst)
+            session.SetBusy(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, userOperationFirst ? 0 : 1);
+        session.SetBusy(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, userOperationFirst ? 0 : 1); // dropped, not run later
     }
 };
 

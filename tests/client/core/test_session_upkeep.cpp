@@ -14,8 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -293,6 +295,51 @@ private slots:
         QVERIFY(session.Idle());
     }
 
+    // Each way the session can turn idle says so once it has, and only then.
+    void becameIdleAtEachEnd_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("announced"); // counted once the action returned
+        QTest::addColumn<int>("inside");  // counted while the action ran
+        QTest::newRow("a single request ended") << "request" << 1 << 0;
+        QTest::newRow("an operation of several requests ended") << "operation" << 1 << 0;
+        QTest::newRow("the last background work ended") << "background" << 1 << 0;
+        QTest::newRow("background work with a request in it") << "background request" << 2 << 1;
+        QTest::newRow("the user's operation let the session go") << "busy" << 1 << 0;
+    }
+    void becameIdleAtEachEnd() {
+        QFETCH(QString, action);
+        QFETCH(int, announced);
+        QFETCH(int, inside);
+        ScriptedPrompts prompts;
+        auto s = SignIn([](ScriptedFtpPeer &peer) { peer.On("SITE getsp", "200 2048 10240\r\n"); });
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        SessionInternals::AliveTimer(session).stop();
+        SessionInternals::StatusTimer(session).stop();
+        QSignalSpy idle(&session, &StorageSession::becameIdle);
+        int seenInside = -1;
+        if (action == "request") {
+            session.ReadFreeSpace();
+        } else if (action == "background") {
+            StorageSession::BackgroundWork background(session);
+        } else if (action == "background request") {
+            StorageSession::BackgroundWork background(session);
+            session.ReadFreeSpace();
+            seenInside = idle.size();
+        } else if (action == "busy") {
+            session.SetBusy(true);
+            session.SetBusy(false);
+        } else {
+            session.UpdatePermissions(); // a PWD and SITE requests inside one operation
+        }
+        if (seenInside >= 0)
+            QCOMPARE(seenInside, inside);
+        QCOMPARE(idle.size(), announced);
+        QVERIFY(session.Idle());
+    }
+
+    // A step posted while a request runs runs as soon as the session becomes idle, on the
+    // first pass of the event loop after that, not at a later retry.
     void idleQueueWaitsForTheRunningRequest() {
         ScriptedPrompts prompts;
         auto s = SignIn();
@@ -315,33 +362,37 @@ private slots:
         });
         session.GetCurrentFolder();
         QVERIFY(step);
-        QVERIFY(testsupport::WaitUntil(
-            [&] {
-                QCoreApplication::processEvents();
-                return step->Current() != IdleStep::State::Pending;
-            },
-            std::chrono::seconds(5)));
+        QCOMPARE(step->Current(), IdleStep::State::Pending); // not inside the PWD's wait
+        QCoreApplication::processEvents();
         QCOMPARE(step->Current(), IdleStep::State::Done);
         QVERIFY(ranWhileIdle);
         QCOMPARE(runs, 1);
     }
 
-    void closingTheIdleQueueReleasesWaiters() {
-        IdleWorkQueue queue([] { return false; }); // never idle
+    // A thread waiting for a step is released by closing the queue or by dropping the step,
+    // and a dropped step never runs.
+    void idleStepWaitersAreReleased_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("the queue closes") << true;
+        QTest::newRow("the waiter drops its step") << false;
+    }
+    void idleStepWaitersAreReleased() {
+        QFETCH(bool, close);
+        bool idle = false;
+        IdleWorkQueue queue([&] { return idle; });
+        bool ran = false;
+        const auto step = queue.Post([&] { ran = true; });
         std::atomic<int> state{-1};
-        std::thread waiter([&] {
-            const auto step = queue.Post([] {});
-            IdleStep::State result;
-            for (int i = 0; i < 100 && (result = step->WaitFor(50)) == IdleStep::State::Pending; ++i) {
-            }
-            state = int(result);
-        });
+        std::thread waiter([&] { state = int(step->Wait()); });
         QTest::qWait(200);
         QCOMPARE(state.load(), -1); // still waiting
-        queue.Close();
+        close ? queue.Close() : step->Drop();
         waiter.join();
         QCOMPARE(state.load(), int(IdleStep::State::Cancelled));
-        QCOMPARE(queue.Post([] {})->Current(), IdleStep::State::Cancelled);
+        idle = true;
+        queue.RunPending();
+        QVERIFY(!ran);
+        QCOMPARE(queue.Post([] {})->Current(), close ? IdleStep::State::Cancelled : IdleStep::State::Pending);
     }
 };
 
