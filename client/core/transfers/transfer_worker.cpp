@@ -4,6 +4,7 @@
 #include "core/util/log.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ void TransferWorker::EnsureClient() {
     ftp_ = std::make_unique<TFtpClient>();
     ftp_->Settings().host = QStringLiteral("127.0.0.1");
     ftp_->Settings().timeoutSeconds = kTimeoutSeconds;
-    connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::progress);
+    connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::Report);
     connect(ftp_.get(), &TFtpClient::command, this, [](const QString &line) {
         if (!line.startsWith(QStringLiteral("PASS ")))
             Log(QStringLiteral("Transfer connection: ") + line);
@@ -89,6 +90,7 @@ void TransferWorker::Run(const TransferStep &step) {
         }
     }
     Conclude(result, signedIn);
+    ReportPending();
     idle_->start();
     emit finished(result);
 }
@@ -189,6 +191,24 @@ void TransferWorker::MakeDir(const TransferStep &step, TransferStepResult &resul
         result.ok = true;
     else if (code != 0)
         result.error = ftp_->LastResponse();
+}
+
+// Each report is an event on the window's thread: one per piece received would keep that
+// thread waking up a few thousand times a second while a download runs.
+void TransferWorker::Report(qint64 position) {
+    if (reported_.isValid() && reported_.elapsed() < kProgressIntervalMs) {
+        unreported_ = position;
+        return;
+    }
+    reported_.start();
+    unreported_ = -1;
+    emit progress(position);
+}
+
+void TransferWorker::ReportPending() {
+    if (unreported_ >= 0)
+        emit progress(std::exchange(unreported_, -1));
+    reported_.invalidate();
 }
 
 void TransferWorker::Cancel() {

@@ -2,6 +2,7 @@
 
 #include "core/transfers/transfer_step.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -14,6 +15,8 @@ class TFtpClient;
 class TransferWorker : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kProgressIntervalMs = 50;
+
     explicit TransferWorker(int idleSignOutMs);
     ~TransferWorker() override;
 
@@ -28,7 +31,9 @@ public slots:
     void SignOut();
 
 signals:
-    void progress(qint64 position); // bytes of the running file, those skipped by REST included
+    // Bytes of the running file, those skipped by REST included: about every
+    // kProgressIntervalMs, and the last position before `finished`.
+    void progress(qint64 position);
     void finished(const TransferStepResult &result);
     void signedInChanged(bool signedIn);
 
@@ -40,6 +45,8 @@ private:
     void List(const TransferStep &step, TransferStepResult &result);
     void MakeDir(const TransferStep &step, TransferStepResult &result);
     void Conclude(TransferStepResult &result, bool signedIn);
+    void Report(qint64 position);
+    void ReportPending();
 
     int relayPort_ = 0;
     QString userName_;
@@ -47,6 +54,8 @@ private:
     std::unique_ptr<TFtpClient> ftp_; // made on this thread, on first use
     QTimer *idle_ = nullptr;
     int idleSignOutMs_;
+    QElapsedTimer reported_;
+    qint64 unreported_ = -1; // a position kept back by the reports' pace
     bool cancelled_ = false;
     bool signedIn_ = false;
 };
