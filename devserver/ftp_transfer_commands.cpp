@@ -3,7 +3,6 @@
 // the final reply, so the relay has delivered everything when the reply arrives.
 #include "ftp_session.h"
 
-#include "bulk_priority.h"
 #include "listing_format.h"
 #include "server_log.h"
 #include "storage_names.h"
@@ -238,24 +237,22 @@ void FtpSession::OnRetr(const std::string &argument) {
     }
     Reply(150, "Opening BINARY mode data connection for " + fs::path(*path).filename().string() + " (" +
                    std::to_string(static_cast<long long>(info.st_size)) + " bytes).");
+    std::vector<std::uint8_t> buffer(kChunk);
     bool aborted = false;
     bool lost = false;
-    RunAtBulkPriority([&] {
-        std::vector<std::uint8_t> buffer(kChunk);
-        for (;;) {
-            const ssize_t got = ::read(file.fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                lost = got < 0;
-                break;
-            }
-            const auto sent = link->SendInPlaceUnless(buffer.data(), static_cast<std::size_t>(got), *control_,
-                                                      [this] { return ControlAborted(); });
-            aborted = sent == LinkChannel::SendStatus::Stopped;
-            lost = sent == LinkChannel::SendStatus::Lost;
-            if (aborted || lost)
-                break;
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            lost = got < 0;
+            break;
         }
-    });
+        const auto sent = link->SendInPlaceUnless(buffer.data(), static_cast<std::size_t>(got), *control_,
+                                                  [this] { return ControlAborted(); });
+        aborted = sent == LinkChannel::SendStatus::Stopped;
+        lost = sent == LinkChannel::SendStatus::Lost;
+        if (aborted || lost)
+            break;
+    }
     link->socket().ShutdownWrite();
     link.reset();
     FinishTransfer(aborted, lost);
@@ -342,35 +339,33 @@ void FtpSession::StoreUpload(const std::string &argument, std::uint64_t offset, 
                 (part ? " (its kept part)" : " (the stored file's first bytes)") + " resumed at " +
                 std::to_string(offset));
     Reply(150, "Ok to send data.");
+    std::vector<std::uint8_t> buffer(kChunk);
     bool aborted = false;
     bool lost = false;
     auto written = UploadQuota::Result::Ok;
-    RunAtBulkPriority([&] {
-        std::vector<std::uint8_t> buffer(kChunk);
-        auto silentSince = std::chrono::steady_clock::now();
-        for (;;) {
-            const ssize_t got = link->Receive(buffer.data(), buffer.size(), 1s);
-            if (ControlAborted()) {
-                aborted = true;
-                break;
-            }
-            if (got == NetSocket::kTimedOut) {
-                if (std::chrono::steady_clock::now() - silentSince > kDataSilenceLimit) {
-                    lost = true;
-                    break;
-                }
-                continue;
-            }
-            if (got <= 0) {
-                lost = got < 0;
-                break;
-            }
-            silentSince = std::chrono::steady_clock::now();
-            written = quota.Write(*upload, buffer.data(), static_cast<std::size_t>(got));
-            if (written != UploadQuota::Result::Ok)
-                break;
+    auto silentSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const ssize_t got = link->Receive(buffer.data(), buffer.size(), 1s);
+        if (ControlAborted()) {
+            aborted = true;
+            break;
         }
-    });
+        if (got == NetSocket::kTimedOut) {
+            if (std::chrono::steady_clock::now() - silentSince > kDataSilenceLimit) {
+                lost = true;
+                break;
+            }
+            continue;
+        }
+        if (got <= 0) {
+            lost = got < 0;
+            break;
+        }
+        silentSince = std::chrono::steady_clock::now();
+        written = quota.Write(*upload, buffer.data(), static_cast<std::size_t>(got));
+        if (written != UploadQuota::Result::Ok)
+            break;
+    }
     link.reset();
     // An ABOR or a dropped control link right behind the last byte still cuts it off.
     if (!aborted && !lost && written == UploadQuota::Result::Ok && ControlAborted())
