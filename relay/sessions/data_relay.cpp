@@ -11,7 +11,6 @@
 #include "relay/sessions/client_session.h"
 #include "relay/sessions/thread.h"
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,10 +33,6 @@ constexpr std::size_t kBulkChunk = 1 << 20;
 constexpr int kGatherBytes = 512 * 1024;
 constexpr int kGatherWaitMs = 20;
 constexpr long kFastPiece = 64 * 1024;
-// A file transfer's thread yields to the control connections and the listings: it takes
-// the cores fully when nothing else wants them and a small share while something does.
-// (The thread serves this one transfer: the priority goes with it.)
-constexpr int kFileTransferNice = 10;
 
 enum class TransferEnd { Orderly, CutOff };
 
@@ -206,7 +201,6 @@ private:
     // sender may be silent as long as it keeps its connection open. Only the sender's
     // orderly close is an orderly end; a failed read (a reset) or a failed send is not.
     TransferEnd Copy(int from, int to) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kFileTransferNice);
         std::vector<std::uint8_t> buffer(kBulkChunk);
         bool gathering = false;
         const auto gather = [&](bool on) {

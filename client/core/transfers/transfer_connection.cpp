@@ -2,18 +2,6 @@
 
 #include "core/transfers/transfer_worker.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-namespace {
-
-// Bulk bytes yield to the window: the thread takes the cores fully when nothing else wants
-// them, and only a small share while the window's thread lists, opens or searches. Not
-// the idle class: on a machine kept busy for long that would stop a transfer altogether.
-constexpr int kTransferThreadNice = 10;
-
-} // namespace
-
 TransferConnection::TransferConnection(int idleSignOutMs, QObject *parent)
     : QObject(parent), worker_(new TransferWorker(idleSignOutMs)) {
     qRegisterMetaType<TransferStep>();
@@ -21,8 +9,6 @@ TransferConnection::TransferConnection(int idleSignOutMs, QObject *parent)
     thread_.setObjectName(QStringLiteral("transfers"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    // Runs on the new thread (no context object: a direct call), which is what it lowers.
-    connect(&thread_, &QThread::started, [] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kTransferThreadNice); });
     connect(worker_, &TransferWorker::progress, this, &TransferConnection::progress);
     connect(worker_, &TransferWorker::signedInChanged, this, [this](bool on) {
         signedIn_ = on;
