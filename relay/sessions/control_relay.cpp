@@ -177,7 +177,7 @@ private:
         dataLink_->serverHost = serverHost_;
         dataLink_->serverPort = serverPort_;
         dataLink_->accountName = account_;
-        dataLink_->precedence = session_->precedence;
+        dataLink_->listings = session_->listings;
     }
 
     bool SendEncrypted(const char *data, std::size_t length) {
@@ -233,10 +233,13 @@ private:
         }
         const std::size_t length = static_cast<std::size_t>(got);
         dataLink_->listing = StartsWith({buffer_, length}, "LIST");
-        if (!streamMode_ && dataLink_->precedence)
-            dataLink_->precedence->CommandStarted(dataLink_->commandOnItsWay);
+        const bool listing = dataLink_->listing && dataLink_->listings;
+        if (listing)
+            dataLink_->listings->ListingStarted();
         SendEncrypted(buffer_, length);
         HoldForListing();
+        if (listing)
+            dataLink_->listings->ListingEnded();
         return true;
     }
 
@@ -279,14 +282,7 @@ private:
         }
         if (!sent)
             closing_ = true;
-        CommandAnswered();
         return true;
-    }
-
-    // The other sessions' file copies go on (a reply or the session's end).
-    void CommandAnswered() {
-        if (dataLink_ && dataLink_->precedence)
-            dataLink_->precedence->CommandEnded(dataLink_->commandOnItsWay);
     }
 
     // Opens a local listener for the server's passive port, starts the data relay for it
@@ -328,7 +324,6 @@ private:
     }
 
     void End() {
-        CommandAnswered();
         ShutdownSending(server_);
         ShutdownSending(client_);
         ShutdownAndClose(server_);

@@ -208,9 +208,9 @@ private:
             gathering = on;
         };
         for (;;) {
-            // The other sessions' commands first; a piece moves at least every giveWayMs.
-            if (link_.precedence)
-                link_.precedence->GiveWay(link_.commandOnItsWay, std::chrono::milliseconds(timing_.giveWayMs));
+            // A listing of any session first; a piece moves at least every giveWayMs.
+            if (link_.listings)
+                link_.listings->GiveWay(std::chrono::milliseconds(timing_.giveWayMs));
             // A gathering wait that runs out: the sender slowed down or paused.
             if (gathering && !WaitReadable(from, kGatherWaitMs))
                 gather(false);

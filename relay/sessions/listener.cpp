@@ -69,7 +69,7 @@ Listener::Listener(RelayConfig config)
       keyPool_(std::make_shared<KeyPool>(config_->limits.keyPairsAhead)),
       sessions_(ConcurrencyCap::Make(config_->limits.sessions)),
       dataRelays_(ConcurrencyCap::Make(config_->limits.dataRelays)),
-      precedence_(std::make_shared<CommandPrecedence>()) {}
+      listings_(std::make_shared<ListingPrecedence>()) {}
 
 Listener::~Listener() {
     CloseSocket(fd_);
@@ -144,7 +144,7 @@ void Listener::Serve(int client) {
     session->keyPool = keyPool_;
     session->config = config_;
     session->dataRelayCap = dataRelays_;
-    session->precedence = precedence_;
+    session->listings = listings_;
     session->slot = std::move(slot);
     if (!Thread<ClientSession>::Start(std::make_unique<ClientThread>(), session)) {
         RelayDebug("listener: no thread for a session; connection closed");

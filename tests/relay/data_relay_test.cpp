@@ -386,10 +386,9 @@ TEST_F(DataRelayTest, BytesAfterAPauseArePassedOnAtOnce) {
     EXPECT_TRUE(server.UploadOf(5001, 10s) == fast + "afterpauses");
 }
 
-// A file copy gives way to the commands of another session of the relay: while that
-// session's LIST is on its way (until its listing is delivered and the replies pass), the
-// upload's next bytes wait in the sockets, at most the give-way time at a time; then they
-// go on at once.
+// A file copy gives way to a listing of another session of the relay: while the listing is
+// on its way, the upload's next bytes wait in the sockets, at most the give-way time at a
+// time; once the listing is delivered they go on at once.
 struct GiveWayCase {
     const char *name;
     int giveWayMs;
