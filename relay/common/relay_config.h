@@ -21,7 +21,6 @@ struct RelayTiming {
     long dataIdlePasses = 6000;       // idle passes that end a data relay before its transfer
     int connectWaitMs = 5000;         // each name lookup and each TCP connect to a server or proxy
     int listingStallMs = 30000;       // a listing that makes no progress this long is given up
-    int giveWayMs = 100;              // the longest a file copy waits for listings at a time
 
     // How long a number of idle passes lasts.
     std::chrono::milliseconds PassesTime(long passes) const {

@@ -4,7 +4,6 @@
 #include "relay/link/key_pair.h"
 #include "relay/link/key_pool.h"
 #include "relay/network/concurrency_cap.h"
-#include "relay/sessions/listing_precedence.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +18,6 @@ struct ClientSession {
     std::shared_ptr<KeyPool> keyPool;             // the session's pair, usually made ahead
     std::shared_ptr<const RelayConfig> config;    // the command-line server, timing and limits
     std::shared_ptr<ConcurrencyCap> dataRelayCap; // process-wide count of data relays
-    std::shared_ptr<ListingPrecedence> listings;  // process-wide: file copies wait for them
     std::unique_ptr<CapSlot> slot;                // this session's place among those running
 };
 
@@ -31,7 +29,6 @@ struct DataLink {
     std::string serverHost;
     int serverPort = 443;
     std::string accountName;
-    std::shared_ptr<ListingPrecedence> listings; // the process's, shared by every session
 
     std::atomic<bool> listing{false};      // the current transfer is a directory listing
     std::atomic<int> runningDataRelays{0}; // data relays of the session not yet ended

@@ -177,7 +177,6 @@ private:
         dataLink_->serverHost = serverHost_;
         dataLink_->serverPort = serverPort_;
         dataLink_->accountName = account_;
-        dataLink_->listings = session_->listings;
     }
 
     bool SendEncrypted(const char *data, std::size_t length) {
@@ -233,13 +232,8 @@ private:
         }
         const std::size_t length = static_cast<std::size_t>(got);
         dataLink_->listing = StartsWith({buffer_, length}, "LIST");
-        const bool listing = dataLink_->listing && dataLink_->listings;
-        if (listing)
-            dataLink_->listings->ListingStarted();
         SendEncrypted(buffer_, length);
         HoldForListing();
-        if (listing)
-            dataLink_->listings->ListingEnded();
         return true;
     }
 

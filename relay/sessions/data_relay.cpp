@@ -208,9 +208,6 @@ private:
             gathering = on;
         };
         for (;;) {
-            // A listing of any session first; a piece moves at least every giveWayMs.
-            if (link_.listings)
-                link_.listings->GiveWay(std::chrono::milliseconds(timing_.giveWayMs));
             // A gathering wait that runs out: the sender slowed down or paused.
             if (gathering && !WaitReadable(from, kGatherWaitMs))
                 gather(false);

@@ -68,8 +68,7 @@ Listener::Listener(RelayConfig config)
     : config_(std::make_shared<const RelayConfig>(std::move(config))),
       keyPool_(std::make_shared<KeyPool>(config_->limits.keyPairsAhead)),
       sessions_(ConcurrencyCap::Make(config_->limits.sessions)),
-      dataRelays_(ConcurrencyCap::Make(config_->limits.dataRelays)),
-      listings_(std::make_shared<ListingPrecedence>()) {}
+      dataRelays_(ConcurrencyCap::Make(config_->limits.dataRelays)) {}
 
 Listener::~Listener() {
     CloseSocket(fd_);
@@ -144,7 +143,6 @@ void Listener::Serve(int client) {
     session->keyPool = keyPool_;
     session->config = config_;
     session->dataRelayCap = dataRelays_;
-    session->listings = listings_;
     session->slot = std::move(slot);
     if (!Thread<ClientSession>::Start(std::make_unique<ClientThread>(), session)) {
         RelayDebug("listener: no thread for a session; connection closed");

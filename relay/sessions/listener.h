@@ -4,7 +4,6 @@
 #include "relay/link/key_pool.h"
 #include "relay/network/concurrency_cap.h"
 #include "relay/network/credentials.h"
-#include "relay/sessions/listing_precedence.h"
 
 #include <atomic>
 #include <memory>
@@ -39,7 +38,6 @@ private:
     std::shared_ptr<KeyPool> keyPool_;
     std::shared_ptr<ConcurrencyCap> sessions_;
     std::shared_ptr<ConcurrencyCap> dataRelays_;
-    std::shared_ptr<ListingPrecedence> listings_;
     bool Bind(int port);
 
     int fd_ = -1;

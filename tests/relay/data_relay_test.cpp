@@ -42,8 +42,6 @@ public:
     std::set<int> resetAfterContent;
     std::vector<std::string> commands;
     std::atomic<bool> listRequested{false};
-    // While set, a listing's data link sends nothing (the listing stays on its way).
-    std::atomic<bool> listingHeld{false};
 
     // The whole upload of the data link of `port`, once that link has closed.
     std::optional<std::string> UploadOf(int port, std::chrono::milliseconds limit) {
@@ -104,7 +102,6 @@ private:
             return;
         }
         testsupport::WaitUntil([&] { return listRequested.load(); }, 5s);
-        testsupport::WaitUntil([&] { return !listingHeld.load(); }, 20s);
         for (std::size_t at = 0; at < content->size(); at += 4096)
             link.Send(content->substr(at, 4096));
         std::lock_guard lock(mutex);
@@ -385,57 +382,6 @@ TEST_F(DataRelayTest, BytesAfterAPauseArePassedOnAtOnce) {
     data.Close();
     EXPECT_TRUE(server.UploadOf(5001, 10s) == fast + "afterpauses");
 }
-
-// A file copy gives way to a listing of another session of the relay: while the listing is
-// on its way, the upload's next bytes wait in the sockets, at most the give-way time at a
-// time; once the listing is delivered they go on at once.
-struct GiveWayCase {
-    const char *name;
-    int giveWayMs;
-    bool movesDuringListing;
-};
-
-class GiveWayTest : public DataRelayTest, public testing::WithParamInterface<GiveWayCase> {};
-
-TEST_P(GiveWayTest, UploadWaitsForAnotherSessionsListing) {
-    ScriptedServer server;
-    server.contentOfPort[5002] = "-rw-r--r-- 1 u g 5 Jan 01 00:00 a.txt\r\n";
-    RelayTiming timing = FastTiming();
-    timing.giveWayMs = GetParam().giveWayMs;
-    InProcessRelay relay(server.server.port(), timing);
-    TcpClient uploader(relay.port());
-    SignIn(uploader);
-    TcpClient upload(Passive(uploader));
-    uploader.Send("STOR file.bin\r\n");
-    EXPECT_EQ(uploader.ReadUntil("\r\n", 5s), "150 Opening\r\n");
-    const auto uploadedSoFar = [&] {
-        std::lock_guard lock(server.mutex);
-        return server.uploadedSoFar[5001];
-    };
-    ASSERT_TRUE(upload.Send("first"));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return uploadedSoFar() == 5; }, 5s));
-
-    server.listingHeld = true;
-    TcpClient lister(relay.port());
-    SignIn(lister);
-    TcpClient listing(Passive(lister));
-    lister.Send("LIST\r\n");
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.listRequested.load(); }, 5s));
-    ASSERT_TRUE(upload.Send("second"));
-    const bool moved = testsupport::WaitUntil([&] { return uploadedSoFar() == 11; }, 1s);
-    EXPECT_EQ(moved, GetParam().movesDuringListing);
-
-    server.listingHeld = false;
-    EXPECT_EQ(listing.ReadToEnd(5s), server.contentOfPort[5002]);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return uploadedSoFar() == 11; }, 2s));
-    upload.Close();
-    EXPECT_EQ(server.UploadOf(5001, 10s), "firstsecond");
-}
-
-INSTANTIATE_TEST_SUITE_P(GiveWay, GiveWayTest,
-                         testing::Values(GiveWayCase{"HeldForTheWholeListing", 60000, false},
-                                         GiveWayCase{"AtMostTheGiveWayTime", 50, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 // Reads until the peer ends the connection: true when it ended with a reset, false for
 // an orderly end or when the limit passed.
