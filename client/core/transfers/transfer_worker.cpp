@@ -193,8 +193,8 @@ void TransferWorker::MakeDir(const TransferStep &step, TransferStepResult &resul
         result.error = ftp_->LastResponse();
 }
 
-// Each report is an event on the window's thread: one per piece received would keep that
-// thread waking up a few thousand times a second while a download runs.
+// Each report is an event on the window's thread: one per piece received woke that thread
+// about a hundred times a second while a download ran at full speed.
 void TransferWorker::Report(qint64 position) {
     if (reported_.isValid() && reported_.elapsed() < kProgressIntervalMs) {
         unreported_ = position;
