@@ -4,6 +4,7 @@
 #include "core/util/log.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,7 @@ void TransferWorker::EnsureClient() {
         return;
     ftp_ = std::make_unique<TFtpClient>();
     ftp_->Settings().timeoutSeconds = kTimeoutSeconds;
-    connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::progress);
+    connect(ftp_.get(), &TFtpClient::progress, this, &TransferWorker::Report);
     connect(ftp_.get(), &TFtpClient::command, this, [](const QString &line) {
         if (!line.startsWith(QStringLiteral("PASS ")))
             Log(QStringLiteral("Transfer connection: ") + line);
@@ -84,6 +85,7 @@ void TransferWorker::Run(const TransferStep &step) {
         }
     }
     Conclude(result, signedIn);
+    ReportPending();
     idle_->start();
     emit finished(result);
 }
@@ -184,6 +186,24 @@ void TransferWorker::MakeDir(const TransferStep &step, TransferStepResult &resul
         result.ok = true;
     else if (code != 0)
         result.error = ftp_->LastResponse();
+}
+
+// Each report is an event on the window's thread: one per piece received woke that thread
+// about a hundred times a second while a download ran at full speed.
+void TransferWorker::Report(qint64 position) {
+    if (reported_.isValid() && reported_.elapsed() < kProgressIntervalMs) {
+        unreported_ = position;
+        return;
+    }
+    reported_.start();
+    unreported_ = -1;
+    emit progress(position);
+}
+
+void TransferWorker::ReportPending() {
+    if (unreported_ >= 0)
+        emit progress(std::exchange(unreported_, -1));
+    reported_.invalidate();
 }
 
 void TransferWorker::Cancel() {

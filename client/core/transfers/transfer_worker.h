@@ -3,6 +3,7 @@
 #include "core/session/sign_in_route.h"
 #include "core/transfers/transfer_step.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -15,6 +16,8 @@ class TFtpClient;
 class TransferWorker : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kProgressIntervalMs = 50;
+
     explicit TransferWorker(int idleSignOutMs);
     ~TransferWorker() override;
 
@@ -29,7 +32,9 @@ public slots:
     void SignOut();
 
 signals:
-    void progress(qint64 position); // bytes of the running file, those skipped by REST included
+    // Bytes of the running file, those skipped by REST included: about every
+    // kProgressIntervalMs, and the last position before `finished`.
+    void progress(qint64 position);
     void finished(const TransferStepResult &result);
     void signedInChanged(bool signedIn);
 
@@ -41,11 +46,15 @@ private:
     void List(const TransferStep &step, TransferStepResult &result);
     void MakeDir(const TransferStep &step, TransferStepResult &result);
     void Conclude(TransferStepResult &result, bool signedIn);
+    void Report(qint64 position);
+    void ReportPending();
 
     SignInRoute route_;
     std::unique_ptr<TFtpClient> ftp_; // made on this thread, on first use
     QTimer *idle_ = nullptr;
     int idleSignOutMs_;
+    QElapsedTimer reported_;
+    qint64 unreported_ = -1; // a position kept back by the reports' pace
     bool cancelled_ = false;
     bool signedIn_ = false;
 };

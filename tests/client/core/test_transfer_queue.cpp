@@ -3,6 +3,7 @@
 #include "core/search/search_job.h"
 #include "core/transfers/transfer_queue.h"
 #include "core/transfers/transfer_requests.h"
+#include "core/transfers/transfer_worker.h"
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
 #include "session_internals.h"
@@ -189,6 +190,38 @@ private slots:
         QVERIFY(!queue.Active());
         QFile::remove(Home() + "/Big/large.bin");
         QFile::remove(t.local.path() + "/large.bin");
+    }
+
+    // The transfer connection reports its progress to the window's thread at its own pace,
+    // not once per piece received (each report wakes that thread), and its last report is
+    // the whole file.
+    void progressReachesTheWindowAtItsPace() {
+        const qint64 size = 64ll << 20;
+        SparseFile(Home() + "/Pace/pace.bin", size);
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        int reports = 0;
+        qint64 last = 0;
+        QElapsedTimer took;
+        QObject::connect(&queue.Connection(), &TransferConnection::progress, &queue, [&](qint64 position) {
+            if (reports++ == 0)
+                took.start();
+            last = position;
+        });
+        const quint64 id =
+            queue.Download(t.session.HomeFolder() + "/Pace/pace.bin", false, size, t.local.path(), "pace.bin");
+        QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
+        QCOMPARE(RecordOf(queue, id).state, TransferRecord::State::Finished);
+        QCOMPARE(last, size);
+        // One report per interval, the last one besides, and one of slack.
+        const qint64 allowed = took.elapsed() / TransferWorker::kProgressIntervalMs + 3;
+        QVERIFY2(reports <= allowed, qPrintable(QStringLiteral("%1 reports in %2 ms")
+                                                    .arg(reports)
+                                                    .arg(took.elapsed())));
+        QFile::remove(Home() + "/Pace/pace.bin");
+        QFile::remove(t.local.path() + "/pace.bin");
     }
 
     // A folder tree is walked on the transfer connection; the shown listing stays.
