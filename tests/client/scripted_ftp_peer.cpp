@@ -13,10 +13,20 @@ ScriptedFtpPeer::ScriptedFtpPeer(quint16 port) {
     control_.listen(QHostAddress::LocalHost, port);
     data_.listen(QHostAddress::LocalHost);
     connect(&control_, &QTcpServer::newConnection, this, [this] {
-        socket_ = control_.nextPendingConnection();
+        QTcpSocket *connection = control_.nextPendingConnection();
+        if (!connection)
+            return;
+        // A connection that arrives while another is open need not be the client's: a relay
+        // opens a link for every connection it accepts, a silent one too, and such a link may
+        // come after the session's own. It becomes the one answered once it sends a command.
+        if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+            socket_ = connection;
         ++connections_;
-        socket_->write(greeting_);
-        connect(socket_, &QTcpSocket::readyRead, this, [this] { OnCommand(); });
+        connection->write(greeting_);
+        connect(connection, &QTcpSocket::readyRead, this, [this, connection] {
+            socket_ = connection;
+            OnCommand();
+        });
     });
 }
 

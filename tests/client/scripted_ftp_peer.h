@@ -73,7 +73,7 @@ private:
 
     QTcpServer control_;
     QTcpServer data_;
-    QPointer<QTcpSocket> socket_;
+    QPointer<QTcpSocket> socket_; // the connection that last sent a command, or the first one open
     QHash<QByteArray, Handler> handlers_;
     QStringList received_;
     QByteArray greeting_ = "220 scripted peer\r\n";

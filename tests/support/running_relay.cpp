@@ -18,7 +18,9 @@ bool RunningRelay::Start() {
     std::vector<std::string> argv{ProgramPath("Quorix_net"), serverAddress_, "-p", std::to_string(port_)};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     process_ = std::make_unique<ChildProcess>(argv, extraEnv_);
-    // A probe connection is a session of its own; the relay drops it when it closes.
+    // A probe connection is a session of its own. It closes without a word, and the relay
+    // still opens a link to the server for it before the session ends: a server behind the
+    // relay may see that link late, after the first real session's.
     if (!WaitUntil([&] { return TcpClient(port_).connected() || !process_->running(); }, 20s) ||
         !process_->running()) {
         error = "relay did not start: " + process_->Stderr();

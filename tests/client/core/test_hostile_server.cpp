@@ -322,6 +322,21 @@ private slots:
         QVERIFY(relay_->process().running());
     }
 
+    // The relay opens a link for every connection it accepts, even one that closed without a
+    // word (the probe that finds the relay started), and such a link may reach the server
+    // after the session's own: the signed-in session is still answered on its link.
+    void lateLinkOfAnEmptyConnection() {
+        auto c = SignIn(ListLine("ok.txt"));
+        QVERIFY(c);
+        const int connections = c->peer.Connections();
+        { testsupport::TcpClient emptyConnection(relay_->port()); }
+        QTRY_VERIFY_WITH_TIMEOUT(c->peer.Connections() > connections, 30'000);
+        QCOMPARE(Run("list", *c), QStringLiteral("ok.txt 7"));
+        // Answered on the session's link, not after a time-out and a second sign-in.
+        QCOMPARE(c->peer.Received().count("USER u"), 1);
+        QVERIFY(c->prompts.messages.isEmpty());
+    }
+
     // After every lie above, the relay still serves an honest server's session.
     void relayServesAfterwards() {
         auto c = SignIn(ListLine("ok.txt"));
