@@ -136,12 +136,12 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
     if (!allConfirmed &&
         !IsYes(folder ? QStringLiteral("confirmdeletedir") : QStringLiteral("confirmdeletefile"), shownPath))
         return;
-    const bool deleted = folder ? session_.Rmd(path) : session_.Dele(path);
+    const RequestResult deleted = folder ? session_.Rmd(path) : session_.Dele(path);
     // A request cut off by Esc, a sign-out or the end of the program is no refusal.
-    if (!deleted && !session_.Cancelled())
+    if (!deleted.ok && !session_.Cancelled())
         ShowMessageByKey(folder ? QStringLiteral("delete_folder_failed")
                                 : QStringLiteral("delete_file_failed"),
-                         MessageKind::Error, MessageButtons::Ok, shownPath, session_.LastFailure());
+                         MessageKind::Error, MessageButtons::Ok, shownPath, deleted.Failure());
     --remaining_;
     ++processed_;
 }
@@ -150,7 +150,7 @@ bool FileChanges::DeleteRemoteFile(const QString &path) {
     session_.EnsureConnected();
     const bool aliveWasOn = session_.KeepAliveRunning();
     session_.PauseKeepAlive();
-    const bool deleted = session_.Dele(path);
+    const bool deleted = session_.Dele(path).ok;
     session_.ClearRequestFileName();
     if (aliveWasOn)
         session_.ResumeKeepAlive();
@@ -163,7 +163,7 @@ bool FileChanges::RenameEntry(const QString &fromPath, const QString &toPath) {
     session_.EnsureConnected();
     Log(QStringLiteral("renaming from: ") + fromPath);
     Log(QStringLiteral("renaming to: ") + toPath);
-    return session_.Rename(fromPath, toPath);
+    return session_.Rename(fromPath, toPath).ok;
 }
 
 bool FileChanges::MayStart() const {
@@ -217,8 +217,9 @@ void FileChanges::RenameSelected(const QString &name) {
     const bool go =
         !RemoteEntryExists(session_, target) ||
         AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), false) == ReplaceAnswer::Yes;
-    if (go && !session_.Rename(folder + name, target))
-        ReportRefusal(QStringLiteral("rename_failed"), shownName);
+    if (go)
+        if (const RequestResult renamed = session_.Rename(folder + name, target); !renamed.ok)
+            ReportRefusal(QStringLiteral("rename_failed"), shownName, renamed);
     if (aliveWasOn)
         session_.ResumeKeepAlive();
     if (statusTimerWasOn)
@@ -228,11 +229,11 @@ void FileChanges::RenameSelected(const QString &name) {
     session_.SetBusyCursor(false);
 }
 
-void FileChanges::ReportRefusal(const QString &key, const QString &shownName) {
-    Log(QStringLiteral("refused: ") + session_.LastResponse());
+void FileChanges::ReportRefusal(const QString &key, const QString &shownName, const RequestResult &refused) {
+    Log(QStringLiteral("refused: ") + refused.reply);
     // A request cut off by Esc, a sign-out or the end of the program is no refusal.
     if (!session_.Cancelled())
-        ShowMessageByKey(key, MessageKind::Error, MessageButtons::Ok, shownName, session_.LastFailure());
+        ShowMessageByKey(key, MessageKind::Error, MessageButtons::Ok, shownName, refused.Failure());
 }
 
 // ---- new folder -------------------------------------------------------------------------
@@ -250,8 +251,9 @@ void FileChanges::MakeNewDirectory() {
     }
     newFolderName_ = *answer;
     session_.ClearRequestFolder();
-    if (!session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer))
-        ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
+    if (const RequestResult made = session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
+        !made.ok)
+        ReportRefusal(QStringLiteral("newfolder_failed"), *answer, made);
     session_.ClearRequestFileName();
     session_.SetBusyCursor(true);
     QCoreApplication::processEvents();

@@ -117,7 +117,7 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     if (!ftp_.Ready()) {
         // Another request is still running (this one came from inside its wait).
         Log(QStringLiteral("ftp.LastResponse = (not sent: a request is running)"));
-        return {};
+        return {0, {}, QStringLiteral("Another request is running")};
     }
     ExpectRequest(FtpRequest::Quote);
     const bool answered = ftp_.Quote(line) || ftp_.StatusCode() != 0;
@@ -126,6 +126,8 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     if (answered) {
         reply.code = ftp_.StatusCode();
         reply.text = ftp_.LastResponse().section(QLatin1Char('\n'), -1);
+    } else {
+        reply.localError = ftp_.LastError();
     }
     // The folder password comes back in the reply text.
     const bool secretReply = line.startsWith(QStringLiteral("SITE GETFOLDERPASS"), Qt::CaseInsensitive);
@@ -134,20 +136,24 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     return reply;
 }
 
-template <typename Call> bool StorageSession::RunRequest(FtpRequest request, Call call) {
+RequestResult StorageSession::ResultOfLastRequest(bool ok) const {
+    return {ok, ftp_.StatusCode(), ftp_.LastResponse(), ftp_.LastError()};
+}
+
+template <typename Call> RequestResult StorageSession::RunRequest(FtpRequest request, Call call) {
     OperationScope operation(*this);
     Locker lock(&lock_);
     if (!ftp_.Ready()) {
         Log(QStringLiteral("Request not sent: another request is running"));
-        return false;
+        return {false, 0, {}, QStringLiteral("Another request is running")};
     }
     ExpectRequest(request);
     const bool ok = call();
     WaitForRequest();
-    return ok;
+    return ResultOfLastRequest(ok);
 }
 
-bool StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
+RequestResult StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
     return RunRequest(FtpRequest::Get, [&] {
         ftp_.Settings().remoteFolder.clear();
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
@@ -157,7 +163,7 @@ bool StorageSession::Get(const QString &remotePath, const QString &localPath, qi
     });
 }
 
-bool StorageSession::Put(const QString &localPath, const QString &remotePath) {
+RequestResult StorageSession::Put(const QString &localPath, const QString &remotePath) {
     return RunRequest(FtpRequest::Put, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
@@ -165,28 +171,28 @@ bool StorageSession::Put(const QString &localPath, const QString &remotePath) {
     });
 }
 
-bool StorageSession::Dele(const QString &remotePath) {
+RequestResult StorageSession::Dele(const QString &remotePath) {
     return RunRequest(FtpRequest::Delete, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.Delete();
     });
 }
 
-bool StorageSession::Mkd(const QString &remotePath) {
+RequestResult StorageSession::Mkd(const QString &remotePath) {
     return RunRequest(FtpRequest::MakeDir, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.MakeDir();
     });
 }
 
-bool StorageSession::Rmd(const QString &remotePath) {
+RequestResult StorageSession::Rmd(const QString &remotePath) {
     return RunRequest(FtpRequest::RemoveDir, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.RemoveDir();
     });
 }
 
-bool StorageSession::Rename(const QString &fromPath, const QString &toPath) {
+RequestResult StorageSession::Rename(const QString &fromPath, const QString &toPath) {
     return RunRequest(FtpRequest::Rename, [&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
         return ftp_.Rename(CollapseSlashes(toPath));
@@ -463,38 +469,44 @@ QString StorageSession::GetCurrentFolder() {
     return currentFolder_;
 }
 
-qint64 StorageSession::RemoteSize(const QString &path) {
+RequestResult StorageSession::Size(const QString &path) {
     if (!CheckConnection())
-        return -1;
+        return ResultOfLastRequest(false);
     ftp_.Settings().remoteFileName = path;
     ExpectRequest(FtpRequest::Size);
     const bool ok = ftp_.Size();
     WaitForRequest();
-    return ok ? ftp_.SizeResult() : -1;
+    RequestResult result = ResultOfLastRequest(ok);
+    if (ok)
+        result.size = ftp_.SizeResult();
+    return result;
 }
 
-bool StorageSession::ProtectedCD(const QString &path) {
+RequestResult StorageSession::ProtectedCD(const QString &path) {
     Log(QStringLiteral("ProtectedCD('%1')").arg(path));
     if (cancel_)
-        return false;
+        return {};
     if (ftp_.Settings().remoteFolder == path) {
         Log(QStringLiteral("No CWD needed."));
-        return false;
+        return {};
     }
     if (path.isEmpty())
-        return false;
+        return {};
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
-    if (RemoteSize(path) <= 0)
-        return false;
+    if (const RequestResult size = Size(path); size.size <= 0) {
+        RequestResult refused = size;
+        refused.ok = false;
+        return refused;
+    }
     ftp_.Settings().localFileName.clear();
     ftp_.Settings().remoteFileName.clear();
     ftp_.Settings().remoteFolder = CollapseSlashes(path);
     ExpectRequest(FtpRequest::Cwd);
     const bool ok = ftp_.Cwd();
     WaitForRequest();
-    return ok;
+    return ResultOfLastRequest(ok);
 }
 
 void StorageSession::UpdatePermissions() {

@@ -5,6 +5,7 @@
 #include "core/listing/folder_listing.h"
 #include "core/session/edit_monitor_hooks.h"
 #include "core/session/idle_work_queue.h"
+#include "core/session/request_result.h"
 #include "core/session/session_page.h"
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
@@ -14,11 +15,6 @@
 #include <QTimer>
 
 class SessionWindow;
-
-struct SiteReply {
-    int code = 0; // 0 when no reply came
-    QString text; // the whole reply line, code included
-};
 
 // One main window's FTP session with the storage service, always through the relay on
 // the loopback interface: sign-in and its failures, connection checks and the silent
@@ -104,23 +100,17 @@ public:
         StorageSession &session_;
     };
 
-    // Single requests. Each returns whether the server accepted it; LastStatusCode and
-    // LastResponse tell why not. A Get of another length than `expectedSize` (the server's
-    // SIZE, -1 unknown) or one cut short by CancelOperation fails and leaves the local file
-    // as it was.
-    bool Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
-    bool Put(const QString &localPath, const QString &remotePath);
-    bool Dele(const QString &remotePath);
-    bool Mkd(const QString &remotePath);
-    bool Rmd(const QString &remotePath);
-    bool Rename(const QString &fromPath, const QString &toPath);
-    int LastStatusCode() const { return ftp_.StatusCode(); }
-    QString LastResponse() const { return ftp_.LastResponse(); }
-    // Why the last request failed, in the words that fit: a local error (a file that cannot
-    // be written or read, a lost connection) or else the server's reply.
-    QString LastFailure() const {
-        return ftp_.LastError().isEmpty() ? ftp_.LastResponse() : ftp_.LastError();
-    }
+    // Single requests. Each says whether the server accepted it and why not. A Get of another
+    // length than `expectedSize` (the server's SIZE, -1 unknown) or one cut short by
+    // CancelOperation fails and leaves the local file as it was.
+    RequestResult Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
+    RequestResult Put(const QString &localPath, const QString &remotePath);
+    RequestResult Dele(const QString &remotePath);
+    RequestResult Mkd(const QString &remotePath);
+    RequestResult Rmd(const QString &remotePath);
+    RequestResult Rename(const QString &fromPath, const QString &toPath);
+    // SIZE of `path`; the number in `size`.
+    RequestResult Size(const QString &path);
     bool Connected() const { return ftp_.Connected(); }
     // Ends the running request at once (the transfer's progress does when cancelled).
     void AbortRequest() { ftp_.Abort(); }
@@ -139,8 +129,11 @@ public:
     qint64 TransferCount() const { return transferCount_; }
 
     QString GetCurrentFolder();
-    bool ProtectedCD(const QString &path);
-    qint64 RemoteSize(const QString &path);
+    // CWD to `path` once SIZE found it; not ok without a request when cancelled, already
+    // there or empty.
+    RequestResult ProtectedCD(const QString &path);
+    // The server's size of `path`, -1 when it gave none.
+    qint64 RemoteSize(const QString &path) { return Size(path).size; }
     void UpdatePermissions();
 
     QString GetQuotaString(qint64 freeSpace);
@@ -288,7 +281,9 @@ private:
     private:
         StorageSession &session_;
     };
-    template <typename Call> bool RunRequest(FtpRequest request, Call call);
+    template <typename Call> RequestResult RunRequest(FtpRequest request, Call call);
+    // What the component says of the request that ended last.
+    RequestResult ResultOfLastRequest(bool ok) const;
 
     // Finds or starts the relay to connect to; false when no relay can be had.
     bool PrepareRelay();
