@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ftp/ftp_client.h"
 #include "core/session/storage_session.h"
 
 // What tests look at inside a session: the FTP component (its commands, settings and

@@ -20,8 +20,8 @@ struct RequestResult {
 // What a SITE command or a raw command line got back: the last line of the reply, which is
 // what the server's extension commands answer in.
 struct SiteReply {
-    int code = 0; // 0 when no reply came
-    QString text; // the whole reply line, code included
+    int code = 0;       // 0 when no reply came
+    QString text;       // the whole reply line, code included
     QString localError; // why no reply came
 
     QString Failure() const { return text.isEmpty() ? localError : text; }

@@ -1,6 +1,7 @@
 #include "core/session/storage_session.h"
 
 #include "core/session/command_replies.h"
+#include "core/session/request_channel.h"
 #include "core/session/session_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -28,7 +29,8 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 } // namespace
 
 StorageSession::StorageSession(int relayPort, QObject *parent)
-    : QObject(parent), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
+    : QObject(parent), channel_(std::make_unique<RequestChannel>()), ftp_(channel_->Ftp()),
+      lock_(channel_->Lock()), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
       relayPort_(relayPort), portInUse_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
     ftp_.Settings().port = QString::number(relayPort);
@@ -44,8 +46,8 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
         if (line.contains(QStringLiteral("RN")))
             Log(MaskSecrets(line));
     });
-    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
-    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
+    connect(channel_.get(), &RequestChannel::requestDone, this, &StorageSession::OnRequestDone);
+    connect(channel_.get(), &RequestChannel::requestDone, this, &StorageSession::requestFinished);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
         emit transferProgress(transferCount_, transferTotal_);
@@ -80,30 +82,47 @@ bool StorageSession::HasPendingSaves() const {
 
 // ---- requests -------------------------------------------------------------------------
 
-void StorageSession::ExpectRequest(FtpRequest request) {
-    expected_ = request;
-    startedBeforeExpected_ = ftp_.RequestsStarted();
+StorageSession::~StorageSession() = default;
+
+QRecursiveMutex &StorageSession::SessionLock() {
+    return lock_;
 }
 
-void StorageSession::OnRequestDone(FtpRequest request, bool) {
-    if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() ||
-        ftp_.Aborting()) {
-        waiting_ = false;
-        transferCount_ = 0;
-        transferTotal_ = 0;
-    }
+bool StorageSession::Idle() const {
+    return ftp_.Ready() && operations_ == 0;
 }
 
-void StorageSession::WaitForRequest() {
-    // The component returns when its request is done; this only catches a request still
-    // finishing while other events run. A request the component refused, because it came
-    // from inside another request's wait, is not waited for: that other request can only
-    // end once this wait has returned.
-    const bool refused = ftp_.RequestsStarted() == startedBeforeExpected_;
-    while (waiting_ && !refused && !cancel_ && !ftp_.Ready() && !ftp_.Aborting() &&
-           !QCoreApplication::closingDown())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    waiting_ = true;
+bool StorageSession::Connected() const {
+    return ftp_.Connected();
+}
+
+void StorageSession::AbortRequest() {
+    ftp_.Abort();
+}
+
+void StorageSession::CancelRequest() {
+    ftp_.Cancel();
+}
+
+void StorageSession::CloseDataConnection() {
+    ftp_.CloseDataConnection();
+}
+
+QString StorageSession::RequestFolder() const {
+    return ftp_.Settings().remoteFolder;
+}
+
+void StorageSession::ClearRequestFolder() {
+    ftp_.Settings().remoteFolder.clear();
+}
+
+void StorageSession::ClearRequestFileName() {
+    ftp_.Settings().remoteFileName.clear();
+}
+
+void StorageSession::OnRequestDone() {
+    transferCount_ = 0;
+    transferTotal_ = 0;
 }
 
 void StorageSession::ClearOperands() {
@@ -119,9 +138,7 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
         Log(QStringLiteral("ftp.LastResponse = (not sent: a request is running)"));
         return {0, {}, QStringLiteral("Another request is running")};
     }
-    ExpectRequest(FtpRequest::Quote);
     const bool answered = ftp_.Quote(line) || ftp_.StatusCode() != 0;
-    WaitForRequest();
     SiteReply reply;
     if (answered) {
         reply.code = ftp_.StatusCode();
@@ -136,25 +153,18 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     return reply;
 }
 
-RequestResult StorageSession::ResultOfLastRequest(bool ok) const {
-    return {ok, ftp_.StatusCode(), ftp_.LastResponse(), ftp_.LastError()};
-}
-
-template <typename Call> RequestResult StorageSession::RunRequest(FtpRequest request, Call call) {
+template <typename Call> RequestResult StorageSession::RunRequest(Call call) {
     OperationScope operation(*this);
     Locker lock(&lock_);
     if (!ftp_.Ready()) {
         Log(QStringLiteral("Request not sent: another request is running"));
         return {false, 0, {}, QStringLiteral("Another request is running")};
     }
-    ExpectRequest(request);
-    const bool ok = call();
-    WaitForRequest();
-    return ResultOfLastRequest(ok);
+    return channel_->Run(call);
 }
 
 RequestResult StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
-    return RunRequest(FtpRequest::Get, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFolder.clear();
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
@@ -164,7 +174,7 @@ RequestResult StorageSession::Get(const QString &remotePath, const QString &loca
 }
 
 RequestResult StorageSession::Put(const QString &localPath, const QString &remotePath) {
-    return RunRequest(FtpRequest::Put, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
         return ftp_.Put();
@@ -172,28 +182,28 @@ RequestResult StorageSession::Put(const QString &localPath, const QString &remot
 }
 
 RequestResult StorageSession::Dele(const QString &remotePath) {
-    return RunRequest(FtpRequest::Delete, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.Delete();
     });
 }
 
 RequestResult StorageSession::Mkd(const QString &remotePath) {
-    return RunRequest(FtpRequest::MakeDir, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.MakeDir();
     });
 }
 
 RequestResult StorageSession::Rmd(const QString &remotePath) {
-    return RunRequest(FtpRequest::RemoveDir, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.RemoveDir();
     });
 }
 
 RequestResult StorageSession::Rename(const QString &fromPath, const QString &toPath) {
-    return RunRequest(FtpRequest::Rename, [&] {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
         return ftp_.Rename(CollapseSlashes(toPath));
     });
@@ -254,11 +264,7 @@ void StorageSession::EnsureConnected() {
                 relayStarted = CountProcesses(RelayProgramPath()) == 0 && LaunchRelay(relayPort_);
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
-            const auto reconnect = [this] {
-                ExpectRequest(FtpRequest::Connect);
-                ftp_.Connect();
-                WaitForRequest();
-            };
+            const auto reconnect = [this] { ftp_.Connect(); };
             reconnect();
             // Nothing listens although a relay seems to run: the user's relay ended since its
             // record was read, or, on a port of its own, a relay of that name hangs or listens
@@ -345,9 +351,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
     settings.host = QLatin1String(kRelayHost);
     settings.port = QString::number(portInUse_);
 
-    ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();
-    WaitForRequest();
     // Only a sign-in the server accepted counts: a refusal (531, 532, 533) can leave the
     // connection open, and an open connection alone is no sign-in.
     const bool accepted =
@@ -396,9 +400,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
     password_ = password;
     emit signInAccepted();
     SelectPage(SessionPage::Files);
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     homeFolder_ = GetCurrentFolder();
     timeDifference_ = MeasureTimeDifference();
     listing_.SetTimeDifference(timeDifference_);
@@ -458,9 +460,7 @@ QString StorageSession::GetCurrentFolder() {
     EnsureConnected();
     Locker lock(&lock_);
     capturingPwd_ = true;
-    ExpectRequest(FtpRequest::Pwd);
     const bool ok = ftp_.Pwd();
-    WaitForRequest();
     capturingPwd_ = false;
     if (!ok)
         Log(QStringLiteral("PWD failed"));
@@ -471,12 +471,10 @@ QString StorageSession::GetCurrentFolder() {
 
 RequestResult StorageSession::Size(const QString &path) {
     if (!CheckConnection())
-        return ResultOfLastRequest(false);
+        return channel_->LastResult(false);
     ftp_.Settings().remoteFileName = path;
-    ExpectRequest(FtpRequest::Size);
     const bool ok = ftp_.Size();
-    WaitForRequest();
-    RequestResult result = ResultOfLastRequest(ok);
+    RequestResult result = channel_->LastResult(ok);
     if (ok)
         result.size = ftp_.SizeResult();
     return result;
@@ -503,19 +501,15 @@ RequestResult StorageSession::ProtectedCD(const QString &path) {
     ftp_.Settings().localFileName.clear();
     ftp_.Settings().remoteFileName.clear();
     ftp_.Settings().remoteFolder = CollapseSlashes(path);
-    ExpectRequest(FtpRequest::Cwd);
     const bool ok = ftp_.Cwd();
-    WaitForRequest();
-    return ResultOfLastRequest(ok);
+    return channel_->LastResult(ok);
 }
 
 void StorageSession::UpdatePermissions() {
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
-    ExpectRequest(FtpRequest::Pwd);
     ftp_.Pwd();
-    WaitForRequest();
     const int first = SendSiteCommand(QStringLiteral("GETPERMS")).code;
     writeAllowed_ = first != 201 && first != 205;
     streamOnly_ = SendSiteCommand(QStringLiteral("GETPERMS")).code == 205;
@@ -653,9 +647,7 @@ void StorageSession::RefreshListing() {
     settings.displayFileMode = true;
     listing_.BeginListing(folder, homeFolder_);
 
-    ExpectRequest(FtpRequest::TypeAscii);
     ftp_.TypeAscii();
-    WaitForRequest();
     const SiteReply shared = SendSiteCommand(QStringLiteral("GETSHARED"));
     listing_.SetSharedNames(SharedNamesFromReply(shared.code, shared.text));
 
@@ -668,13 +660,9 @@ void StorageSession::RefreshListing() {
     listing_.SetCompanyNames(company);
 
     emit dropHighlightReset();
-    ExpectRequest(FtpRequest::List);
     if (!ftp_.List())
         Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
-    WaitForRequest();
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     settings.displayFileMode = false;
     listing_.AddParentEntryIfNeeded();
     FinishListing();
@@ -689,20 +677,14 @@ QList<TFileFoundData> StorageSession::ListWalkedFolder() {
     settings.remoteFileName.clear();
     settings.remoteFolder = folder;
     walkListing_.BeginListing(folder, homeFolder_);
-    ExpectRequest(FtpRequest::TypeAscii);
     ftp_.TypeAscii();
-    WaitForRequest();
     walking_ = true;
     settings.displayFileMode = true;
-    ExpectRequest(FtpRequest::List);
     if (!ftp_.List())
         Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
-    WaitForRequest();
     settings.displayFileMode = false;
     walking_ = false;
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     return walkListing_.Entries();
 }
 
@@ -846,9 +828,7 @@ void StorageSession::Disconnect() {
         ftp_.Abort();
     Locker lock(&lock_);
     if (ftp_.Connected()) {
-        ExpectRequest(FtpRequest::Quit);
         ftp_.Quit();
-        WaitForRequest();
     }
     listing_.EmptyList();
     emit disconnected();

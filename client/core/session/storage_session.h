@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ftp/ftp_client.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
 #include "core/session/edit_monitor_hooks.h"
@@ -13,8 +12,11 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QTimer>
+#include <memory>
 
+class RequestChannel;
 class SessionWindow;
+class TFtpClient;
 
 // One main window's FTP session with the storage service, always through the relay on
 // the loopback interface: sign-in and its failures, connection checks and the silent
@@ -23,8 +25,8 @@ class SessionWindow;
 // server's extension commands.
 //
 // Every request goes through a call of this class, which takes the session lock, collapses
-// "//" in remote paths, names the request it expects and waits for it; nothing else drives
-// the FTP component or the timers. The timers send nothing while any request is in flight.
+// "//" in remote paths and runs it on the session's RequestChannel; nothing else drives the
+// FTP component or the timers. The timers send nothing while any request is in flight.
 //
 // The session knows no window: it announces what is to be shown through its signals (the
 // file work of core/files announces through the session too), and asks the one question it
@@ -39,6 +41,7 @@ public:
     // `relayPort` kUsersRelayPort: the user's relay, found through its record and started
     // when none runs; another port: the relay on that port (a test's own).
     explicit StorageSession(int relayPort = kUsersRelayPort, QObject *parent = nullptr);
+    ~StorageSession() override;
     // The port the session connects to (the player's streams go there too).
     int RelayPort() const { return portInUse_; }
 
@@ -60,7 +63,6 @@ public:
     // Only a closed socket, an empty reply, 421 or 530 count as a lost connection.
     bool CheckConnection();
     void EnsureConnected();
-    void WaitForRequest();
     void SetBusy(bool on);
     bool Busy() const { return busy_; }
     void CancelOperation();
@@ -71,7 +73,7 @@ public:
     bool Ending() const { return ending_; }
     // No request is in flight and no session operation is running: the timers and the idle
     // queue may talk to the server.
-    bool Idle() const { return ftp_.Ready() && operations_ == 0; }
+    bool Idle() const;
     // A track is being opened or played. The player's next request comes when the track
     // ends, at a moment nobody foresees, and a stalled server holds any request for up to
     // the timeout: meanwhile the timers leave out their optional requests (folder check,
@@ -111,16 +113,16 @@ public:
     RequestResult Rename(const QString &fromPath, const QString &toPath);
     // SIZE of `path`; the number in `size`.
     RequestResult Size(const QString &path);
-    bool Connected() const { return ftp_.Connected(); }
+    bool Connected() const;
     // Ends the running request at once (the transfer's progress does when cancelled).
-    void AbortRequest() { ftp_.Abort(); }
-    void CancelRequest() { ftp_.Cancel(); }
-    void CloseDataConnection() { ftp_.CloseDataConnection(); }
+    void AbortRequest();
+    void CancelRequest();
+    void CloseDataConnection();
     // The remote folder and file name the last request worked on (a listing sets the folder,
     // a change of folder the folder it reached); cleared so the next request names its own.
-    QString RequestFolder() const { return ftp_.Settings().remoteFolder; }
-    void ClearRequestFolder() { ftp_.Settings().remoteFolder.clear(); }
-    void ClearRequestFileName() { ftp_.Settings().remoteFileName.clear(); }
+    QString RequestFolder() const;
+    void ClearRequestFolder();
+    void ClearRequestFileName();
 
     // Progress of the running transfer: the total is set by the transfer's owner, the count
     // follows the component; both go back to 0 when a request ends and on SetBusy(false).
@@ -206,7 +208,7 @@ public:
 
     FolderListing &Listing() { return listing_; }
     EntryListModel &Model() { return model_; }
-    QRecursiveMutex &SessionLock() { return lock_; }
+    QRecursiveMutex &SessionLock();
 
     QString UserName() const { return userName_; }
     // The password of the last sign-in (the portal sign-in of the help panel sends it).
@@ -281,9 +283,8 @@ private:
     private:
         StorageSession &session_;
     };
-    template <typename Call> RequestResult RunRequest(FtpRequest request, Call call);
-    // What the component says of the request that ended last.
-    RequestResult ResultOfLastRequest(bool ok) const;
+    // One single request under the session lock; refused while another request runs.
+    template <typename Call> RequestResult RunRequest(Call call);
 
     // Finds or starts the relay to connect to; false when no relay can be had.
     bool PrepareRelay();
@@ -291,8 +292,7 @@ private:
     void SayRelayUnreachable(const QString &why);
     bool NetworkAvailable() const;
     bool ProxyFallbackFound();
-    void OnRequestDone(FtpRequest request, bool ok);
-    void ExpectRequest(FtpRequest request);
+    void OnRequestDone();
     void ClearOperands();
     void FinishListing();
 
@@ -309,13 +309,14 @@ private:
 
     SessionWindow *window_ = nullptr;
     EditMonitorHooks editMonitors_;
-    TFtpClient ftp_;
+    std::unique_ptr<RequestChannel> channel_;
+    TFtpClient &ftp_; // the channel's
     FolderListing listing_;
     FolderListing walkListing_;
     bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
     IdleWorkQueue idleQueue_;
-    QRecursiveMutex lock_;
+    QRecursiveMutex &lock_; // the channel's
     QTimer tmAlive_;
     QTimer tmStatusLabel_;
 
@@ -335,9 +336,6 @@ private:
     bool busy_ = false;
     bool cancel_ = false;
     bool ending_ = false;
-    bool waiting_ = true;
-    FtpRequest expected_ = FtpRequest::None;
-    quint64 startedBeforeExpected_ = 0; // the component's request count when expected_ was set
     qint64 freeSpace_ = kNoNumber;
     qint64 quota_ = kNoNumber;
     bool freeSpaceAnswered_ = false; // the last getsp got a reply
