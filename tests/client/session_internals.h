@@ -7,6 +7,6 @@
 // state) and the two timers. Product code goes through the session's own calls.
 struct SessionInternals {
     static TFtpClient &Ftp(StorageSession &session) { return session.ftp_; }
-    static QTimer &AliveTimer(StorageSession &session) { return session.tmAlive_; }
-    static QTimer &StatusTimer(StorageSession &session) { return session.tmStatusLabel_; }
+    static QTimer &AliveTimer(StorageSession &session) { return session.upkeep_.alive_; }
+    static QTimer &StatusTimer(StorageSession &session) { return session.upkeep_.status_; }
 };

@@ -134,7 +134,6 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
         session_.ClearProgressBar();
         if (session_.Cancelled()) {
             session_.SetCancel(false);
-            session_.ResumeKeepAlive();
             completed = false;
         }
     }

@@ -17,24 +17,6 @@ namespace {
 
 using Locker = QMutexLocker<QRecursiveMutex>;
 
-// Switches the keep-alive timer off for a scope and on again when it was on.
-class KeepAlivePause {
-public:
-    explicit KeepAlivePause(StorageSession &session) : session_(session), wasOn_(session.KeepAliveRunning()) {
-        session_.PauseKeepAlive();
-    }
-    ~KeepAlivePause() {
-        if (wasOn_)
-            session_.ResumeKeepAlive();
-    }
-    KeepAlivePause(const KeepAlivePause &) = delete;
-    KeepAlivePause &operator=(const KeepAlivePause &) = delete;
-
-private:
-    StorageSession &session_;
-    bool wasOn_;
-};
-
 } // namespace
 
 EditMonitors::EditMonitors(StorageSession &session, QObject *parent)
@@ -167,7 +149,7 @@ void EditMonitors::SaveBack(TAppMonitorThread &monitor, bool forced) {
         return;
     }
     monitor.SaveFailed = true;
-    KeepAlivePause pause(session_);
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     if (Upload(monitor.LocalPath(), monitor.RemotePath())) {
         if (monitor.InQueue)
             pending_.removeIf([&](const PendingSave &save) {
@@ -224,7 +206,7 @@ void EditMonitors::UnregisterActive() {
 
 void EditMonitors::Finish(TAppMonitorThread &monitor) {
     Locker lock(&session_.SessionLock());
-    KeepAlivePause pause(session_);
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     if (!finished_.contains(monitor.LocalPath()))
         finished_ << monitor.LocalPath();
     if (monitor.SaveFailed)

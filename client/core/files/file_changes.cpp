@@ -76,7 +76,7 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     Log(QStringLiteral("entering delete proc"));
     const QString folder = session_.Listing().RemoteFolder();
     session_.BeginListUpdate();
-    session_.PauseKeepAlive();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     session_.SetBusy(true);
 
     QStringList items = DeleteList(folder, names);
@@ -98,7 +98,6 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     session_.CloseDataConnection();
     session_.EndListUpdate();
     session_.RefreshListing();
-    session_.ResumeKeepAlive();
     QCoreApplication::processEvents();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
@@ -148,12 +147,9 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
 
 bool FileChanges::DeleteRemoteFile(const QString &path) {
     session_.EnsureConnected();
-    const bool aliveWasOn = session_.KeepAliveRunning();
-    session_.PauseKeepAlive();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     const bool deleted = session_.Dele(path).ok;
     session_.ClearRequestFileName();
-    if (aliveWasOn)
-        session_.ResumeKeepAlive();
     return deleted;
 }
 
@@ -207,10 +203,7 @@ void FileChanges::RenameSelected(const QString &name) {
         session_.SetBusy(false);
         return;
     }
-    const bool aliveWasOn = session_.KeepAliveRunning();
-    const bool statusTimerWasOn = session_.StatusTimerRunning();
-    session_.PauseKeepAlive();
-    session_.PauseStatusTimer();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     const QString folder = listing.RemoteFolder() + QLatin1Char('/');
     const QString target = folder + *answer;
     // RNTO renames over an entry of the new name: only when the user says so.
@@ -220,10 +213,6 @@ void FileChanges::RenameSelected(const QString &name) {
     if (go)
         if (const RequestResult renamed = session_.Rename(folder + name, target); !renamed.ok)
             ReportRefusal(QStringLiteral("rename_failed"), shownName, renamed);
-    if (aliveWasOn)
-        session_.ResumeKeepAlive();
-    if (statusTimerWasOn)
-        session_.ResumeStatusTimer();
     session_.SetBusy(false);
     session_.RefreshListing();
     session_.SetBusyCursor(false);

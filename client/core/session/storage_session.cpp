@@ -55,10 +55,8 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
     connect(&listing_, &FolderListing::statusText, this, &StorageSession::statusText);
 
-    tmAlive_.setInterval(kTickMs);
-    connect(&tmAlive_, &QTimer::timeout, this, &StorageSession::KeepAliveTick);
-    tmStatusLabel_.setInterval(kTickMs);
-    connect(&tmStatusLabel_, &QTimer::timeout, this, &StorageSession::StatusTimerTick);
+    connect(&upkeep_, &SessionUpkeep::keepAliveTick, this, &StorageSession::KeepAliveTick);
+    connect(&upkeep_, &SessionUpkeep::statusTick, this, &StorageSession::StatusTimerTick);
 }
 
 // ---- the window and the edit monitors ----------------------------------------------------
@@ -410,8 +408,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
         emit mailIndicator(CheckNewMail());
     RefreshListing();
     emit signedIn();
-    tmAlive_.start();
-    tmStatusLabel_.start();
+    upkeep_.Start();
     return true;
 }
 
@@ -634,7 +631,8 @@ void StorageSession::RefreshListing() {
         listingInProgress_ = false;
         return;
     }
-    tmAlive_.stop();
+    // The tick comes again once the listing is finished.
+    const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
     listingComplete_ = false;
     SetBusyCursor(true);
     BeginListUpdate();
@@ -689,7 +687,6 @@ QList<TFileFoundData> StorageSession::ListWalkedFolder() {
 }
 
 void StorageSession::FinishListing() {
-    tmAlive_.start();
     listingComplete_ = true;
     EndListUpdate();
     QCoreApplication::processEvents();
@@ -725,10 +722,11 @@ void StorageSession::KeepAliveTick() {
     if ((HasPendingSaves() || ActiveMonitorCount() > 0) && !CheckConnection()) {
         if (idleQueue_.PendingCount() > 0)
             return;
-        tmAlive_.stop();
-        SayEditsWait();
-        EnsureConnected();
-        tmAlive_.start();
+        {
+            const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
+            SayEditsWait();
+            EnsureConnected();
+        }
         if (!CheckConnection())
             return;
         ConnectionBack();
@@ -745,11 +743,11 @@ void StorageSession::KeepAliveTick() {
     busy_ = true;
     BeginListUpdate();
     ++tickDepth_;
-    elapsedMs_ += tmAlive_.interval();
-    if (elapsedMs_ >= 10000LL * tmAlive_.interval())
+    elapsedMs_ += upkeep_.IntervalMs();
+    if (elapsedMs_ >= 10000LL * upkeep_.IntervalMs())
         elapsedMs_ = 0;
-    tmAlive_.stop();
     {
+        const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
         Locker lock(&lock_);
         if (ftp_.Connected() && listingComplete_) {
             if (HasPendingSaves())
@@ -764,7 +762,6 @@ void StorageSession::KeepAliveTick() {
     }
     busy_ = false;
     --tickDepth_;
-    tmAlive_.start();
     EndListUpdate();
     if (page_ == SessionPage::Files && !streaming_) {
         const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
@@ -886,8 +883,7 @@ void StorageSession::Logout() {
 void StorageSession::Shutdown() {
     ending_ = true;
     cancel_ = true;
-    tmStatusLabel_.stop();
-    tmAlive_.stop();
+    upkeep_.Stop();
     idleQueue_.Close();
     // A running transfer ends at once; QUIT only on a connection that is still idle.
     if (!ftp_.Ready())

@@ -6,6 +6,7 @@
 #include "core/session/idle_work_queue.h"
 #include "core/session/request_result.h"
 #include "core/session/session_page.h"
+#include "core/session/session_upkeep.h"
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
 
@@ -36,7 +37,6 @@ class StorageSession : public QObject {
 public:
     enum ConnectionState { NotConnected = 0, Connecting = 1, SignedIn = 2 };
     static constexpr qint64 kNoNumber = -1000; // getsp gave no number
-    static constexpr int kTickMs = 5000;
 
     // `relayPort` kUsersRelayPort: the user's relay, found through its record and started
     // when none runs; another port: the relay on that port (a test's own).
@@ -176,13 +176,9 @@ public:
     // The keep-alive tick and the status timer's tick (run by their timers; callable).
     void KeepAliveTick();
     void StatusTimerTick();
-    // Operations that hold the connection for long stop the ticks and start them again.
-    bool KeepAliveRunning() const { return tmAlive_.isActive(); }
-    void PauseKeepAlive() { tmAlive_.stop(); }
-    void ResumeKeepAlive() { tmAlive_.start(); }
-    bool StatusTimerRunning() const { return tmStatusLabel_.isActive(); }
-    void PauseStatusTimer() { tmStatusLabel_.stop(); }
-    void ResumeStatusTimer() { tmStatusLabel_.start(); }
+    // Operations that hold the connection for long hold both ticks while the returned guard
+    // lives (pauses nest; the ticks come back with the last one).
+    SessionUpkeep::Pause PauseUpkeep() { return SessionUpkeep::Pause(upkeep_); }
 
     // What the window shows, announced by the session and the file work over it.
     void SelectPage(SessionPage page);
@@ -310,15 +306,14 @@ private:
     SessionWindow *window_ = nullptr;
     EditMonitorHooks editMonitors_;
     std::unique_ptr<RequestChannel> channel_;
-    TFtpClient &ftp_; // the channel's
+    TFtpClient &ftp_;       // the channel's
+    QRecursiveMutex &lock_; // the channel's
     FolderListing listing_;
     FolderListing walkListing_;
     bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
     IdleWorkQueue idleQueue_;
-    QRecursiveMutex &lock_; // the channel's
-    QTimer tmAlive_;
-    QTimer tmStatusLabel_;
+    SessionUpkeep upkeep_;
 
     int relayPort_;
     int portInUse_;

@@ -127,6 +127,37 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // Work that holds the ticks keeps them held through what it does meanwhile (a listing,
+    // a keep-alive pass run by hand, a pause of its own), and both come back at its end.
+    void pausedTicksStayHeldThroughNestedWork_data() {
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("listing") << "listing";
+        QTest::newRow("keep-alive pass") << "tick";
+        QTest::newRow("nested pause") << "pause";
+    }
+    void pausedTicksStayHeldThroughNestedWork() {
+        QFETCH(QString, inside);
+        ScriptedPrompts prompts;
+        auto s = SignIn();
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        QTimer &alive = SessionInternals::AliveTimer(session);
+        QTimer &status = SessionInternals::StatusTimer(session);
+        {
+            const SessionUpkeep::Pause pause = session.PauseUpkeep();
+            if (inside == "listing")
+                session.RefreshListing();
+            else if (inside == "tick")
+                session.KeepAliveTick();
+            else
+                const SessionUpkeep::Pause inner = session.PauseUpkeep();
+            QVERIFY(!alive.isActive());
+            QVERIFY(!status.isActive());
+        }
+        QVERIFY(alive.isActive());
+        QVERIFY(status.isActive());
+    }
+
     void onlyLostConnectionRepliesEndTheSession_data() {
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<bool>("lost");
