@@ -10,14 +10,7 @@
 #include "core/util/text_utils.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <utility>
-
-namespace {
-
-using Locker = QMutexLocker<QRecursiveMutex>;
-
-} // namespace
 
 EditMonitors::EditMonitors(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session), uploads_(session) {
@@ -51,7 +44,7 @@ bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const 
     {
         // Counted as watching from here, not from its first step: the exit warning and the
         // open mode's check right after an open must see it.
-        Locker lock(&session_.SessionLock());
+        const StorageSession::RequestLock lock = session_.LockRequests();
         ++active_;
         ++lockHolders_[CollapseSlashes(remotePath)];
         monitors_.push_back(std::move(monitor));
@@ -180,7 +173,7 @@ void EditMonitors::ShowNotNow(TAppMonitorThread &monitor) {
 }
 
 void EditMonitors::ShowStatus(TAppMonitorThread &monitor) {
-    Locker lock(&session_.SessionLock());
+    const StorageSession::RequestLock lock = session_.LockRequests();
     session_.ShowStatusText(monitor.StatusText);
 }
 
@@ -200,12 +193,12 @@ void EditMonitors::ReleaseFileLock(TAppMonitorThread &monitor) {
 }
 
 void EditMonitors::UnregisterActive() {
-    Locker lock(&session_.SessionLock());
+    const StorageSession::RequestLock lock = session_.LockRequests();
     --active_;
 }
 
 void EditMonitors::Finish(TAppMonitorThread &monitor) {
-    Locker lock(&session_.SessionLock());
+    const StorageSession::RequestLock lock = session_.LockRequests();
     const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     if (!finished_.contains(monitor.LocalPath()))
         finished_ << monitor.LocalPath();

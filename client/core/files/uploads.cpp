@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 QString SafeRemoteName(const QString &name) {
@@ -82,7 +81,7 @@ bool FileUploads::UploadFile(const QString &localPath, const QString &remotePath
     session_.ProtectedCD(remoteFolder);
     bool ok = false;
     {
-        QMutexLocker lock(&session_.SessionLock());
+        const StorageSession::RequestLock lock = session_.LockRequests();
         if (ownBusy)
             session_.SetBusy(true);
         ok = Send(localPath, remotePath, !quiet);

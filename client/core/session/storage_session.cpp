@@ -82,8 +82,8 @@ bool StorageSession::HasPendingSaves() const {
 
 StorageSession::~StorageSession() = default;
 
-QRecursiveMutex &StorageSession::SessionLock() {
-    return lock_;
+StorageSession::RequestLock StorageSession::LockRequests() {
+    return RequestLock(&lock_);
 }
 
 bool StorageSession::Idle() const {

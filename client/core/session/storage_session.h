@@ -10,6 +10,7 @@
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
 
+#include <QMutexLocker>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QTimer>
@@ -199,12 +200,17 @@ public:
     void DrawProgress(qint64 count, qint64 total) { emit progressDrawn(count, total); }
     void SetFileControlsEnabled(bool on) { emit fileControlsEnabled(on); }
 
-    // Steps of other threads (edit monitors) that must run on this thread while idle.
-    IdleWorkQueue &IdleQueue() { return idleQueue_; }
+    // A step of another thread (an edit monitor) that must run on this thread once the
+    // session is idle; callable from any thread.
+    std::shared_ptr<IdleStep> RunWhenIdle(std::function<void()> step) {
+        return idleQueue_.Post(std::move(step));
+    }
 
     FolderListing &Listing() { return listing_; }
     EntryListModel &Model() { return model_; }
-    QRecursiveMutex &SessionLock();
+    // Holds the session lock for requests in a row that nothing may come between.
+    using RequestLock = QMutexLocker<QRecursiveMutex>;
+    RequestLock LockRequests();
 
     QString UserName() const { return userName_; }
     // The password of the last sign-in (the portal sign-in of the help panel sends it).

@@ -386,7 +386,7 @@ private slots:
         // Posted from another thread while the PWD is in flight.
         QTimer::singleShot(50, this, [&] {
             std::thread poster([&] {
-                step = session.IdleQueue().Post([&] {
+                step = session.RunWhenIdle([&] {
                     ranWhileIdle = session.Idle();
                     ++runs;
                     QCOMPARE(session.GetCurrentFolder(), QString("/home/x")); // a step may talk to the server
