@@ -28,7 +28,7 @@ struct TransferSession {
         signedIn = session.Login(user, password);
     }
     bool Enter(const QString &folder) {
-        const bool entered = session.ProtectedCD(session.HomeFolder() + QLatin1Char('/') + folder);
+        const bool entered = session.ProtectedCD(session.HomeFolder() + QLatin1Char('/') + folder).ok;
         session.RefreshListing();
         return entered;
     }

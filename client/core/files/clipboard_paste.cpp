@@ -174,11 +174,10 @@ void ClipboardPaste::PasteCopy(QStringList lines, const QString &pasteFolder) {
             AskReplace(session_.HomeRelativePath(replaced), false) == ReplaceAnswer::No)
             continue;
         Log(QStringLiteral("copy on server: %1 to %2").arg(entry->path, target));
-        if (sourceFolder == targetFolder)
-            copier.CopyWithNewName(targetFolder, name, shownName);
-        else
-            copier.CopyOnServer(entry->path, targetFolder);
-        Log(QStringLiteral("copy reply: ") + session_.LastResponse());
+        const SiteReply copied = sourceFolder == targetFolder
+                                     ? copier.CopyWithNewName(targetFolder, name, shownName).reply
+                                     : copier.CopyOnServer(entry->path, targetFolder);
+        Log(QStringLiteral("copy reply: ") + copied.text);
         ++processed_;
         session_.Announce().SetProgress(processed_, session_.TransferTotal());
     }

@@ -38,5 +38,5 @@ void CreateCompanyFolder(StorageSession &session) {
     session.RefreshListing();
     if (grouped.code / 100 != 2)
         ShowMessageByKey(QStringLiteral("companyfolderfailed"), MessageKind::Error, MessageButtons::Ok,
-                         *folder, grouped.text.isEmpty() ? session.LastFailure() : grouped.text);
+                         *folder, grouped.Failure());
 }

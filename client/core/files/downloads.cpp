@@ -68,15 +68,16 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
                                           {TransferDisplayPath(lastListed, remoteName)}));
     }
 
-    qint64 size = -1;
+    RequestResult sized;
     if (!generated) {
         session_.ClearRequestFolder();
-        size = session_.RemoteSize(CollapseSlashes(remoteName));
+        sized = session_.Size(CollapseSlashes(remoteName));
     } else if (session_.CheckConnection()) {
-        size = session_.RemoteSize(remoteName);
+        sized = session_.Size(remoteName);
     }
+    const qint64 size = sized.size;
     if (size < 0) {
-        failures_.Add(localPath, session_.LastFailure());
+        failures_.Add(localPath, sized.Failure());
         Log(generated ? QStringLiteral("ProtectedDownload: File not found")
                       : QStringLiteral("ProtectedDownload: Remote file \"%1\" not found").arg(remoteName));
         if (generated)
@@ -90,14 +91,14 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     if (showProgress)
         session_.Announce().StartTransfer();
     session_.SetTransferTotal(size);
-    const bool ok = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
+    const RequestResult got = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
     if (lockControls)
         session_.Announce().SetTransferring(false);
     session_.Announce().EndActivity();
-    if (!ok && !session_.Cancelled())
-        failures_.Add(localPath, session_.LastFailure());
-    if (!ok) {
-        Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, session_.LastFailure()));
+    if (!got.ok && !session_.Cancelled())
+        failures_.Add(localPath, got.Failure());
+    if (!got.ok) {
+        Log(QStringLiteral("Download of \"%1\" failed: %2").arg(remoteName, got.Failure()));
         if (generated)
             Log(QStringLiteral("Exception in ProtectedDownload"));
     }
@@ -131,7 +132,6 @@ bool FileDownloads::DownloadItems(QStringList &names, QString folder) {
         session_.Announce().EndActivity();
         if (session_.Cancelled()) {
             session_.SetCancel(false);
-            session_.ResumeKeepAlive();
             completed = false;
         }
     }
@@ -189,10 +189,10 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
         return;
     }
     const QString remoteFolder = session_.GetCurrentFolder();
-    if (!session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name)) {
+    if (const RequestResult entered = session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name); !entered.ok) {
         // Listing the folder we are still in would download it into itself.
         if (!session_.Cancelled())
-            failures_.Add(folder + QLatin1Char('/') + name, session_.LastFailure());
+            failures_.Add(folder + QLatin1Char('/') + name, entered.Failure());
         return;
     }
     const QString localName = rawNames_ ? name : session_.Listing().DisplayName(name, true);

@@ -145,7 +145,7 @@ bool TAppMonitorThread::RunStep(std::function<void()> step) {
     if (Stopping())
         return false;
     const std::shared_ptr<IdleStep> posted =
-        owner_.Session().IdleQueue().Post([alive = alive_, step = std::move(step)] {
+        owner_.Session().RunWhenIdle([alive = alive_, step = std::move(step)] {
             if (*alive && !ShutdownFlag())
                 step();
         });

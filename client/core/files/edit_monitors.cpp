@@ -10,32 +10,7 @@
 #include "core/util/text_utils.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <utility>
-
-namespace {
-
-using Locker = QMutexLocker<QRecursiveMutex>;
-
-// Switches the keep-alive timer off for a scope and on again when it was on.
-class KeepAlivePause {
-public:
-    explicit KeepAlivePause(StorageSession &session) : session_(session), wasOn_(session.KeepAliveRunning()) {
-        session_.PauseKeepAlive();
-    }
-    ~KeepAlivePause() {
-        if (wasOn_)
-            session_.ResumeKeepAlive();
-    }
-    KeepAlivePause(const KeepAlivePause &) = delete;
-    KeepAlivePause &operator=(const KeepAlivePause &) = delete;
-
-private:
-    StorageSession &session_;
-    bool wasOn_;
-};
-
-} // namespace
 
 EditMonitors::EditMonitors(StorageSession &session, QObject *parent)
     : QObject(parent), session_(session), uploads_(session) {
@@ -69,7 +44,7 @@ bool EditMonitors::StartMonitor(std::unique_ptr<LaunchedProgram> program, const 
     {
         // Counted as watching from here, not from its first step: the exit warning and the
         // open mode's check right after an open must see it.
-        Locker lock(&session_.SessionLock());
+        const StorageSession::RequestLock lock = session_.LockRequests();
         ++active_;
         ++lockHolders_[CollapseSlashes(remotePath)];
         monitors_.push_back(std::move(monitor));
@@ -167,7 +142,7 @@ void EditMonitors::SaveBack(TAppMonitorThread &monitor, bool forced) {
         return;
     }
     monitor.SaveFailed = true;
-    KeepAlivePause pause(session_);
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     if (Upload(monitor.LocalPath(), monitor.RemotePath())) {
         if (monitor.InQueue)
             pending_.removeIf([&](const PendingSave &save) {
@@ -198,7 +173,7 @@ void EditMonitors::ShowNotNow(TAppMonitorThread &monitor) {
 }
 
 void EditMonitors::ShowStatus(TAppMonitorThread &monitor) {
-    Locker lock(&session_.SessionLock());
+    const StorageSession::RequestLock lock = session_.LockRequests();
     session_.ShowStatusText(monitor.StatusText);
 }
 
@@ -218,13 +193,13 @@ void EditMonitors::ReleaseFileLock(TAppMonitorThread &monitor) {
 }
 
 void EditMonitors::UnregisterActive() {
-    Locker lock(&session_.SessionLock());
+    const StorageSession::RequestLock lock = session_.LockRequests();
     --active_;
 }
 
 void EditMonitors::Finish(TAppMonitorThread &monitor) {
-    Locker lock(&session_.SessionLock());
-    KeepAlivePause pause(session_);
+    const StorageSession::RequestLock lock = session_.LockRequests();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     if (!finished_.contains(monitor.LocalPath()))
         finished_ << monitor.LocalPath();
     if (monitor.SaveFailed)

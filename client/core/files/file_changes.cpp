@@ -92,7 +92,7 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     Log(QStringLiteral("entering delete proc"));
     const QString folder = session_.Listing().RemoteFolder();
     session_.Announce().SetListing(true);
-    session_.PauseKeepAlive();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     session_.SetBusy(true);
 
     QStringList items = DeleteList(folder, names);
@@ -114,7 +114,6 @@ void FileChanges::DeleteEntries(const QStringList &names) {
     session_.CloseDataConnection();
     session_.Announce().SetListing(false);
     session_.RefreshListing();
-    session_.ResumeKeepAlive();
     Log(QStringLiteral("leaving delete proc"));
     session_.FreeSpaceCheck();
     session_.Announce().SetBusy(false);
@@ -150,24 +149,21 @@ void FileChanges::DeleteStep(const QString &item, bool folder, bool allConfirmed
     if (!allConfirmed &&
         !IsYes(folder ? QStringLiteral("confirmdeletedir") : QStringLiteral("confirmdeletefile"), shownPath))
         return;
-    const bool deleted = folder ? session_.Rmd(path) : session_.Dele(path);
+    const RequestResult deleted = folder ? session_.Rmd(path) : session_.Dele(path);
     // A request cut off by Esc, a sign-out or the end of the program is no refusal.
-    if (!deleted && !session_.Cancelled())
+    if (!deleted.ok && !session_.Cancelled())
         ShowMessageByKey(folder ? QStringLiteral("delete_folder_failed")
                                 : QStringLiteral("delete_file_failed"),
-                         MessageKind::Error, MessageButtons::Ok, shownPath, session_.LastFailure());
+                         MessageKind::Error, MessageButtons::Ok, shownPath, deleted.Failure());
     --remaining_;
     ++processed_;
 }
 
 bool FileChanges::DeleteRemoteFile(const QString &path) {
     session_.EnsureConnected();
-    const bool aliveWasOn = session_.KeepAliveRunning();
-    session_.PauseKeepAlive();
-    const bool deleted = session_.Dele(path);
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
+    const bool deleted = session_.Dele(path).ok;
     session_.ClearRequestFileName();
-    if (aliveWasOn)
-        session_.ResumeKeepAlive();
     return deleted;
 }
 
@@ -177,7 +173,7 @@ bool FileChanges::RenameEntry(const QString &fromPath, const QString &toPath) {
     session_.EnsureConnected();
     Log(QStringLiteral("renaming from: ") + fromPath);
     Log(QStringLiteral("renaming to: ") + toPath);
-    return session_.Rename(fromPath, toPath);
+    return session_.Rename(fromPath, toPath).ok;
 }
 
 bool FileChanges::MayStart() const {
@@ -235,32 +231,26 @@ void FileChanges::RenameNow(const QString &name) {
         session_.SetBusy(false);
         return;
     }
-    const bool aliveWasOn = session_.KeepAliveRunning();
-    const bool statusTimerWasOn = session_.StatusTimerRunning();
-    session_.PauseKeepAlive();
-    session_.PauseStatusTimer();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     const QString folder = listing.RemoteFolder() + QLatin1Char('/');
     const QString target = folder + *answer;
     // RNTO renames over an entry of the new name: only when the user says so.
     const bool go =
         !RemoteEntryExists(session_, target) ||
         AskReplace(session_.HomeRelativePath(CollapseSlashes(target)), false) == ReplaceAnswer::Yes;
-    if (go && !session_.Rename(folder + name, target))
-        ReportRefusal(QStringLiteral("rename_failed"), shownName);
-    if (aliveWasOn)
-        session_.ResumeKeepAlive();
-    if (statusTimerWasOn)
-        session_.ResumeStatusTimer();
+    if (go)
+        if (const RequestResult renamed = session_.Rename(folder + name, target); !renamed.ok)
+            ReportRefusal(QStringLiteral("rename_failed"), shownName, renamed);
     session_.SetBusy(false);
     session_.RefreshListing();
     session_.Announce().SetBusy(false);
 }
 
-void FileChanges::ReportRefusal(const QString &key, const QString &shownName) {
-    Log(QStringLiteral("refused: ") + session_.LastResponse());
+void FileChanges::ReportRefusal(const QString &key, const QString &shownName, const RequestResult &refused) {
+    Log(QStringLiteral("refused: ") + refused.reply);
     // A request cut off by Esc, a sign-out or the end of the program is no refusal.
     if (!session_.Cancelled())
-        ShowMessageByKey(key, MessageKind::Error, MessageButtons::Ok, shownName, session_.LastFailure());
+        ShowMessageByKey(key, MessageKind::Error, MessageButtons::Ok, shownName, refused.Failure());
 }
 
 // ---- new folder -------------------------------------------------------------------------
@@ -278,8 +268,9 @@ void FileChanges::MakeNewDirectory() {
     }
     newFolderName_ = *answer;
     session_.ClearRequestFolder();
-    if (!session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer))
-        ReportRefusal(QStringLiteral("newfolder_failed"), *answer);
+    if (const RequestResult made = session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
+        !made.ok)
+        ReportRefusal(QStringLiteral("newfolder_failed"), *answer, made);
     session_.ClearRequestFileName();
     session_.Announce().SetBusy(true);
     newFolderListingDue_ = false;

@@ -7,6 +7,7 @@
 #include <optional>
 
 class StorageSession;
+struct RequestResult;
 
 // Changes to the remote folder tree on the user's behalf: deleting the selected entries
 // (files first, then folders), renaming one entry and making a folder in the current
@@ -60,7 +61,7 @@ private:
     void RenameWhenIdle();
     void RenameNow(const QString &name);
     // Shows that the server refused a rename or a new folder, with its reply, and logs it.
-    void ReportRefusal(const QString &key, const QString &shownName);
+    void ReportRefusal(const QString &key, const QString &shownName, const RequestResult &refused);
     void ListNewFolder();
 
     StorageSession &session_;

@@ -73,14 +73,13 @@ void RemoteFileOpener::OpenRemoteFile(const QString &name, const QString &lockNa
     if (session_.MayStartOperation() != StorageSession::OperationGate::Now || session_.QuotaCheck())
         return;
     Log(QStringLiteral("executefile('%1', '%2')").arg(name, lockName));
-    session_.PauseKeepAlive();
+    const SessionUpkeep::Pause pause = session_.PauseUpkeep();
     // The whole open is one operation: nothing else starts while its questions and requests
     // wait.
     session_.SetBusy(true);
     struct Restore {
         RemoteFileOpener &opener;
         ~Restore() {
-            opener.session_.ResumeKeepAlive();
             opener.session_.SetBusy(false);
             opener.session_.Announce().SetBusy(false);
         }

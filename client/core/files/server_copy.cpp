@@ -4,20 +4,20 @@
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 
-bool ServerCopy::CopyOnServer(const QString &source, const QString &destination) {
-    if (session_.SendSiteCommand(QStringLiteral("CPFR"), source).code != 200)
-        return false;
-    return session_.SendSiteCommand(QStringLiteral("CPTO"), destination).code == 200;
+SiteReply ServerCopy::CopyOnServer(const QString &source, const QString &destination) {
+    const SiteReply from = session_.SendSiteCommand(QStringLiteral("CPFR"), source);
+    if (from.code != 200)
+        return from;
+    return session_.SendSiteCommand(QStringLiteral("CPTO"), destination);
 }
 
-QString ServerCopy::CopyWithNewName(const QString &folder, const QString &name, const QString &displayName) {
+ServerCopy::NamedCopy ServerCopy::CopyWithNewName(const QString &folder, const QString &name, const QString &displayName) {
     for (int n = 1; n <= kMaxCopyNames; ++n) {
         const QString candidate = CopyOfName(displayName, n);
         // SIZE answers a negative number, or fails, for a name nothing carries.
         if (session_.RemoteSize(folder + candidate) >= 0)
             continue;
-        CopyOnServer(folder + name, folder + candidate);
-        return candidate;
+        return {candidate, CopyOnServer(folder + name, folder + candidate)};
     }
     Log(QStringLiteral("No free name for a copy of \"%1\" in %2").arg(name, folder));
     return {};

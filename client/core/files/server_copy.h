@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/request_result.h"
+
 #include <QString>
 
 class StorageSession;
@@ -14,12 +16,17 @@ public:
     explicit ServerCopy(StorageSession &session) : session_(session) {}
 
     // "SITE CPFR <source>", and only after a 200 "SITE CPTO <destination>": a folder path
-    // ending in "/" (the same name inside it) or a full new path. True when both said 200.
-    bool CopyOnServer(const QString &source, const QString &destination);
+    // ending in "/" (the same name inside it) or a full new path. The last reply: 200 when
+    // both said so.
+    SiteReply CopyOnServer(const QString &source, const QString &destination);
     // Copies `folder` + `name` inside `folder` (which ends in "/") under the first free
     // name "<copyof> <name>", "<copyofparam 2> <name>", ... where `displayName` is the
-    // name as the user reads it. Returns the name used; empty when none was free.
-    QString CopyWithNewName(const QString &folder, const QString &name, const QString &displayName);
+    // name as the user reads it. The name used, empty when none was free, and the copy's reply.
+    struct NamedCopy {
+        QString name;
+        SiteReply reply;
+    };
+    NamedCopy CopyWithNewName(const QString &folder, const QString &name, const QString &displayName);
 
 private:
     StorageSession &session_;

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 QString SafeRemoteName(const QString &name) {
@@ -82,7 +81,7 @@ bool FileUploads::UploadFile(const QString &localPath, const QString &remotePath
     session_.ProtectedCD(remoteFolder);
     bool ok = false;
     {
-        QMutexLocker lock(&session_.SessionLock());
+        const StorageSession::RequestLock lock = session_.LockRequests();
         if (ownBusy)
             session_.SetBusy(true);
         ok = Send(localPath, remotePath, !quiet);
@@ -109,23 +108,22 @@ bool FileUploads::Send(const QString &localPath, const QString &remotePath, bool
     if (showProgress)
         session_.Announce().StartTransfer();
     session_.SetTransferTotal(QFileInfo(localPath).size());
-    const bool sent = session_.Put(localPath, CollapseSlashes(remotePath));
-    const int code = session_.LastStatusCode();
+    const RequestResult sent = session_.Put(localPath, CollapseSlashes(remotePath));
     session_.Announce().EndActivity();
     // Cut short, the upload failed; the rest of the drop stops too. Nothing is deleted: the
     // cut reached the server as a reset and ABOR, and the server keeps the file as it was,
     // so a delete would take the old file, not a part of the new one.
     const bool cancelled = session_.Cancelled();
-    if (!sent && !cancelled)
-        failures_.Add(localPath, session_.LastFailure());
+    if (!sent.ok && !cancelled)
+        failures_.Add(localPath, sent.Failure());
     if (cancelled)
         stopAll_ = true;
     session_.Announce().SetTransferring(false);
-    return sent && !cancelled && code >= 200 && code <= 299;
+    return sent.ok && !cancelled && sent.code >= 200 && sent.code <= 299;
 }
 
 bool FileUploads::MakeRemoteFolder(const QString &name) {
-    return session_.Mkd(CollapseSlashes(session_.GetCurrentFolder() + QLatin1Char('/') + name));
+    return session_.Mkd(CollapseSlashes(session_.GetCurrentFolder() + QLatin1Char('/') + name)).ok;
 }
 
 void FileUploads::UploadPath(const QString &localPath) {
@@ -166,10 +164,11 @@ void FileUploads::UploadFolder(const QString &localPath) {
     MakeRemoteFolder(remoteName);
     const QString remembered = session_.GetCurrentFolder();
     session_.Listing().EmptyList();
-    if (!session_.ProtectedCD(lastListed_ + QLatin1Char('/') + remoteName)) {
+    if (const RequestResult entered = session_.ProtectedCD(lastListed_ + QLatin1Char('/') + remoteName);
+        !entered.ok) {
         // Uploading into the folder we are still in would mix the trees.
         if (!session_.Cancelled())
-            failures_.Add(localPath, session_.LastFailure());
+            failures_.Add(localPath, entered.Failure());
         session_.Listing().RestoreListing(savedListing);
         return;
     }

@@ -43,7 +43,7 @@ void PlayerRequests::RequestToken(const QString &path, TokenDone done) {
     Log(QStringLiteral("STREAM over the player's connection"));
     const int id = connection_.Send(session_.Route(), QStringLiteral("SITE STREAM ") + path);
     waiting_.insert(id, [this, done](int code, const QString &text) {
-        const QString token = StreamTokenOf(SiteReply{code, text});
+        const QString token = StreamTokenOf(SiteReply{code, text, {}});
         if (!token.isEmpty()) {
             connectionTokens_.insert(token);
             connection_.Hold(token, true);

@@ -1,6 +1,7 @@
 #include "core/session/storage_session.h"
 
 #include "core/session/command_replies.h"
+#include "core/session/request_channel.h"
 #include "core/session/session_window.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -28,7 +29,8 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 } // namespace
 
 StorageSession::StorageSession(int relayPort, QObject *parent)
-    : QObject(parent), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
+    : QObject(parent), channel_(std::make_unique<RequestChannel>()), ftp_(channel_->Ftp()),
+      lock_(channel_->Lock()), listing_(this), model_(listing_, this), idleQueue_([this] { return Idle(); }),
       relayPort_(relayPort), portInUse_(relayPort) {
     ftp_.Settings().host = QLatin1String(kRelayHost);
     ftp_.Settings().port = QString::number(relayPort);
@@ -44,9 +46,9 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
         if (line.contains(QStringLiteral("RN")))
             Log(MaskSecrets(line));
     });
-    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::OnRequestDone);
-    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::requestFinished);
-    connect(&ftp_, &TFtpClient::requestDone, this, &StorageSession::AnnounceIfIdle);
+    connect(channel_.get(), &RequestChannel::requestDone, this, &StorageSession::OnRequestDone);
+    connect(channel_.get(), &RequestChannel::requestDone, this, &StorageSession::requestFinished);
+    connect(channel_.get(), &RequestChannel::requestDone, this, &StorageSession::AnnounceIfIdle);
     connect(this, &StorageSession::becameIdle, &idleQueue_, &IdleWorkQueue::RunPending, Qt::QueuedConnection);
     connect(&ftp_, &TFtpClient::progress, this, [this](qint64 bytes) {
         transferCount_ = bytes;
@@ -55,10 +57,8 @@ StorageSession::StorageSession(int relayPort, QObject *parent)
     connect(&ftp_, &TFtpClient::sessionClosed, this, [this] { ftp_.Close(); });
     connect(&listing_, &FolderListing::statusText, this, &StorageSession::statusText);
 
-    tmAlive_.setInterval(kTickMs);
-    connect(&tmAlive_, &QTimer::timeout, this, &StorageSession::KeepAliveTick);
-    tmStatusLabel_.setInterval(kTickMs);
-    connect(&tmStatusLabel_, &QTimer::timeout, this, &StorageSession::StatusTimerTick);
+    connect(&upkeep_, &SessionUpkeep::keepAliveTick, this, &StorageSession::KeepAliveTick);
+    connect(&upkeep_, &SessionUpkeep::statusTick, this, &StorageSession::StatusTimerTick);
 }
 
 // ---- the window and the edit monitors ----------------------------------------------------
@@ -82,30 +82,47 @@ bool StorageSession::HasPendingSaves() const {
 
 // ---- requests -------------------------------------------------------------------------
 
-void StorageSession::ExpectRequest(FtpRequest request) {
-    expected_ = request;
-    startedBeforeExpected_ = ftp_.RequestsStarted();
+StorageSession::~StorageSession() = default;
+
+StorageSession::RequestLock StorageSession::LockRequests() {
+    return RequestLock(&lock_);
 }
 
-void StorageSession::OnRequestDone(FtpRequest request, bool) {
-    if (request == expected_ || cancel_ || QCoreApplication::closingDown() || ftp_.Ready() ||
-        ftp_.Aborting()) {
-        waiting_ = false;
-        transferCount_ = 0;
-        transferTotal_ = 0;
-    }
+bool StorageSession::Idle() const {
+    return ftp_.Ready() && operations_ == 0;
 }
 
-void StorageSession::WaitForRequest() {
-    // The component returns when its request is done; this only catches a request still
-    // finishing while other events run. A request the component refused, because it came
-    // from inside another request's wait, is not waited for: that other request can only
-    // end once this wait has returned.
-    const bool refused = ftp_.RequestsStarted() == startedBeforeExpected_;
-    while (waiting_ && !refused && !cancel_ && !ftp_.Ready() && !ftp_.Aborting() &&
-           !QCoreApplication::closingDown())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    waiting_ = true;
+bool StorageSession::Connected() const {
+    return ftp_.Connected();
+}
+
+void StorageSession::AbortRequest() {
+    ftp_.Abort();
+}
+
+void StorageSession::CancelRequest() {
+    ftp_.Cancel();
+}
+
+void StorageSession::CloseDataConnection() {
+    ftp_.CloseDataConnection();
+}
+
+QString StorageSession::RequestFolder() const {
+    return ftp_.Settings().remoteFolder;
+}
+
+void StorageSession::ClearRequestFolder() {
+    ftp_.Settings().remoteFolder.clear();
+}
+
+void StorageSession::ClearRequestFileName() {
+    ftp_.Settings().remoteFileName.clear();
+}
+
+void StorageSession::OnRequestDone() {
+    transferCount_ = 0;
+    transferTotal_ = 0;
 }
 
 void StorageSession::ClearOperands() {
@@ -119,15 +136,15 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     if (!ftp_.Ready()) {
         // Another request is still running (this one came from inside its wait).
         Log(QStringLiteral("ftp.LastResponse = (not sent: a request is running)"));
-        return {};
+        return {0, {}, QStringLiteral("Another request is running")};
     }
-    ExpectRequest(FtpRequest::Quote);
     const bool answered = ftp_.Quote(line) || ftp_.StatusCode() != 0;
-    WaitForRequest();
     SiteReply reply;
     if (answered) {
         reply.code = ftp_.StatusCode();
         reply.text = ftp_.LastResponse().section(QLatin1Char('\n'), -1);
+    } else {
+        reply.localError = ftp_.LastError();
     }
     // The folder password comes back in the reply text.
     const bool secretReply = line.startsWith(QStringLiteral("SITE GETFOLDERPASS"), Qt::CaseInsensitive);
@@ -136,21 +153,18 @@ SiteReply StorageSession::SendRawCommand(const QString &line) {
     return reply;
 }
 
-template <typename Call> bool StorageSession::RunRequest(FtpRequest request, Call call) {
+template <typename Call> RequestResult StorageSession::RunRequest(Call call) {
     OperationScope operation(*this);
     Locker lock(&lock_);
     if (!ftp_.Ready()) {
         Log(QStringLiteral("Request not sent: another request is running"));
-        return false;
+        return {false, 0, {}, QStringLiteral("Another request is running")};
     }
-    ExpectRequest(request);
-    const bool ok = call();
-    WaitForRequest();
-    return ok;
+    return channel_->Run(call);
 }
 
-bool StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
-    return RunRequest(FtpRequest::Get, [&] {
+RequestResult StorageSession::Get(const QString &remotePath, const QString &localPath, qint64 expectedSize) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFolder.clear();
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
@@ -159,37 +173,37 @@ bool StorageSession::Get(const QString &remotePath, const QString &localPath, qi
     });
 }
 
-bool StorageSession::Put(const QString &localPath, const QString &remotePath) {
-    return RunRequest(FtpRequest::Put, [&] {
+RequestResult StorageSession::Put(const QString &localPath, const QString &remotePath) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         ftp_.Settings().localFileName = localPath;
         return ftp_.Put();
     });
 }
 
-bool StorageSession::Dele(const QString &remotePath) {
-    return RunRequest(FtpRequest::Delete, [&] {
+RequestResult StorageSession::Dele(const QString &remotePath) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.Delete();
     });
 }
 
-bool StorageSession::Mkd(const QString &remotePath) {
-    return RunRequest(FtpRequest::MakeDir, [&] {
+RequestResult StorageSession::Mkd(const QString &remotePath) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.MakeDir();
     });
 }
 
-bool StorageSession::Rmd(const QString &remotePath) {
-    return RunRequest(FtpRequest::RemoveDir, [&] {
+RequestResult StorageSession::Rmd(const QString &remotePath) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(remotePath);
         return ftp_.RemoveDir();
     });
 }
 
-bool StorageSession::Rename(const QString &fromPath, const QString &toPath) {
-    return RunRequest(FtpRequest::Rename, [&] {
+RequestResult StorageSession::Rename(const QString &fromPath, const QString &toPath) {
+    return RunRequest([&] {
         ftp_.Settings().remoteFileName = CollapseSlashes(fromPath);
         return ftp_.Rename(CollapseSlashes(toPath));
     });
@@ -252,11 +266,7 @@ void StorageSession::EnsureConnected() {
             // Silent reconnect with the stored credentials; the server starts in the home folder.
             Log(QStringLiteral("Reconnecting"));
             activity_.SetConnection(SessionActivity::Connection::Reconnecting);
-            const auto reconnect = [this] {
-                ExpectRequest(FtpRequest::Connect);
-                ftp_.Connect();
-                WaitForRequest();
-            };
+            const auto reconnect = [this] { ftp_.Connect(); };
             reconnect();
             // Nothing listens although a relay seems to run: the user's relay ended since its
             // record was read, or, on a port of its own, a relay of that name hangs or listens
@@ -335,9 +345,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
     settings.passive = true;
     settings.timeoutSeconds = kSignedInTimeoutSeconds;
 
-    ExpectRequest(FtpRequest::Connect);
     const bool connected = ftp_.Connect();
-    WaitForRequest();
     // Only a sign-in the server accepted counts: a refusal (531, 532, 533) can leave the
     // connection open, and an open connection alone is no sign-in.
     const bool accepted =
@@ -386,9 +394,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
     password_ = password;
     emit signInAccepted();
     SelectPage(SessionPage::Files);
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     homeFolder_ = GetCurrentFolder();
     timeDifference_ = MeasureTimeDifference();
     listing_.SetTimeDifference(timeDifference_);
@@ -398,8 +404,7 @@ bool StorageSession::Login(const QString &userName, const QString &password) {
         emit mailIndicator(CheckNewMail());
     RefreshListing();
     emit signedIn();
-    tmAlive_.start();
-    tmStatusLabel_.start();
+    upkeep_.Start();
     return true;
 }
 
@@ -449,9 +454,7 @@ QString StorageSession::GetCurrentFolder() {
     EnsureConnected();
     Locker lock(&lock_);
     capturingPwd_ = true;
-    ExpectRequest(FtpRequest::Pwd);
     const bool ok = ftp_.Pwd();
-    WaitForRequest();
     capturingPwd_ = false;
     if (!ok)
         Log(QStringLiteral("PWD failed"));
@@ -460,47 +463,47 @@ QString StorageSession::GetCurrentFolder() {
     return currentFolder_;
 }
 
-qint64 StorageSession::RemoteSize(const QString &path) {
+RequestResult StorageSession::Size(const QString &path) {
     if (!CheckConnection())
-        return -1;
+        return channel_->LastResult(false);
     ftp_.Settings().remoteFileName = path;
-    ExpectRequest(FtpRequest::Size);
     const bool ok = ftp_.Size();
-    WaitForRequest();
-    return ok ? ftp_.SizeResult() : -1;
+    RequestResult result = channel_->LastResult(ok);
+    if (ok)
+        result.size = ftp_.SizeResult();
+    return result;
 }
 
-bool StorageSession::ProtectedCD(const QString &path) {
+RequestResult StorageSession::ProtectedCD(const QString &path) {
     Log(QStringLiteral("ProtectedCD('%1')").arg(path));
     if (cancel_)
-        return false;
+        return {};
     if (ftp_.Settings().remoteFolder == path) {
         Log(QStringLiteral("No CWD needed."));
-        return false;
+        return {};
     }
     if (path.isEmpty())
-        return false;
+        return {};
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
-    if (RemoteSize(path) <= 0)
-        return false;
+    if (const RequestResult size = Size(path); size.size <= 0) {
+        RequestResult refused = size;
+        refused.ok = false;
+        return refused;
+    }
     ftp_.Settings().localFileName.clear();
     ftp_.Settings().remoteFileName.clear();
     ftp_.Settings().remoteFolder = CollapseSlashes(path);
-    ExpectRequest(FtpRequest::Cwd);
     const bool ok = ftp_.Cwd();
-    WaitForRequest();
-    return ok;
+    return channel_->LastResult(ok);
 }
 
 void StorageSession::UpdatePermissions() {
     OperationScope operation(*this);
     EnsureConnected();
     Locker lock(&lock_);
-    ExpectRequest(FtpRequest::Pwd);
     ftp_.Pwd();
-    WaitForRequest();
     const int first = SendSiteCommand(QStringLiteral("GETPERMS")).code;
     writeAllowed_ = first != 201 && first != 205;
     streamOnly_ = SendSiteCommand(QStringLiteral("GETPERMS")).code == 205;
@@ -625,7 +628,8 @@ void StorageSession::RefreshListing() {
         listingInProgress_ = false;
         return;
     }
-    tmAlive_.stop();
+    // The tick comes again once the listing is finished.
+    const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
     listingComplete_ = false;
     activity_.SetBusy(true);
     activity_.SetListing(true);
@@ -638,9 +642,7 @@ void StorageSession::RefreshListing() {
     settings.displayFileMode = true;
     listing_.BeginListing(folder, homeFolder_);
 
-    ExpectRequest(FtpRequest::TypeAscii);
     ftp_.TypeAscii();
-    WaitForRequest();
     const SiteReply shared = SendSiteCommand(QStringLiteral("GETSHARED"));
     listing_.SetSharedNames(SharedNamesFromReply(shared.code, shared.text));
 
@@ -653,13 +655,9 @@ void StorageSession::RefreshListing() {
     listing_.SetCompanyNames(company);
 
     emit dropHighlightReset();
-    ExpectRequest(FtpRequest::List);
     if (!ftp_.List())
         Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
-    WaitForRequest();
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     settings.displayFileMode = false;
     listing_.AddParentEntryIfNeeded();
     FinishListing();
@@ -674,25 +672,18 @@ QList<TFileFoundData> StorageSession::ListWalkedFolder() {
     settings.remoteFileName.clear();
     settings.remoteFolder = folder;
     walkListing_.BeginListing(folder, homeFolder_);
-    ExpectRequest(FtpRequest::TypeAscii);
     ftp_.TypeAscii();
-    WaitForRequest();
     walking_ = true;
     settings.displayFileMode = true;
-    ExpectRequest(FtpRequest::List);
     if (!ftp_.List())
         Log(QStringLiteral("LIST failed: ") + ftp_.LastResponse() + QLatin1Char(' ') + ftp_.LastError());
-    WaitForRequest();
     settings.displayFileMode = false;
     walking_ = false;
-    ExpectRequest(FtpRequest::TypeImage);
     ftp_.TypeImage();
-    WaitForRequest();
     return walkListing_.Entries();
 }
 
 void StorageSession::FinishListing() {
-    tmAlive_.start();
     listingComplete_ = true;
     activity_.SetListing(false);
     QCoreApplication::processEvents();
@@ -728,10 +719,11 @@ void StorageSession::KeepAliveTick() {
     if ((HasPendingSaves() || ActiveMonitorCount() > 0) && !CheckConnection()) {
         if (idleQueue_.PendingCount() > 0)
             return;
-        tmAlive_.stop();
-        SayEditsWait();
-        EnsureConnected();
-        tmAlive_.start();
+        {
+            const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
+            SayEditsWait();
+            EnsureConnected();
+        }
         if (!CheckConnection())
             return;
         ConnectionBack();
@@ -748,11 +740,11 @@ void StorageSession::KeepAliveTick() {
     busy_ = true;
     activity_.SetListing(true);
     ++tickDepth_;
-    elapsedMs_ += tmAlive_.interval();
-    if (elapsedMs_ >= 10000LL * tmAlive_.interval())
+    elapsedMs_ += upkeep_.IntervalMs();
+    if (elapsedMs_ >= 10000LL * upkeep_.IntervalMs())
         elapsedMs_ = 0;
-    tmAlive_.stop();
     {
+        const SessionUpkeep::Pause pause(upkeep_, SessionUpkeep::Ticks::KeepAliveOnly);
         Locker lock(&lock_);
         if (ftp_.Connected() && listingComplete_) {
             if (HasPendingSaves())
@@ -767,7 +759,6 @@ void StorageSession::KeepAliveTick() {
     }
     busy_ = false;
     --tickDepth_;
-    tmAlive_.start();
     activity_.SetListing(false);
     if (page_ == SessionPage::Files && !streaming_) {
         const QString waiting = editMonitors_.waitingText ? editMonitors_.waitingText() : QString();
@@ -837,9 +828,7 @@ void StorageSession::Disconnect() {
         ftp_.Abort();
     Locker lock(&lock_);
     if (ftp_.Connected()) {
-        ExpectRequest(FtpRequest::Quit);
         ftp_.Quit();
-        WaitForRequest();
     }
     listing_.EmptyList();
     emit disconnected();
@@ -897,8 +886,7 @@ void StorageSession::Logout() {
 void StorageSession::Shutdown() {
     ending_ = true;
     cancel_ = true;
-    tmStatusLabel_.stop();
-    tmAlive_.stop();
+    upkeep_.Stop();
     idleQueue_.Close();
     // A running transfer ends at once; QUIT only on a connection that is still idle.
     if (!ftp_.Ready())

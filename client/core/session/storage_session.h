@@ -1,26 +1,26 @@
 #pragma once
 
-#include "core/ftp/ftp_client.h"
 #include "core/listing/entry_list_model.h"
 #include "core/listing/folder_listing.h"
 #include "core/session/edit_monitor_hooks.h"
 #include "core/session/idle_work_queue.h"
+#include "core/session/request_result.h"
 #include "core/session/session_activity.h"
 #include "core/session/session_page.h"
+#include "core/session/session_upkeep.h"
 #include "core/session/sign_in_route.h"
 #include "core/util/date_time.h"
 #include "core/util/process_services.h"
 
+#include <QMutexLocker>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QTimer>
+#include <memory>
 
+class RequestChannel;
 class SessionWindow;
-
-struct SiteReply {
-    int code = 0; // 0 when no reply came
-    QString text; // the whole reply line, code included
-};
+class TFtpClient;
 
 // One main window's FTP session with the storage service, always through the relay on
 // the loopback interface: sign-in and its failures, connection checks and the silent
@@ -29,8 +29,8 @@ struct SiteReply {
 // server's extension commands.
 //
 // Every request goes through a call of this class, which takes the session lock, collapses
-// "//" in remote paths, names the request it expects and waits for it; nothing else drives
-// the FTP component or the timers. The timers send nothing while any request is in flight.
+// "//" in remote paths and runs it on the session's RequestChannel; nothing else drives the
+// FTP component or the timers. The timers send nothing while any request is in flight.
 //
 // The session knows no window: it holds what it is doing as states (SessionActivity; the
 // file work of core/files sets them too) and announces texts through its signals; the
@@ -40,11 +40,11 @@ class StorageSession : public QObject {
 public:
     enum ConnectionState { NotConnected = 0, Connecting = 1, SignedIn = 2 };
     static constexpr qint64 kNoNumber = -1000; // getsp gave no number
-    static constexpr int kTickMs = 5000;
 
     // `relayPort` kUsersRelayPort: the user's relay, found through its record and started
     // when none runs; another port: the relay on that port (a test's own).
     explicit StorageSession(int relayPort = kUsersRelayPort, QObject *parent = nullptr);
+    ~StorageSession() override;
     // The port the session connects to (the player's streams go there too).
     int RelayPort() const { return portInUse_; }
 
@@ -66,7 +66,6 @@ public:
     // Only a closed socket, an empty reply, 421 or 530 count as a lost connection.
     bool CheckConnection();
     void EnsureConnected();
-    void WaitForRequest();
     void SetBusy(bool on);
     bool Busy() const { return busy_; }
     void CancelOperation();
@@ -77,7 +76,7 @@ public:
     bool Ending() const { return ending_; }
     // No request is in flight and no session operation is running: the timers and the idle
     // queue may talk to the server.
-    bool Idle() const { return ftp_.Ready() && operations_ == 0; }
+    bool Idle() const;
     // A track is being opened or played. The player's next request comes when the track
     // ends, at a moment nobody foresees, and a stalled server holds any request for up to
     // the timeout: meanwhile the timers leave out their optional requests (folder check,
@@ -111,33 +110,27 @@ public:
         StorageSession &session_;
     };
 
-    // Single requests. Each returns whether the server accepted it; LastStatusCode and
-    // LastResponse tell why not. A Get of another length than `expectedSize` (the server's
-    // SIZE, -1 unknown) or one cut short by CancelOperation fails and leaves the local file
-    // as it was.
-    bool Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
-    bool Put(const QString &localPath, const QString &remotePath);
-    bool Dele(const QString &remotePath);
-    bool Mkd(const QString &remotePath);
-    bool Rmd(const QString &remotePath);
-    bool Rename(const QString &fromPath, const QString &toPath);
-    int LastStatusCode() const { return ftp_.StatusCode(); }
-    QString LastResponse() const { return ftp_.LastResponse(); }
-    // Why the last request failed, in the words that fit: a local error (a file that cannot
-    // be written or read, a lost connection) or else the server's reply.
-    QString LastFailure() const {
-        return ftp_.LastError().isEmpty() ? ftp_.LastResponse() : ftp_.LastError();
-    }
-    bool Connected() const { return ftp_.Connected(); }
+    // Single requests. Each says whether the server accepted it and why not. A Get of another
+    // length than `expectedSize` (the server's SIZE, -1 unknown) or one cut short by
+    // CancelOperation fails and leaves the local file as it was.
+    RequestResult Get(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
+    RequestResult Put(const QString &localPath, const QString &remotePath);
+    RequestResult Dele(const QString &remotePath);
+    RequestResult Mkd(const QString &remotePath);
+    RequestResult Rmd(const QString &remotePath);
+    RequestResult Rename(const QString &fromPath, const QString &toPath);
+    // SIZE of `path`; the number in `size`.
+    RequestResult Size(const QString &path);
+    bool Connected() const;
     // Ends the running request at once (the transfer's progress does when cancelled).
-    void AbortRequest() { ftp_.Abort(); }
-    void CancelRequest() { ftp_.Cancel(); }
-    void CloseDataConnection() { ftp_.CloseDataConnection(); }
+    void AbortRequest();
+    void CancelRequest();
+    void CloseDataConnection();
     // The remote folder and file name the last request worked on (a listing sets the folder,
     // a change of folder the folder it reached); cleared so the next request names its own.
-    QString RequestFolder() const { return ftp_.Settings().remoteFolder; }
-    void ClearRequestFolder() { ftp_.Settings().remoteFolder.clear(); }
-    void ClearRequestFileName() { ftp_.Settings().remoteFileName.clear(); }
+    QString RequestFolder() const;
+    void ClearRequestFolder();
+    void ClearRequestFileName();
 
     // Progress of the running transfer: the total is set by the transfer's owner, the count
     // follows the component; both go back to 0 when a request ends and on SetBusy(false).
@@ -146,8 +139,11 @@ public:
     qint64 TransferCount() const { return transferCount_; }
 
     QString GetCurrentFolder();
-    bool ProtectedCD(const QString &path);
-    qint64 RemoteSize(const QString &path);
+    // CWD to `path` once SIZE found it; not ok without a request when cancelled, already
+    // there or empty.
+    RequestResult ProtectedCD(const QString &path);
+    // The server's size of `path`, -1 when it gave none.
+    qint64 RemoteSize(const QString &path) { return Size(path).size; }
     void UpdatePermissions();
 
     QString GetQuotaString(qint64 freeSpace);
@@ -188,13 +184,9 @@ public:
     // The keep-alive tick and the status timer's tick (run by their timers; callable).
     void KeepAliveTick();
     void StatusTimerTick();
-    // Operations that hold the connection for long stop the ticks and start them again.
-    bool KeepAliveRunning() const { return tmAlive_.isActive(); }
-    void PauseKeepAlive() { tmAlive_.stop(); }
-    void ResumeKeepAlive() { tmAlive_.start(); }
-    bool StatusTimerRunning() const { return tmStatusLabel_.isActive(); }
-    void PauseStatusTimer() { tmStatusLabel_.stop(); }
-    void ResumeStatusTimer() { tmStatusLabel_.start(); }
+    // Operations that hold the connection for long hold both ticks while the returned guard
+    // lives (pauses nest; the ticks come back with the last one).
+    SessionUpkeep::Pause PauseUpkeep() { return SessionUpkeep::Pause(upkeep_); }
 
     // What the window shows, announced by the session and the file work over it.
     void SelectPage(SessionPage page);
@@ -208,12 +200,17 @@ public:
     // The same states, for the engine's objects that work on the session to set.
     SessionActivity &Announce() { return activity_; }
 
-    // Steps of other threads (edit monitors) that must run on this thread while idle.
-    IdleWorkQueue &IdleQueue() { return idleQueue_; }
+    // A step of another thread (an edit monitor) that must run on this thread once the
+    // session is idle; callable from any thread.
+    std::shared_ptr<IdleStep> RunWhenIdle(std::function<void()> step) {
+        return idleQueue_.Post(std::move(step));
+    }
 
     FolderListing &Listing() { return listing_; }
     EntryListModel &Model() { return model_; }
-    QRecursiveMutex &SessionLock() { return lock_; }
+    // Holds the session lock for requests in a row that nothing may come between.
+    using RequestLock = QMutexLocker<QRecursiveMutex>;
+    RequestLock LockRequests();
 
     QString UserName() const { return userName_; }
     // The password of the last sign-in (the portal sign-in of the help panel sends it).
@@ -289,7 +286,8 @@ private:
     private:
         StorageSession &session_;
     };
-    template <typename Call> bool RunRequest(FtpRequest request, Call call);
+    // One single request under the session lock; refused while another request runs.
+    template <typename Call> RequestResult RunRequest(Call call);
 
     // Finds or starts the relay to connect to; false when no relay can be had.
     bool PrepareRelay();
@@ -297,8 +295,7 @@ private:
     void SayRelayUnreachable(const QString &why);
     bool NetworkAvailable() const;
     bool ProxyFallbackFound();
-    void OnRequestDone(FtpRequest request, bool ok);
-    void ExpectRequest(FtpRequest request);
+    void OnRequestDone();
     void ClearOperands();
     void FinishListing();
 
@@ -317,16 +314,16 @@ private:
 
     SessionWindow *window_ = nullptr;
     EditMonitorHooks editMonitors_;
-    TFtpClient ftp_;
+    std::unique_ptr<RequestChannel> channel_;
+    TFtpClient &ftp_;       // the channel's
+    QRecursiveMutex &lock_; // the channel's
     FolderListing listing_;
     FolderListing walkListing_;
     bool walking_ = false; // the listing lines go to walkListing_
     EntryListModel model_;
     IdleWorkQueue idleQueue_;
     SessionActivity activity_;
-    QRecursiveMutex lock_;
-    QTimer tmAlive_;
-    QTimer tmStatusLabel_;
+    SessionUpkeep upkeep_;
 
     int relayPort_;
     int portInUse_;
@@ -344,9 +341,6 @@ private:
     bool busy_ = false;
     bool cancel_ = false;
     bool ending_ = false;
-    bool waiting_ = true;
-    FtpRequest expected_ = FtpRequest::None;
-    quint64 startedBeforeExpected_ = 0; // the component's request count when expected_ was set
     qint64 freeSpace_ = kNoNumber;
     qint64 quota_ = kNoNumber;
     bool freeSpaceAnswered_ = false; // the last getsp got a reply

@@ -129,6 +129,37 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // Work that holds the ticks keeps them held through what it does meanwhile (a listing,
+    // a keep-alive pass run by hand, a pause of its own), and both come back at its end.
+    void pausedTicksStayHeldThroughNestedWork_data() {
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("listing") << "listing";
+        QTest::newRow("keep-alive pass") << "tick";
+        QTest::newRow("nested pause") << "pause";
+    }
+    void pausedTicksStayHeldThroughNestedWork() {
+        QFETCH(QString, inside);
+        ScriptedPrompts prompts;
+        auto s = SignIn();
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        QTimer &alive = SessionInternals::AliveTimer(session);
+        QTimer &status = SessionInternals::StatusTimer(session);
+        {
+            const SessionUpkeep::Pause pause = session.PauseUpkeep();
+            if (inside == "listing")
+                session.RefreshListing();
+            else if (inside == "tick")
+                session.KeepAliveTick();
+            else
+                const SessionUpkeep::Pause inner = session.PauseUpkeep();
+            QVERIFY(!alive.isActive());
+            QVERIFY(!status.isActive());
+        }
+        QVERIFY(alive.isActive());
+        QVERIFY(status.isActive());
+    }
+
     void onlyLostConnectionRepliesEndTheSession_data() {
         QTest::addColumn<QByteArray>("code");
         QTest::addColumn<bool>("lost");
@@ -283,16 +314,66 @@ private slots:
         const QString path = "/home/x//a.txt";
         bool ok = false;
         if (request == "Dele")
-            ok = session.Dele(path);
+            ok = session.Dele(path).ok;
         else if (request == "Mkd")
-            ok = session.Mkd(path);
+            ok = session.Mkd(path).ok;
         else if (request == "Rmd")
-            ok = session.Rmd(path);
+            ok = session.Rmd(path).ok;
         else
-            ok = session.Rename(path, "/home//x/b.txt");
+            ok = session.Rename(path, "/home//x/b.txt").ok;
         QVERIFY(ok);
         QCOMPARE(s->peer.Received().mid(before), sent);
         QVERIFY(session.Idle());
+    }
+
+    // Each request says why it failed in its own result: what runs after it (the keep-alive's
+    // PWD, a request from inside its wait) changes nothing the caller reads.
+    void requestResultsKeepTheirOwnReply_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("delete refused") << "Dele" << false << 550 << "550 No such file";
+        QTest::newRow("folder made") << "Mkd" << true << 257 << "257 Made";
+        QTest::newRow("rename refused at RNTO") << "Rename" << false << 553 << "553 Name taken";
+        QTest::newRow("size of a missing file") << "Size" << false << 550 << "550 No such file";
+        QTest::newRow("request inside another's wait")
+            << "Inner" << false << 0 << "Another request is running";
+    }
+    void requestResultsKeepTheirOwnReply() {
+        QFETCH(QString, request);
+        QFETCH(bool, ok);
+        QFETCH(int, code);
+        QFETCH(QString, failure);
+        ScriptedPrompts prompts;
+        auto s = SignIn([](ScriptedFtpPeer &peer) {
+            peer.On("DELE", "550 No such file\r\n");
+            peer.On("SIZE", "550 No such file\r\n");
+            peer.On("MKD", "257 Made\r\n");
+            peer.On("RNFR", "350 Go on\r\n");
+            peer.On("RNTO", "553 Name taken\r\n");
+        });
+        QVERIFY(s);
+        StorageSession &session = *s->session;
+        RequestResult result;
+        if (request == "Dele") {
+            result = session.Dele("/home/x/a.txt");
+        } else if (request == "Mkd") {
+            result = session.Mkd("/home/x/a");
+        } else if (request == "Rename") {
+            result = session.Rename("/home/x/a.txt", "/home/x/b.txt");
+        } else if (request == "Size") {
+            result = session.Size("/home/x/a.txt");
+            QCOMPARE(result.size, -1);
+        } else {
+            AnswerPwdSlowly(s->peer);
+            QTimer::singleShot(50, &session, [&] { result = session.Dele("/home/x/a.txt"); });
+            QCOMPARE(session.GetCurrentFolder(), QString("/home/x"));
+        }
+        QCOMPARE(session.GetCurrentFolder(), QString("/home/x")); // the next request answers 257
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.Failure(), failure);
     }
 
     // Each way the session can turn idle says so once it has, and only then.
@@ -352,7 +433,7 @@ private slots:
         // Posted from another thread while the PWD is in flight.
         QTimer::singleShot(50, this, [&] {
             std::thread poster([&] {
-                step = session.IdleQueue().Post([&] {
+                step = session.RunWhenIdle([&] {
                     ranWhileIdle = session.Idle();
                     ++runs;
                     QCOMPARE(session.GetCurrentFolder(), QString("/home/x")); // a step may talk to the server

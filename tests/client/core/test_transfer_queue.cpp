@@ -459,7 +459,7 @@ private slots:
             resumingSeen |= call.at(0).value<TransferRecord>().state == TransferRecord::State::Resuming;
         QVERIFY(resumingSeen);
         // The window's own session is untouched.
-        QVERIFY(t.session.ProtectedCD(t.session.HomeFolder()) || t.session.Connected());
+        QVERIFY(t.session.ProtectedCD(t.session.HomeFolder()).ok || t.session.Connected());
     }
 
     // Deleting or renaming what a queued or running transfer works on is refused with a
