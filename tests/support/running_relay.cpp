@@ -30,6 +30,8 @@ bool RunningRelay::Start() {
     return true;
 }
 
-void RunningRelay::Stop() { process_.reset(); }
+void RunningRelay::Stop() {
+    process_.reset();
+}
 
 } // namespace testsupport

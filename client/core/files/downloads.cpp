@@ -91,7 +91,8 @@ bool FileDownloads::Download(const QString &remoteName, const QString &localPath
     if (showProgress)
         session_.Announce().StartTransfer();
     session_.SetTransferTotal(size);
-    const RequestResult got = session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
+    const RequestResult got =
+        session_.Get(generated ? remoteName : CollapseSlashes(remoteName), localPath, size);
     if (lockControls)
         session_.Announce().SetTransferring(false);
     session_.Announce().EndActivity();
@@ -189,7 +190,8 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
         return;
     }
     const QString remoteFolder = session_.GetCurrentFolder();
-    if (const RequestResult entered = session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name); !entered.ok) {
+    if (const RequestResult entered = session_.ProtectedCD(remoteFolder + QLatin1Char('/') + name);
+        !entered.ok) {
         // Listing the folder we are still in would download it into itself.
         if (!session_.Cancelled())
             failures_.Add(folder + QLatin1Char('/') + name, entered.Failure());

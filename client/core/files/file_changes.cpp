@@ -268,7 +268,8 @@ void FileChanges::MakeNewDirectory() {
     }
     newFolderName_ = *answer;
     session_.ClearRequestFolder();
-    if (const RequestResult made = session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
+    if (const RequestResult made =
+            session_.Mkd(session_.Listing().RemoteFolder() + QLatin1Char('/') + *answer);
         !made.ok)
         ReportRefusal(QStringLiteral("newfolder_failed"), *answer, made);
     session_.ClearRequestFileName();

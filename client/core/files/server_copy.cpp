@@ -11,7 +11,8 @@ SiteReply ServerCopy::CopyOnServer(const QString &source, const QString &destina
     return session_.SendSiteCommand(QStringLiteral("CPTO"), destination);
 }
 
-ServerCopy::NamedCopy ServerCopy::CopyWithNewName(const QString &folder, const QString &name, const QString &displayName) {
+ServerCopy::NamedCopy ServerCopy::CopyWithNewName(const QString &folder, const QString &name,
+                                                  const QString &displayName) {
     for (int n = 1; n <= kMaxCopyNames; ++n) {
         const QString candidate = CopyOfName(displayName, n);
         // SIZE answers a negative number, or fails, for a name nothing carries.

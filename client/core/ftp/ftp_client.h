@@ -94,8 +94,8 @@ public:
     // How many requests have started; one refused because another was running does not count.
     quint64 RequestsStarted() const { return requestsStarted_; }
     bool Aborting() const { return aborting_; }
-    qint64 SizeResult() const { return sizeResult_; } // the number of the last SIZE reply
-    QString LastError() const { return lastError_; }  // local failures (network, refusals)
+    qint64 SizeResult() const { return sizeResult_; }     // the number of the last SIZE reply
+    QString LastError() const { return lastError_; }      // local failures (network, refusals)
     qint64 RestartTaken() const { return restartTaken_; } // where the last Get or Put started
 
     bool Connect(); // USER at once, then the greeting, the reply to USER, PASS
@@ -199,8 +199,8 @@ private:
     qint64 transferred_ = 0;
     bool uploadDone_ = false;
     bool writeFailed_ = false;
-    QString writeError_; // the system's reason for the failed write
-    bool dataCut_ = false; // the client closed the data link of the running transfer
+    QString writeError_;               // the system's reason for the failed write
+    bool dataCut_ = false;             // the client closed the data link of the running transfer
     bool transferCommandSent_ = false; // RETR, STOR or LIST of the running transfer went out
     bool aborSent_ = false;            // ABOR went out for the running upload; its reply is due
     QElapsedTimer aborSentAt_;

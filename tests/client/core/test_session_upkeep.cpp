@@ -380,7 +380,7 @@ private slots:
     void becameIdleAtEachEnd_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("announced"); // counted once the action returned
-        QTest::addColumn<int>("inside");  // counted while the action ran
+        QTest::addColumn<int>("inside");    // counted while the action ran
         QTest::newRow("a single request ended") << "request" << 1 << 0;
         QTest::newRow("an operation of several requests ended") << "operation" << 1 << 0;
         QTest::newRow("the last background work ended") << "background" << 1 << 0;

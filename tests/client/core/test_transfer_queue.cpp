@@ -210,16 +210,15 @@ private slots:
                 took.start();
             last = position;
         });
-        const quint64 id =
-            queue.Download(t.session.HomeFolder() + "/Pace/pace.bin", false, size, t.local.path(), "pace.bin");
+        const quint64 id = queue.Download(t.session.HomeFolder() + "/Pace/pace.bin", false, size,
+                                          t.local.path(), "pace.bin");
         QTRY_VERIFY_WITH_TIMEOUT(RecordOf(queue, id).Ended(), 120000);
         QCOMPARE(RecordOf(queue, id).state, TransferRecord::State::Finished);
         QCOMPARE(last, size);
         // One report per interval, the last one besides, and one of slack.
         const qint64 allowed = took.elapsed() / TransferWorker::kProgressIntervalMs + 3;
-        QVERIFY2(reports <= allowed, qPrintable(QStringLiteral("%1 reports in %2 ms")
-                                                    .arg(reports)
-                                                    .arg(took.elapsed())));
+        QVERIFY2(reports <= allowed,
+                 qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reports).arg(took.elapsed())));
         QFile::remove(Home() + "/Pace/pace.bin");
         QFile::remove(t.local.path() + "/pace.bin");
     }

@@ -345,9 +345,12 @@ private slots:
     void dropFromAnotherWindowPastesWhereItFell_data() {
         QTest::addColumn<QString>("folderEntry");
         QTest::addColumn<QString>("into"); // below the case's folder
-        QTest::newRow("on a folder entry") << "Into" << "Shown/Into";
-        QTest::newRow("on the parent") << ".." << "";
-        QTest::newRow("beside the entries") << "" << "Shown";
+        QTest::newRow("on a folder entry") << "Into"
+                                           << "Shown/Into";
+        QTest::newRow("on the parent") << ".."
+                                       << "";
+        QTest::newRow("beside the entries") << ""
+                                            << "Shown";
     }
     void dropFromAnotherWindowPastesWhereItFell() {
         QFETCH(QString, folderEntry);
@@ -385,18 +388,30 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("transferred"); // the download, below the case's folder
         QTest::addColumn<bool>("refused");
-        QTest::newRow("drag of a folder being downloaded") << "drag Busy" << "Busy" << true;
-        QTest::newRow("drag of a folder with a file being downloaded") << "drag Busy" << "Busy/b.txt" << true;
-        QTest::newRow("drag into a folder being downloaded") << "drag x.txt" << "Dst" << true;
-        QTest::newRow("drag beside a download") << "drag x.txt" << "Busy" << false;
-        QTest::newRow("cut of a folder with a file being downloaded") << "cut Busy" << "Busy/b.txt" << true;
-        QTest::newRow("cut of a file being downloaded") << "cut x.txt" << "x.txt" << true;
-        QTest::newRow("cut into a folder being downloaded") << "cut x.txt" << "Dst" << true;
-        QTest::newRow("copy into a folder being downloaded") << "copy x.txt" << "Dst" << true;
-        QTest::newRow("copy over a file being downloaded") << "copy x.txt" << "Dst/x.txt" << true;
-        QTest::newRow("copy of a file being downloaded") << "copy x.txt" << "x.txt" << false;
-        QTest::newRow("drop into a folder being downloaded") << "drop x.txt" << "Dst" << true;
-        QTest::newRow("drop beside a download") << "drop x.txt" << "Busy" << false;
+        QTest::newRow("drag of a folder being downloaded") << "drag Busy"
+                                                           << "Busy" << true;
+        QTest::newRow("drag of a folder with a file being downloaded") << "drag Busy"
+                                                                       << "Busy/b.txt" << true;
+        QTest::newRow("drag into a folder being downloaded") << "drag x.txt"
+                                                             << "Dst" << true;
+        QTest::newRow("drag beside a download") << "drag x.txt"
+                                                << "Busy" << false;
+        QTest::newRow("cut of a folder with a file being downloaded") << "cut Busy"
+                                                                      << "Busy/b.txt" << true;
+        QTest::newRow("cut of a file being downloaded") << "cut x.txt"
+                                                        << "x.txt" << true;
+        QTest::newRow("cut into a folder being downloaded") << "cut x.txt"
+                                                            << "Dst" << true;
+        QTest::newRow("copy into a folder being downloaded") << "copy x.txt"
+                                                             << "Dst" << true;
+        QTest::newRow("copy over a file being downloaded") << "copy x.txt"
+                                                           << "Dst/x.txt" << true;
+        QTest::newRow("copy of a file being downloaded") << "copy x.txt"
+                                                         << "x.txt" << false;
+        QTest::newRow("drop into a folder being downloaded") << "drop x.txt"
+                                                             << "Dst" << true;
+        QTest::newRow("drop beside a download") << "drop x.txt"
+                                                << "Busy" << false;
     }
     void movesAndPastesWaitForTheTransfers() {
         QFETCH(QString, way);
