@@ -32,6 +32,13 @@ public:
         QTest::mouseClick(&window.Welcome().LoginButton(), Qt::LeftButton);
         return window.Session().IsSignedIn();
     }
+    // Signed in, with the window active so that its shortcuts take keys.
+    bool SignInActive(const QString &user, const QString &password) {
+        if (!SignIn(user, password))
+            return false;
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
 
     ClientEngine engine;
     TfrmVYX window;

@@ -38,14 +38,6 @@ class WindowLayoutTest : public QObject {
 
     static QWidget &Child(QWidget &window, const char *name) { return *window.findChild<QWidget *>(name); }
 
-    // Signed in, with the window active so that its shortcuts take keys.
-    static bool SignInActive(WindowUnderTest &under) {
-        if (!under.SignIn("frank", "frank-pass"))
-            return false;
-        under.window.activateWindow();
-        return QTest::qWaitForWindowActive(&under.window);
-    }
-
 private slots:
     void initTestCase() {
         folder_ = std::make_unique<WindowTestFolder>();
@@ -360,7 +352,7 @@ private slots:
         std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/Deep");
         testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/Deep/findme.txt", "found");
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         under.window.Navigator().GoToFolder("Deep", false);
         QCOMPARE(under.window.PathLabel().Caption(), QString("Deep"));
         under.window.imgSearchClick();
@@ -512,7 +504,7 @@ private slots:
     void heldPageKeySwitchesOnce() {
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &under.window;
         QTest::simulateEvent(focus, true, Qt::Key_F3, Qt::NoModifier, {}, false);
         for (int repeat = 0; repeat < 3; ++repeat) {
@@ -546,7 +538,7 @@ private slots:
         ScriptedPrompts prompts;
         std::filesystem::create_directories(fixture_->Root().toStdString() + "/frank/Inbox");
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         StorageSession &session = under.window.Session();
         if (fromMailbox) {
             QTest::mouseClick(&under.window.Button("imgMail"), Qt::LeftButton);
@@ -572,7 +564,7 @@ private slots:
         ScriptedPrompts prompts;
         testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/zqenter-file.txt", "x");
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         StorageSession &session = under.window.Session();
         QTest::keyClick(&under.window, Qt::Key_F3);
         QCOMPARE(under.window.ShownPage(), SessionPage::Search);
@@ -596,7 +588,7 @@ private slots:
         ScriptedPrompts prompts;
         testsupport::WriteFile(fixture_->Root().toStdString() + "/frank/cut-me.txt", "x");
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         under.window.FileList().SelectEntry("cut-me.txt");
         QWidget *list = &under.window.FileList().CurrentView();
         list->setFocus();
@@ -621,7 +613,7 @@ private slots:
         QFETCH(bool, searchPage);
         ScriptedPrompts prompts;
         WindowUnderTest under(fixture_->RelayPort());
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         QWidget *list = &under.window.FileList().CurrentView();
         QMenu *menu = &under.window.Operations().Menu();
         if (searchPage) {

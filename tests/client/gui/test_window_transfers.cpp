@@ -40,12 +40,6 @@ class WindowTransfersTest : public QObject {
     std::unique_ptr<StorageFixture> fixture_;
     std::unique_ptr<WindowTestFolder> folder_;
 
-    static bool SignInActive(WindowUnderTest &under) {
-        if (!under.SignIn("frank", "frank-pass"))
-            return false;
-        under.window.activateWindow();
-        return QTest::qWaitForWindowActive(&under.window);
-    }
     static bool PageShown(WindowUnderTest &under) {
         auto *pages = under.window.findChild<QStackedWidget *>("pgPages");
         return under.window.ShownPage() == SessionPage::Transfers &&
@@ -72,7 +66,7 @@ private slots:
         TESimageFM &button = under.window.Button("imgTransfers");
         QVERIFY(button.isVisibleTo(&under.window));
         QVERIFY(!button.isEnabled()); // nothing to show before sign-in
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         QVERIFY(button.isEnabled());
         QVERIFY(!button.toolTip().isEmpty());
 
@@ -103,7 +97,7 @@ private slots:
         RecordedTransferSource source;
         WindowUnderTest under(fixture_->RelayPort());
         under.window.AttachTransfers(source);
-        QVERIFY(SignInActive(under));
+        QVERIFY(under.SignInActive("frank", "frank-pass"));
         auto *bar = under.window.findChild<TransferProgressBar *>("imgProgress");
         const int area = bar->sizeHint().width();
         QVERIFY(area > 0);
