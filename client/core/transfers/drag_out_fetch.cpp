@@ -19,6 +19,7 @@ DragOutFetch::DragOutFetch(StorageSession &session, FileDownloads &downloads, Tr
 bool DragOutFetch::Fetch(QStringList &names) {
     if (Waiting())
         return false; // one drop at a time: the first one's program still waits
+    ended_.clear();
     downloads_.NextDownloadNumber();
     const QString folder = downloads_.TemporaryDownloadFolder();
     const QString remoteFolder = session_.CurrentFolder();
@@ -39,10 +40,7 @@ bool DragOutFetch::Fetch(QStringList &names) {
     if (jobs_.isEmpty())
         return false;
 
-    QList<TransferRecord> ended;
-    ended_ = &ended;
     const bool waited = session_.PauseUntil([this] { return jobs_.isEmpty(); });
-    ended_ = nullptr;
     if (!waited) {
         Cancel(); // the program is quitting
         jobs_.clear();
@@ -51,7 +49,7 @@ bool DragOutFetch::Fetch(QStringList &names) {
 
     TransferFailures failures(TransferFailures::Direction::Download);
     bool complete = true;
-    for (const TransferRecord &record : std::as_const(ended)) {
+    for (const TransferRecord &record : std::as_const(ended_)) {
         complete &= record.state == TransferRecord::State::Finished;
         if (record.state == TransferRecord::State::Failed)
             failures.Add(record.localPath, record.failure);
@@ -74,7 +72,6 @@ bool DragOutFetch::Cancel() {
 void DragOutFetch::OnEnded(const TransferRecord &record) {
     if (!jobs_.removeOne(record.id))
         return;
-    if (ended_)
-        ended_->append(record);
+    ended_.append(record);
     session_.EndPause();
 }

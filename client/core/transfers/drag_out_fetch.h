@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/transfers/transfer_record.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -7,7 +9,6 @@
 class FileDownloads;
 class StorageSession;
 class TransferQueue;
-struct TransferRecord;
 
 // The files of a drag out to another program, fetched when that program asks for them: jobs
 // of the transfer queue into a new temporary folder of the cache folder, so the window's
@@ -35,6 +36,6 @@ private:
     StorageSession &session_;
     FileDownloads &downloads_;
     TransferQueue &queue_;
-    QList<quint64> jobs_;    // of the waiting fetch, until each has ended
-    QList<TransferRecord> *ended_ = nullptr;
+    QList<quint64> jobs_; // of the waiting fetch, until each has ended
+    QList<TransferRecord> ended_; // how they ended
 };

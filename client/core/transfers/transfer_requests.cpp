@@ -165,7 +165,8 @@ void TransferRequests::OnEnded(const TransferRecord &record) {
 void TransferRequests::ListUploadedFolder() {
     if (uploadedFolder_.isEmpty())
         return;
-    if (!session_.IsSignedIn() || CollapseSlashes(uploadedFolder_) != CollapseSlashes(session_.CurrentFolder())) {
+    if (!session_.IsSignedIn() ||
+        CollapseSlashes(uploadedFolder_) != CollapseSlashes(session_.CurrentFolder())) {
         uploadedFolder_.clear(); // the user went elsewhere: the folder is listed when entered
         return;
     }

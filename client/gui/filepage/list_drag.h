@@ -14,9 +14,9 @@ class StorageSession;
 
 // Dragging entries out of the file list. The drag offers the entries; a program that
 // takes the drop asks for their files, which the engine then fetches as transfers into a
-// temporary folder of the cache folder (DragOutFetch); another window of this program asks for our window format
-// instead, and the entries are copied there on the server. Dropped on a folder entry or
-// ".." of the same list, they are moved there.
+// temporary folder of the cache folder (DragOutFetch); another window of this program
+// asks for our window format instead, and the entries are copied there on the server.
+// Dropped on a folder entry or ".." of the same list, they are moved there.
 class ListDrag : public QObject {
     Q_OBJECT
 public:

@@ -146,8 +146,8 @@ private slots:
         const QString folder = window->DropFolder();
         QCOMPARE(names, QStringList({folder + "/large.bin", folder + "/Tree", folder + "/_XyAQ23__9ui"}));
         QCOMPARE(Digest(names[0]), Digest(QString::fromStdString((root_ / "Out" / "large.bin").string())));
-        QCOMPARE(TreeOf(folder.toStdString()),
-                 QStringList({"Tree/", "Tree/inner.txt", "_XyAQ23__9ui/", "_XyAQ23__9ui/note.txt", "large.bin"}));
+        QCOMPARE(TreeOf(folder.toStdString()), QStringList({"Tree/", "Tree/inner.txt", "_XyAQ23__9ui/",
+                                                            "_XyAQ23__9ui/note.txt", "large.bin"}));
         QCOMPARE(States(queue), QList<TransferRecord::State>(3, TransferRecord::State::Finished));
         fs::remove(root_ / "Out" / "large.bin");
         fs::remove_all(folder.toStdString());
