@@ -36,6 +36,6 @@ private:
     StorageSession &session_;
     FileDownloads &downloads_;
     TransferQueue &queue_;
-    QList<quint64> jobs_; // of the waiting fetch, until each has ended
+    QList<quint64> jobs_;         // of the waiting fetch, until each has ended
     QList<TransferRecord> ended_; // how they ended
 };
