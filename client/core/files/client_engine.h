@@ -18,6 +18,7 @@
 #include "core/session/storage_session.h"
 #include "core/signin/remembered_sign_in.h"
 #include "core/signin/secret_service_store.h"
+#include "core/transfers/drag_out_fetch.h"
 #include "core/transfers/transfer_queue.h"
 #include "core/transfers/transfer_requests.h"
 
@@ -28,6 +29,7 @@ struct ClientEngine {
     explicit ClientEngine(int relayPort) : session(relayPort) {
         navigator.SetFileOpener(&opener);
         navigator.SetCutMarks(&cutMarks);
+        navigator.SetDragOutCancel([this] { return dragOut.Cancel(); });
         opener.SetEditHandoff(&editMonitors);
         clipboardPaste.SetOwnName(pasteDone.Name());
         // No move or paste changes what a transfer works on.
@@ -47,6 +49,7 @@ struct ClientEngine {
         // The navigator outlives what it was handed.
         navigator.SetFileOpener(nullptr);
         navigator.SetCutMarks(nullptr);
+        navigator.SetDragOutCancel({});
     }
     ClientEngine(const ClientEngine &) = delete;
     ClientEngine &operator=(const ClientEngine &) = delete;
@@ -76,6 +79,8 @@ struct ClientEngine {
     // page and the player share them.
     FileDownloads downloads{session};
     FileUploads uploads{session};
+    // The files a drag out hands to another program, fetched as jobs of the queue.
+    DragOutFetch dragOut{session, downloads, transfers};
     RemoteFileOpener opener{session, downloads, &LaunchEditor};
     ThumbnailFetcher thumbnails{session, downloads, session.Model()};
     FileChanges changes{session};

@@ -197,7 +197,7 @@ void FileDownloads::DownloadFolder(const QString &name, const QString &folder) {
             failures_.Add(folder + QLatin1Char('/') + name, entered.Failure());
         return;
     }
-    const QString localName = rawNames_ ? name : session_.Listing().DisplayName(name, true);
+    const QString localName = session_.Listing().DisplayName(name, true);
     const QString localFolder = folder + QLatin1Char('/') + (IsPlainLocalName(localName) ? localName : name);
     if (!QDir().mkpath(localFolder)) {
         failures_.Add(localFolder, QStringLiteral("Cannot create the folder ") + localFolder);

@@ -45,9 +45,6 @@ public:
     // (Yes, or Yes to all for the rest of the operation); No skips it, Esc stops.
     void DownloadItem(const QString &name, const QString &folder);
 
-    // Local folder names as the server has them (dragging out) instead of their display texts.
-    void SetRawNames(bool on) { rawNames_ = on; }
-
     // The download number goes up once per open and once per download into a temporary folder.
     int NextDownloadNumber() { return ++downloadNumber_; }
     int DownloadNumber() const { return downloadNumber_; }
@@ -76,6 +73,5 @@ private:
     int downloadNumber_ = 0;
     TransferFailures failures_{TransferFailures::Direction::Download};
     int folderDepth_ = 0;
-    bool rawNames_ = false;
     bool replaceAll_ = false;
 };

@@ -167,6 +167,8 @@ void FileNavigator::OpenFileInFolder(const QString &name, const QString &folder)
 }
 
 bool FileNavigator::Escape() {
+    if (dragOutCancel_ && dragOutCancel_())
+        return true;
     if (session_.Busy()) {
         session_.CancelOperation();
         return true;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class CutMarks;
 class FileOpener;
@@ -25,6 +26,9 @@ public:
     void SetFileOpener(FileOpener *opener) { opener_ = opener; }
     // The cut marks that Esc takes back; without them Esc only clears the list's cut look.
     void SetCutMarks(CutMarks *marks) { cutMarks_ = marks; }
+    // What Esc stops before anything else: the fetch of a drag out that the program taking
+    // the drop waits for (true when one was stopped).
+    void SetDragOutCancel(std::function<bool()> cancel) { dragOutCancel_ = std::move(cancel); }
 
     // A folder entry is entered (".." goes up); a file is played (".mp3" in any letter
     // case) or opened. A non-empty `path` is entered instead of the entry. Nothing happens
@@ -43,7 +47,8 @@ public:
     // Opens a file of another folder: goes there, lists it, then opens the file. A folder
     // that cannot be reached opens nothing ("downloadfailed").
     void OpenFileInFolder(const QString &name, const QString &folder);
-    // Esc of the main window: cancels the running operation, or else clears the cut marks
+    // Esc of the main window: stops a drag out's fetch or cancels the running operation, or
+    // else clears the cut marks
     // of the file page and lists again. True when the key was used.
     bool Escape();
 
@@ -63,6 +68,7 @@ private:
     PlayerLink *player_ = nullptr;
     FileOpener *opener_ = nullptr;
     CutMarks *cutMarks_ = nullptr;
+    std::function<bool()> dragOutCancel_;
     PendingOperation *pending_;
     bool navigating_ = false;
     QString cameFrom_;

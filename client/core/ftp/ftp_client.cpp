@@ -297,6 +297,18 @@ bool TFtpClient::Pause(int ms, bool withoutUserInput) {
     return result >= 0;
 }
 
+bool TFtpClient::PauseUntil(const std::function<bool()> &done) {
+    while (!done())
+        if (!Pause(1000))
+            return false;
+    return true;
+}
+
+void TFtpClient::EndPause() {
+    if (loop_)
+        loop_->quit();
+}
+
 bool TFtpClient::Pwd() {
     return Run(FtpRequest::Pwd, [this] { return Simple(QStringLiteral("PWD"), 2); });
 }

@@ -123,6 +123,12 @@ public:
     // milliseconds, or until this client has news: a pause between tries, on the same wait a
     // request uses. False when the program is quitting.
     bool Pause(int ms, bool withoutUserInput = false);
+    // The same wait until `done` holds, looked at again each time EndPause is called (the
+    // caller connects what it waits for to it) and at least every second. False when the
+    // program is quitting.
+    bool PauseUntil(const std::function<bool()> &done);
+    // Ends the pause that runs now, so that its caller looks at what it waits for.
+    void EndPause();
     // Closes the data connection of the running transfer. An upload is cut with ABOR, and
     // its data connection ends with a reset once the server answered (or did not within a
     // few seconds): the server must not take the part it got for the whole file, as an

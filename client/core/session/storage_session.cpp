@@ -439,6 +439,14 @@ StorageSession::OperationGate StorageSession::MayStartOperation() const {
     return OperationGate::Now;
 }
 
+bool StorageSession::PauseUntil(const std::function<bool()> &done) {
+    return ftp_.PauseUntil(done);
+}
+
+void StorageSession::EndPause() {
+    ftp_.EndPause();
+}
+
 void StorageSession::CancelOperation() {
     cancel_ = true;
     ftp_.CloseDataConnection();

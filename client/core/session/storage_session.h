@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class RequestChannel;
@@ -187,6 +188,11 @@ public:
     // Operations that hold the connection for long hold both ticks while the returned guard
     // lives (pauses nest; the ticks come back with the last one).
     SessionUpkeep::Pause PauseUpkeep() { return SessionUpkeep::Pause(upkeep_); }
+    // Lets timers, sockets and window messages run until `done` holds, on the component's
+    // wait (requests of the session may run meanwhile); EndPause has it look again. False
+    // when the program is quitting.
+    bool PauseUntil(const std::function<bool()> &done);
+    void EndPause();
 
     // What the window shows, announced by the session and the file work over it.
     void SelectPage(SessionPage page);

@@ -16,6 +16,8 @@
 TransferRequests::TransferRequests(StorageSession &session, TransferQueue &queue, QObject *parent)
     : QObject(parent), session_(session), queue_(queue) {
     connect(&queue_, &TransferQueue::transferEnded, this, &TransferRequests::OnEnded);
+    connect(&session_, &StorageSession::becameIdle, this, &TransferRequests::ListUploadedFolder,
+            Qt::QueuedConnection);
 }
 
 bool TransferRequests::QueueDownloads(const QStringList &names, const QString &folder) {
@@ -153,10 +155,23 @@ void TransferRequests::OnEnded(const TransferRecord &record) {
             drops_.removeAt(i);
         }
     }
-    // The shown folder got a new entry: listed again in place, unless the user is busy on
-    // the session (then the next listing shows it).
-    if (record.direction == TransferRecord::Direction::Upload && session_.IsSignedIn() &&
-        CollapseSlashes(record.remoteFolder) == CollapseSlashes(session_.CurrentFolder()) &&
-        session_.MayStartOperation() == StorageSession::OperationGate::Now)
-        session_.RefreshListing();
+    // The shown folder got a new entry: listed again in place.
+    if (record.direction == TransferRecord::Direction::Upload) {
+        uploadedFolder_ = record.remoteFolder;
+        ListUploadedFolder();
+    }
+}
+
+void TransferRequests::ListUploadedFolder() {
+    if (uploadedFolder_.isEmpty())
+        return;
+    if (!session_.IsSignedIn() ||
+        CollapseSlashes(uploadedFolder_) != CollapseSlashes(session_.CurrentFolder())) {
+        uploadedFolder_.clear(); // the user went elsewhere: the folder is listed when entered
+        return;
+    }
+    if (session_.MayStartOperation() != StorageSession::OperationGate::Now)
+        return; // kept for becameIdle
+    uploadedFolder_.clear();
+    session_.RefreshListing();
 }

@@ -49,9 +49,14 @@ private:
     };
     bool Queue(QStringList localPaths, const QString &remoteFolder, QSet<quint64> &queued);
     void OnEnded(const TransferRecord &record);
+    // Lists the shown folder again for an upload that ended in it, now or, while the session
+    // is busy, once it is idle: the listing that kept it busy may have been read before the
+    // upload's file arrived.
+    void ListUploadedFolder();
 
     StorageSession &session_;
     TransferQueue &queue_;
     std::function<void()> sound_;
     QList<Drop> drops_;
+    QString uploadedFolder_; // to be listed again once the session is idle
 };

@@ -46,7 +46,7 @@ FilePageOperations::FilePageOperations(ClientEngine &engine, FileListWidget &lis
       pending_(engine.pendingFileWork), dropTarget_(dropTarget) {
     transfers_.SetAttentionSound(&PlayAttentionSound);
     clipboard_ = new FileClipboard(session_, engine.cutMarks, engine.clipboardPaste, engine.pasteDone, this);
-    drag_ = new ListDrag(session_, list_, downloads_, engine.moves, *clipboard_, this);
+    drag_ = new ListDrag(session_, list_, engine.dragOut, engine.moves, *clipboard_, this);
     sharing_ = std::make_unique<FolderSharing>(session_, dialogParent);
     connect(&list_, &FileListWidget::thumbnailsWanted, &engine.thumbnails,
             &ThumbnailFetcher::FetchThumbnails);

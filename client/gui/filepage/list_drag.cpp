@@ -1,10 +1,10 @@
 #include "gui/filepage/list_drag.h"
 
 #include "core/files/clipboard_lines.h"
-#include "core/files/downloads.h"
 #include "core/files/entry_moves.h"
 #include "core/listing/folder_listing.h"
 #include "core/session/storage_session.h"
+#include "core/transfers/drag_out_fetch.h"
 #include "core/util/message_box.h"
 #include "gui/common/drop_file_source.h"
 #include "gui/filepage/file_clipboard.h"
@@ -15,9 +15,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-ListDrag::ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, EntryMoves &moves,
+ListDrag::ListDrag(StorageSession &session, FileListWidget &list, DragOutFetch &dragOut, EntryMoves &moves,
                    FileClipboard &clipboard, QObject *parent)
-    : QObject(parent), session_(session), list_(list), downloads_(downloads), moves_(moves),
+    : QObject(parent), session_(session), list_(list), dragOut_(dragOut), moves_(moves),
       clipboard_(clipboard) {
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&list_.ReportView()),
                                     static_cast<QAbstractItemView *>(&list_.ThumbnailListView())}) {
@@ -79,7 +79,6 @@ void ListDrag::StartDrag(QAbstractItemView &view) {
         return;
     dragging_ = true;
     moveTarget_.clear();
-    downloads_.SetRawNames(true);
 
     TDropFileSource source;
     source.SetFiles(dragged_);
@@ -94,7 +93,6 @@ void ListDrag::StartDrag(QAbstractItemView &view) {
     });
     source.Execute(view.viewport());
 
-    downloads_.SetRawNames(false);
     dragging_ = false;
     list_.SetDropTarget(QString());
     if (!moveTarget_.isEmpty())
@@ -112,7 +110,7 @@ bool ListDrag::RefusedAsStreamOnly() {
 }
 
 bool ListDrag::ProvideFiles(QStringList &names) {
-    return !RefusedAsStreamOnly() && downloads_.DownloadItems(names, QString());
+    return !RefusedAsStreamOnly() && dragOut_.Fetch(names);
 }
 
 Qt::DropAction ListDrag::DragOverOwn(const QPoint &position) {

@@ -7,20 +7,20 @@
 
 class EntryMoves;
 class FileClipboard;
-class FileDownloads;
+class DragOutFetch;
 class FileListWidget;
 class QAbstractItemView;
 class StorageSession;
 
 // Dragging entries out of the file list. The drag offers the entries; a program that
-// takes the drop asks for their files, which are then downloaded into a temporary folder
-// of the cache folder; another window of this program asks for our window format
-// instead, and the entries are copied there on the server. Dropped on a folder entry or
-// ".." of the same list, they are moved there.
+// takes the drop asks for their files, which the engine then fetches as transfers into a
+// temporary folder of the cache folder (DragOutFetch); another window of this program
+// asks for our window format instead, and the entries are copied there on the server.
+// Dropped on a folder entry or ".." of the same list, they are moved there.
 class ListDrag : public QObject {
     Q_OBJECT
 public:
-    ListDrag(StorageSession &session, FileListWidget &list, FileDownloads &downloads, EntryMoves &moves,
+    ListDrag(StorageSession &session, FileListWidget &list, DragOutFetch &dragOut, EntryMoves &moves,
              FileClipboard &clipboard, QObject *parent = nullptr);
 
     // The effect of a drag of this list's own entries at `position` (viewport coordinates),
@@ -29,9 +29,9 @@ public:
     // The drag of this list's entries ended on the entry at `position`: the engine moves
     // the entries there once the drag has returned.
     void DroppedOnOwn(const QPoint &position);
-    // The entries a drag carries when a program asks for their files: downloaded into a
-    // new temporary folder, `names` replaced by their local paths. False refuses the drop
-    // (a stream-only folder, a cancelled download).
+    // The entries a drag carries when a program asks for their files: fetched into a new
+    // temporary folder, `names` replaced by their local paths. False refuses the drop (a
+    // stream-only folder, a failed or cancelled transfer).
     bool ProvideFiles(QStringList &names);
 
     bool Dragging() const { return dragging_; }
@@ -47,7 +47,7 @@ private:
 
     StorageSession &session_;
     FileListWidget &list_;
-    FileDownloads &downloads_;
+    DragOutFetch &dragOut_;
     EntryMoves &moves_;
     FileClipboard &clipboard_;
     QPoint pressedAt_;

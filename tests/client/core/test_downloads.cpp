@@ -203,12 +203,6 @@ private slots:
         QVERIFY(t.downloads.DownloadItems(names, t.local.path()));
         QCOMPARE(ReadAll(t.local.path() + "/" + GetText("sharedfolder") + "/note.txt"),
                  QByteArray("in the shared folder\n"));
-
-        // Dragging out keeps the server's names.
-        t.downloads.SetRawNames(true);
-        QStringList raw{"_XyAQ23__9ui"};
-        QVERIFY(t.downloads.DownloadItems(raw, t.local.path() + "/raw"));
-        QVERIFY(QFileInfo::exists(t.local.path() + "/raw/_XyAQ23__9ui/note.txt"));
     }
 
     // A file gone from the server since the listing: SIZE finds nothing, no RETR is sent.

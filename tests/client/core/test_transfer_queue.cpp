@@ -528,6 +528,27 @@ private slots:
         QCOMPARE(queue.Records().size(), 1);
     }
 
+    // An upload into the shown folder that ends while the user's operation holds the session
+    // lists the folder once the session is idle again: the operation may itself be a listing
+    // read before the file arrived.
+    void uploadEndedWhileBusyIsListedOnceIdle() {
+        QDir().mkpath(Home() + "/UpBusy");
+        TransferSession t(*fixture_);
+        QVERIFY(t.signedIn);
+        QVERIFY(t.Enter("UpBusy"));
+        TransferQueue queue(t.session);
+        queue.SetCacheFolder(t.cache.path());
+        TransferRequests requests(t.session, queue);
+        WriteAll(t.local.path() + "/later.txt", "arrives while busy\n");
+        t.session.SetBusy(true);
+        QVERIFY(requests.QueueUploads({t.local.path() + "/later.txt"}, t.session.CurrentFolder()));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Active(), 30000);
+        QCOMPARE(queue.Records().first().state, TransferRecord::State::Finished);
+        QVERIFY(!t.session.Listing().FindEntry("later.txt").has_value());
+        t.session.SetBusy(false);
+        QTRY_VERIFY_WITH_TIMEOUT(t.session.Listing().FindEntry("later.txt").has_value(), 10000);
+    }
+
     // A drop whose uploads all arrived after more than ten seconds ends with the attention
     // sound; a shorter one, or one that lost a file, is silent.
     void longDropEndsWithASound_data() {
