@@ -5,6 +5,7 @@
 #include "core/files/edit_monitors.h"
 #include "core/files/kept_copy_offer.h"
 #include "core/files/opened_copies.h"
+#include "core/ftp/window_messages.h"
 #include "core/session/storage_session.h"
 #include "core/util/log.h"
 #include "core/util/message_box.h"
@@ -53,7 +54,7 @@ bool VelmaroApp::Start() {
         Log(QStringLiteral("Showing splash"));
         splash_->show();
         Log(QStringLiteral("Updating splash"));
-        QCoreApplication::processEvents();
+        LetWindowMessagesRun(); // the splash paints before the main window is built
         splashShown.start();
     }
 
@@ -170,7 +171,6 @@ void VelmaroApp::CloseRequest(bool ask) {
         return;
     if (session.Busy())
         session.SetCancel(true);
-    QCoreApplication::processEvents();
     ExitProgram();
 }
 
@@ -190,7 +190,7 @@ void VelmaroApp::ExitProgram() {
         player_->ClosePlayer(); // its stream ends on the server while the session is still up
     if (engine_) {
         engine_->session.SetCancel(true);
-        QCoreApplication::processEvents();
+        LetWindowMessagesRun(); // queued steps of the running work see the flag first
         engine_->session.Shutdown();
     }
     if (main_)
@@ -198,7 +198,8 @@ void VelmaroApp::ExitProgram() {
     // A relay on a port of its own belongs to whoever named the port.
     if (relayPort_ == kUsersRelayPort)
         StopUserRelayIfLastWindow();
-    QCoreApplication::processEvents();
+    // The pages drawn signed out, and what the session's end posted, run before the loop ends.
+    LetWindowMessagesRun();
     QCoreApplication::exit(0);
 }
 

@@ -1,6 +1,7 @@
 #include "core/ftp/ftp_client.h"
 
 #include "core/ftp/local_file_mode.h"
+#include "core/ftp/window_messages.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -105,7 +106,7 @@ bool TFtpClient::WaitFor(const std::function<bool()> &done) {
         QEventLoop *outer = loop_;
         loop_ = &loop;
         QTimer::singleShot(int(qMin<qint64>(limit - idle.elapsed(), 1000)), &loop, &QEventLoop::quit);
-        const int result = loop.exec();
+        const int result = LetWindowMessagesRun(loop);
         loop_ = outer;
         if (result < 0) {
             // The program is quitting: no event loop runs any more, so nothing can arrive.
@@ -291,8 +292,8 @@ bool TFtpClient::Pause(int ms, bool withoutUserInput) {
     QEventLoop *outer = loop_;
     loop_ = &pause;
     QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    const int result =
-        pause.exec(withoutUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    const int result = LetWindowMessagesRun(pause, withoutUserInput ? QEventLoop::ExcludeUserInputEvents
+                                                                    : QEventLoop::AllEvents);
     loop_ = outer;
     return result >= 0;
 }

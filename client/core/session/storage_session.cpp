@@ -1,5 +1,6 @@
 #include "core/session/storage_session.h"
 
+#include "core/ftp/window_messages.h"
 #include "core/session/command_replies.h"
 #include "core/session/request_channel.h"
 #include "core/session/session_window.h"
@@ -13,7 +14,6 @@
 #include "core/util/text_utils.h"
 #include "core/util/user_relay.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QNetworkInformation>
 
@@ -694,7 +694,6 @@ QList<TFileFoundData> StorageSession::ListWalkedFolder() {
 void StorageSession::FinishListing() {
     listingComplete_ = true;
     activity_.SetListing(false);
-    QCoreApplication::processEvents();
     emit listingFinished();
     UpdatePages();
     FreeSpaceCheck(); // warns when the storage is full, and refreshes the quota text
@@ -774,7 +773,6 @@ void StorageSession::KeepAliveTick() {
     }
     if (elapsedMs_ % 60000 == 0 && IsSignedIn() && !streaming_)
         emit mailIndicator(CheckNewMail());
-    QCoreApplication::processEvents();
 }
 
 void StorageSession::SayEditsWait() {
@@ -814,7 +812,6 @@ void StorageSession::StatusTimerTick() {
     if (!Idle() || busy_ || !listingComplete_ || tickDepth_ > 0 || background_ > 0 || streaming_)
         return;
     BackgroundWork background(*this);
-    QCoreApplication::processEvents();
     {
         Locker lock(&lock_);
         if (ftp_.Connected() && Idle() && !busy_ && listingComplete_ && statusCounter_ % 12 == 0 &&
@@ -858,7 +855,8 @@ void StorageSession::ConfirmDisconnect() {
     if (answer == MessageResult::Yes) {
         if (busy_) {
             cancel_ = true;
-            QCoreApplication::processEvents();
+            // Queued steps of the running work see the flag before the connection goes.
+            LetWindowMessagesRun();
         }
         Disconnect();
         SetConnectionState(NotConnected);
@@ -876,7 +874,8 @@ void StorageSession::Logout() {
         // Other credentials were put into the component meanwhile.
         if (busy_) {
             cancel_ = true;
-            QCoreApplication::processEvents();
+            // Queued steps of the running work see the flag before the connection goes.
+            LetWindowMessagesRun();
         }
         Disconnect();
         UpdatePages();

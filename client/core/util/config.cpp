@@ -6,7 +6,6 @@
 #include "core/util/message_box.h"
 #include "core/util/process_services.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,8 +63,8 @@ ConfigResult ReadConfigFile(const QProcessEnvironment &environment) {
     Log(QStringLiteral("ReadConfigFile"));
     ConfigResult result;
     QFile file(ProgramFolder() + QLatin1String(kConfigFileName));
+    // Tried twice: a file that is being replaced may be missing for a moment.
     if (!file.open(QIODevice::ReadOnly)) {
-        QCoreApplication::processEvents();
         if (!file.open(QIODevice::ReadOnly)) {
             result.error = QStringLiteral("Cannot open ") + file.fileName();
             return result;

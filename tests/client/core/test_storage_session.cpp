@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 
 // Where a sign-in goes: the fixture's relay, a port nobody listens on, or a relay whose
 // server is not there.
@@ -114,6 +115,40 @@ private slots:
         QCOMPARE(activity.ConnectionState(), Connection::NotConnected);
         QVERIFY(!activity.Busy());
         QCOMPARE(activity.Running().kind, SessionActivity::Kind::None);
+    }
+
+    // What is queued as a listing ends (a window's queued step, an edit monitor's) runs once
+    // the listing's end has been announced, not while the session is still inside it.
+    void listingEndsBeforeQueuedWorkRuns() {
+        ScriptedPrompts prompts;
+        auto session = Session();
+        QVERIFY(session->Login("demo", "demo-pass"));
+        bool ended = false;
+        std::optional<bool> endedWhenQueuedRan;
+        connect(session.get(), &StorageSession::listingFinished, this, [&] { ended = true; });
+        connect(&session->Activity(), &SessionActivity::listingChanged, this, [&](bool on) {
+            if (!on)
+                QMetaObject::invokeMethod(
+                    this, [&] { endedWhenQueuedRan = ended; }, Qt::QueuedConnection);
+        });
+        session->RefreshListing();
+        QTRY_VERIFY(endedWhenQueuedRan.has_value());
+        QVERIFY2(*endedWhenQueuedRan, "queued work ran before the listing's end was announced");
+    }
+
+    // A tick of the status timer is a timer's slot: what was queued before it runs after it, not
+    // inside it while the tick counts as background work.
+    void statusTickRunsNothingQueued() {
+        ScriptedPrompts prompts;
+        auto session = Session();
+        QVERIFY(session->Login("demo", "demo-pass"));
+        session->StatusTimerTick(); // the first tick refreshes the quota text; the next only counts
+        std::optional<bool> backgroundWhenQueuedRan;
+        QMetaObject::invokeMethod(
+            this, [&] { backgroundWhenQueuedRan = session->Activity().Background(); }, Qt::QueuedConnection);
+        session->StatusTimerTick();
+        QTRY_VERIFY(backgroundWhenQueuedRan.has_value());
+        QVERIFY2(!*backgroundWhenQueuedRan, "queued work ran inside the status tick");
     }
 
     void unlimitedQuota() {
