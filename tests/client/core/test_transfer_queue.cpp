@@ -7,6 +7,7 @@
 #include "core/util/tables.h"
 #include "scripted_ftp_peer.h"
 #include "session_internals.h"
+#include "sparse_file.h"
 #include "stepping_clock.h"
 #include "transfer_fixture.h"
 
@@ -27,25 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // A large file made fast: sparse, with a mark at least every MiB so that an offset error shows.
-void SparseFile(const QString &path, qint64 size) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(size));
-    for (qint64 at = 0; at + 32 < size; at += qMin(size / 7, qint64(1) << 20)) {
-        file.seek(at);
-        file.write("mark@" + QByteArray::number(at));
-    }
-}
-
-QByteArray Digest(const QString &path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
-}
-
 TransferRecord RecordOf(const TransferQueue &queue, quint64 id) {
     for (const TransferRecord &record : queue.Records())
         if (record.id == id)

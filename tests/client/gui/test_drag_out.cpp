@@ -11,6 +11,7 @@
 #include "scripted_prompts.h"
 #include "server_tree.h"
 #include "session_internals.h"
+#include "sparse_file.h"
 #include "storage_fixture.h"
 
 #include <QCryptographicHash>
@@ -25,26 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sparse, with a mark every MiB, so that a misplaced piece shows in the digest.
-void SparseFile(const fs::path &path, qint64 size) {
-    fs::create_directories(path.parent_path());
-    QFile file(QString::fromStdString(path.string()));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(size));
-    for (qint64 at = 0; at + 32 < size; at += qint64(1) << 20) {
-        file.seek(at);
-        file.write("mark@" + QByteArray::number(at));
-    }
-}
-
-QByteArray Digest(const QString &path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
-}
 
 QStringList Requests(const QSignalSpy &spy, const QString &prefix) {
     QStringList lines;
@@ -118,7 +99,7 @@ private slots:
     // transfer list shows the three finished.
     void fetchRunsAsTransfersBesideTheWindowsSession() {
         const qint64 size = 128ll << 20;
-        SparseFile(root_ / "Out" / "large.bin", size);
+        SparseFile(QString::fromStdString((root_ / "Out" / "large.bin").string()), size);
         MakeTree(root_ / "Out", {"Tree/", "Tree/inner.txt", "_XyAQ23__9ui/", "_XyAQ23__9ui/note.txt"});
         MakeTree(root_ / "Other", {"x.txt"});
         auto window = SignedIn("Out");
@@ -168,7 +149,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, state);
         QFETCH(QStringList, messages);
-        SparseFile(root_ / "Fail" / "large.bin", 64ll << 20);
+        SparseFile(QString::fromStdString((root_ / "Fail" / "large.bin").string()), 64ll << 20);
         MakeTree(root_ / "Fail", {"small.txt"});
         auto window = SignedIn("Fail");
         QVERIFY(window);
