@@ -149,10 +149,8 @@ void FileDownloads::DownloadEntry(const TFileFoundData &entry, const QString &fo
     const QString &name = entry.Name();
     if (session_.Cancelled() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return;
-    if (!IsPlainLocalName(name)) {
-        Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
+    if (!IsDownloadableName(name))
         return;
-    }
     if (!QDir().mkpath(folder)) {
         failures_.Add(folder + QLatin1Char('/') + name, QStringLiteral("Cannot create the folder ") + folder);
         return;

@@ -1,6 +1,7 @@
 #include "core/files/local_names.h"
 
 #include "core/listing/folder_listing.h"
+#include "core/util/log.h"
 #include "core/util/tables.h"
 #include "core/util/text_utils.h"
 
@@ -38,4 +39,11 @@ QString PrintableName(const QString &name) {
             printable += c;
     }
     return printable;
+}
+
+bool IsDownloadableName(const QString &name) {
+    if (IsPlainLocalName(name))
+        return true;
+    Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
+    return false;
 }

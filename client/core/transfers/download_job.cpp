@@ -106,11 +106,8 @@ void DownloadJob::TakeListing(const Folder &folder, const QStringList &lines) {
         if (!ParseListingLine(line, entry) || entry.name == QStringLiteral(".") ||
             entry.name == QStringLiteral(".."))
             continue;
-        if (!IsPlainLocalName(entry.name)) {
-            Log(QStringLiteral("Download refused: \"%1\" is not a plain file name")
-                    .arg(PrintableName(entry.name)));
+        if (!IsDownloadableName(entry.name))
             continue;
-        }
         const QString remote = folder.remotePath + QLatin1Char('/') + entry.name;
         const QString local = folder.localPath + QLatin1Char('/') + entry.name;
         if (entry.folder) {

@@ -5,7 +5,6 @@
 #include "core/files/transfer_failures.h"
 #include "core/session/storage_session.h"
 #include "core/transfers/transfer_queue.h"
-#include "core/util/log.h"
 #include "core/util/text_utils.h"
 
 #include <QTimer>
@@ -28,10 +27,8 @@ bool DragOutFetch::Fetch(QStringList &names) {
         const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
         if (!entry)
             continue;
-        if (!IsPlainLocalName(name)) {
-            Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
+        if (!IsDownloadableName(name))
             continue;
-        }
         // Folders keep the server's names: the program that took them shows what the list did.
         jobs_ << queue_.Download(CollapseSlashes(remoteFolder + QLatin1Char('/') + name), entry->IsFolder(),
                                  entry->Size(), folder, name);

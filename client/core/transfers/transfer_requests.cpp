@@ -6,7 +6,6 @@
 #include "core/files/uploads.h"
 #include "core/session/storage_session.h"
 #include "core/transfers/transfer_queue.h"
-#include "core/util/log.h"
 #include "core/util/message_box.h"
 #include "core/util/text_utils.h"
 
@@ -29,10 +28,8 @@ bool TransferRequests::QueueDownloads(const QStringList &names, const QString &f
         const std::optional<TFileFoundData> entry = session_.Listing().FindEntry(name);
         if (!entry)
             continue;
-        if (!IsPlainLocalName(name)) {
-            Log(QStringLiteral("Download refused: \"%1\" is not a plain file name").arg(PrintableName(name)));
+        if (!IsDownloadableName(name))
             continue;
-        }
         // A folder takes the name the list shows for it.
         const QString shown = entry->IsFolder() ? session_.Listing().DisplayName(name, true) : name;
         const QString localName = IsPlainLocalName(shown) ? shown : name;
